@@ -1,0 +1,771 @@
+#include "tables/dbf.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "tables/dbf_internal.h"
+#include "tables/schema.h"
+
+namespace tables {
+
+namespace {
+
+std::atomic<bool> g_syncWrites{true};
+
+constexpr off_t kWriteLockOffset = 0x7FFFFFF0;  // beyond any table: serialises writers
+
+std::string describe(const std::filesystem::path& p) { return p.string(); }
+
+[[noreturn]] void ioError(const std::string& what, const std::filesystem::path& p) {
+    throw TableError(what + " (" + describe(p) + "): " + std::strerror(errno));
+}
+
+void writeAll(int fd, const void* data, size_t size, off_t offset, const std::filesystem::path& p) {
+    const char* d = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, d, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ioError("Írási hiba", p);
+        }
+        d += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+}
+
+bool readAll(int fd, void* data, size_t size, off_t offset) {
+    char* d = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = ::pread(fd, d, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        d += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+void flush(int fd) {
+    if (g_syncWrites.load(std::memory_order_relaxed) && fd >= 0) ::fdatasync(fd);
+}
+
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void put32(unsigned char* p, uint32_t v) {
+    p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF;
+}
+void put16(unsigned char* p, uint16_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
+
+void todayBytes(unsigned char* p) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    p[0] = static_cast<unsigned char>(tm.tm_year);  // years since 1900
+    p[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    p[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+bool isNumericType(char t) { return t == 'N' || t == 'F'; }
+
+// Formats a number right-aligned into width characters; false when it does not fit.
+bool formatNumber(const FieldDef& f, const Value& v, std::string& out) {
+    char buf[64];
+    int len;
+    if (f.decimals == 0) {
+        int64_t n = v.kind() == Value::Kind::Real ? roundHalfEven(v.asDouble()) : v.asInt();
+        len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+    } else {
+        double d = v.asDouble();
+        len = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, d);
+    }
+    if (len < 0 || len > f.length) return false;
+    out.assign(static_cast<size_t>(f.length - len), ' ');
+    out.append(buf, static_cast<size_t>(len));
+    return true;
+}
+
+bool parseNumberText(std::string_view t, Value& out) {
+    t = trimBoth(t);
+    if (t.empty()) {
+        out = Value();
+        return true;
+    }
+    int64_t i = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), i);
+    if (ec == std::errc() && p == t.data() + t.size()) {
+        out = Value(static_cast<long long>(i));
+        return true;
+    }
+    double d = 0;
+    auto [p2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec2 == std::errc() && p2 == t.data() + t.size()) {
+        out = Value(d);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void setSyncWrites(bool on) { g_syncWrites = on; }
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string_view trimRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trimBoth(std::string_view s) {
+    s = trimRight(s);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+int Record::Layout::find(std::string_view name) const {
+    auto it = index.find(upperAscii(trimBoth(name)));
+    return it == index.end() ? -1 : it->second;
+}
+
+Value decodeField(const FieldDef& f, std::string_view bytes, const Codec& codec) {
+    switch (f.type) {
+    case 'C': {
+        auto t = trimRight(bytes);
+        return Value(codec.decode(t));
+    }
+    case 'N':
+    case 'F': {
+        Value v;
+        if (!parseNumberText(bytes, v)) return Value();  // "****" and the like read as blank
+        if (v.kind() == Value::Kind::Integer && (f.decimals > 0 || f.type == 'F'))
+            return Value(v.asDouble());
+        return v;
+    }
+    case 'D': {
+        auto t = trimBoth(bytes);
+        if (t.empty() || t == "00000000") return Value();
+        auto d = Date::parse(t);
+        return d ? Value(*d) : Value();
+    }
+    case 'L': {
+        char c = bytes.empty() ? ' ' : bytes[0];
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return Value(true);
+        if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return Value(false);
+        return Value();
+    }
+    default: return Value(codec.decode(trimRight(bytes)));
+    }
+}
+
+// ---------------------------------------------------------------- Record
+
+Value Record::get(std::string_view field) const {
+    int i = layout_->find(field);
+    if (i < 0) throw TableError("Nincs ilyen mező: " + std::string(field));
+    return get(i);
+}
+
+Value Record::get(int i) const {
+    const FieldDef& f = layout_->fields.at(static_cast<size_t>(i));
+    if (f.type == 'M') {
+        for (auto& [idx, text] : memos_)
+            if (idx == i) return text.empty() ? Value() : Value(text);
+        auto ptr = trimBoth(std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length));
+        uint32_t block = 0;
+        std::from_chars(ptr.data(), ptr.data() + ptr.size(), block);
+        if (block == 0 || !table_) return Value();
+        std::string text = table_->impl_->readMemo(block);
+        return Value(layout_->codec->decode(text));
+    }
+    return decodeField(f, std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length), *layout_->codec);
+}
+
+void Record::setNull(std::string_view field) { set(field, Value()); }
+
+void Record::set(std::string_view field, const Value& value) {
+    int i = layout_->find(field);
+    if (i < 0) throw TableError("Nincs ilyen mező: " + std::string(field));
+    set(i, value);
+}
+
+void Record::set(int i, const Value& value) {
+    const FieldDef& f = layout_->fields.at(static_cast<size_t>(i));
+    std::string out;
+    auto tooWide = [&] {
+        return TableError("A(z) " + f.name + " mező értéke túl hosszú (" + std::to_string(f.length) +
+                          " karakter fér el): " + value.asText());
+    };
+    switch (f.type) {
+    case 'C': {
+        if (!value.isNull()) {
+            out = layout_->codec->encode(value.asText());
+            if (out.size() > static_cast<size_t>(f.length)) throw tooWide();
+        }
+        out.resize(static_cast<size_t>(f.length), ' ');
+        break;
+    }
+    case 'N':
+    case 'F': {
+        Value v = value;
+        if (v.kind() == Value::Kind::Text && !parseNumberText(v.asText(), v))
+            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
+        if (v.kind() == Value::Kind::Date)
+            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
+        if (v.isNull()) {
+            out.assign(static_cast<size_t>(f.length), ' ');
+        } else if (!formatNumber(f, v, out)) {
+            throw tooWide();
+        }
+        break;
+    }
+    case 'D': {
+        if (value.isNull() || (value.kind() == Value::Kind::Text && trimBoth(value.asText()).empty())) {
+            out.assign(8, ' ');
+        } else {
+            auto d = value.asDate();
+            if (!d || !d->valid()) throw TableError("A(z) " + f.name + " mezőbe dátum kell: " + value.asText());
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", d->year, d->month, d->day);
+            out = buf;
+        }
+        out.resize(static_cast<size_t>(f.length), ' ');
+        break;
+    }
+    case 'L': {
+        out.assign(static_cast<size_t>(f.length), ' ');
+        if (!value.isNull()) out[0] = value.asBool() ? 'T' : 'F';
+        break;
+    }
+    case 'M': {
+        std::string text = value.isNull() ? std::string() : value.asText();
+        layout_->codec->encode(text);  // fails now, not at the write, on an unmappable character
+        for (auto& [idx, t] : memos_)
+            if (idx == i) {
+                t = std::move(text);
+                return;
+            }
+        memos_.emplace_back(i, std::move(text));
+        return;
+    }
+    default: throw TableError("Ismeretlen mezőtípus: " + f.name);
+    }
+    std::memcpy(bytes_.data() + 1 + layout_->offsets[i], out.data(), static_cast<size_t>(f.length));
+}
+
+// ---------------------------------------------------------------- Impl
+
+void Table::Impl::unmap() {
+    if (map) ::munmap(const_cast<char*>(map), mapSize);
+    map = nullptr;
+    mapSize = 0;
+}
+
+void Table::Impl::mapFile(size_t minimum) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) ioError("Nem olvasható", path);
+    size_t size = static_cast<size_t>(st.st_size);
+    if (map && mapSize >= minimum && mapSize == size) return;
+    unmap();
+    if (size == 0) return;
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) ioError("Nem olvasható", path);
+    ::madvise(p, size, MADV_WILLNEED);
+    map = static_cast<const char*>(p);
+    mapSize = size;
+}
+
+uint32_t Table::Impl::countOnDisk() const {
+    unsigned char h[8];
+    if (!readAll(fd, h, sizeof h, 0)) return recordCount;
+    return le32(h + 4);
+}
+
+std::string Table::Impl::readMemo(uint32_t block) const {
+    if (memoFd < 0 || block == 0) return {};
+    off_t offset = static_cast<off_t>(block) * memoBlockSize;
+    unsigned char head[8];
+    if (!readAll(memoFd, head, sizeof head, offset)) return {};
+    if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+        uint32_t length = le32(head + 4);
+        if (length < 8) return {};
+        std::string text(length - 8, '\0');
+        struct stat st{};
+        ::fstat(memoFd, &st);
+        off_t available = st.st_size - offset - 8;
+        if (available < static_cast<off_t>(text.size())) text.resize(available > 0 ? available : 0);
+        if (!text.empty() && !readAll(memoFd, text.data(), text.size(), offset + 8)) return {};
+        return text;
+    }
+    // dBase III: the text runs to the first 0x1A.
+    std::string text;
+    char buf[512];
+    while (true) {
+        ssize_t n = ::pread(memoFd, buf, sizeof buf, offset);
+        if (n <= 0) break;
+        auto end = static_cast<const char*>(std::memchr(buf, 0x1A, static_cast<size_t>(n)));
+        if (end) {
+            text.append(buf, static_cast<size_t>(end - buf));
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+        offset += n;
+    }
+    return text;
+}
+
+// Writes a memo at the next free block and returns its block number.  The memo
+// file's next-free pointer is advanced after the blocks are on the disk; old
+// blocks are never rewritten.
+uint32_t Table::Impl::writeMemo(std::string_view encoded) {
+    if (memoFd < 0) throw TableError("A táblához nem tartozik memófájl: " + path.string());
+    unsigned char head[4];
+    if (!readAll(memoFd, head, 4, 0)) throw TableError("Sérült memófájl: " + memoPath.string());
+    uint32_t next = le32(head);
+    if (next == 0) next = 1;
+    std::string data;
+    if (memoDbase3) {
+        data.assign(encoded);
+        data += "\x1A\x1A";
+    } else {
+        data.assign("\xFF\xFF\x08\x00", 4);
+        unsigned char len[4];
+        put32(len, static_cast<uint32_t>(encoded.size() + 8));
+        data.append(reinterpret_cast<char*>(len), 4);
+        data.append(encoded);
+        data += '\x1F';  // readers that do not use the length stop here
+    }
+    size_t blocks = (data.size() + memoBlockSize - 1) / memoBlockSize;
+    data.resize(blocks * memoBlockSize, memoDbase3 ? '\0' : '\x1F');
+    writeAll(memoFd, data.data(), data.size(), static_cast<off_t>(next) * memoBlockSize, memoPath);
+    flush(memoFd);
+    put32(head, next + static_cast<uint32_t>(blocks));
+    writeAll(memoFd, head, 4, 0, memoPath);
+    return next;
+}
+
+void Table::Impl::ensureWritable() {
+    if (mode == OpenMode::ReadOnly) throw TableError("A tábla csak olvasásra van megnyitva: " + path.string());
+    if (damaged) throw TableError(report);
+    if (mdxFlag) {
+        unsigned char zero = 0;
+        writeAll(fd, &zero, 1, 28, path);
+        mdxFlag = false;
+        if (auto mdx = siblingFile(path, "mdx")) {
+            std::error_code ec;
+            std::filesystem::remove(*mdx, ec);
+        }
+    }
+}
+
+void Table::Impl::lockWrites(bool on) {
+    if (mode != OpenMode::Shared) return;
+    struct flock fl{};
+    fl.l_type = on ? F_WRLCK : F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWriteLockOffset;
+    fl.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+        if (errno != EINTR) ioError("Zárolási hiba", path);
+    }
+}
+
+void Table::Impl::takeNewRecords() {
+    uint32_t onDisk = countOnDisk();
+    if (onDisk <= recordCount) return;
+    size_t need = headerLength + static_cast<size_t>(onDisk) * layout->recordLength;
+    mapFile(need);
+    if (mapSize < need) return;  // not all of it written yet: take it in later
+    uint32_t old = recordCount;
+    recordCount = onDisk;
+    for (auto& t : tags)
+        for (uint32_t r = old; r < onDisk; ++r) t->impl_->added(r);
+}
+
+// ---------------------------------------------------------------- Table
+
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Table::~Table() {
+    if (!impl_) return;
+    impl_->tags.clear();
+    impl_->unmap();
+    if (impl_->memoFd >= 0) ::close(impl_->memoFd);
+    if (impl_->fd >= 0) ::close(impl_->fd);  // releases the locks
+}
+
+std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenMode mode) {
+    auto resolved = resolvePath(requested);
+    if (!resolved) throw TableError("A tábla nem található: " + requested.string());
+    auto impl = std::make_unique<Impl>();
+    impl->path = *resolved;
+    impl->mode = mode;
+    int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    impl->fd = ::open(impl->path.c_str(), flags);
+    if (impl->fd < 0) ioError("A tábla nem nyitható meg", impl->path);
+    std::unique_ptr<Table> table(new Table(std::move(impl)));
+    Impl& t = *table->impl_;
+    if (::flock(t.fd, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) throw TableError(std::string(kTableBusy) + " Table: " + t.path.string());
+        ioError("Zárolási hiba", t.path);
+    }
+
+    unsigned char h[32];
+    if (!readAll(t.fd, h, sizeof h, 0)) throw TableError("Sérült tábla, a fejléc hiányos: " + t.path.string());
+    t.version = h[0];
+    t.recordCount = le32(h + 4);
+    t.headerLength = le16(h + 8);
+    uint32_t recordLength = le16(h + 10);
+    t.mdxFlag = h[28] != 0;
+    t.languageByte = h[29];
+    if (t.headerLength < 33 || recordLength < 1)
+        throw TableError("Sérült tábla, hibás fejléc: " + t.path.string());
+
+    std::string desc(t.headerLength - 32, '\0');
+    if (!readAll(t.fd, desc.data(), desc.size(), 32))
+        throw TableError("Sérült tábla, a mezőleírás hiányos: " + t.path.string());
+    auto layout = std::make_shared<Record::Layout>();
+    int offset = 0;
+    for (size_t p = 0; p + 32 <= desc.size() && desc[p] != '\x0D'; p += 32) {
+        const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + p);
+        FieldDef f;
+        size_t n = 0;
+        while (n < 11 && d[n] != 0) ++n;
+        f.name.assign(reinterpret_cast<const char*>(d), n);
+        f.name = std::string(trimBoth(f.name));
+        f.type = static_cast<char>(std::toupper(d[11]));
+        f.length = d[16];
+        f.decimals = d[17];
+        layout->index.emplace(upperAscii(f.name), static_cast<int>(layout->fields.size()));
+        layout->offsets.push_back(offset);
+        offset += f.length;
+        if (f.type == 'M') layout->hasMemo = true;
+        layout->fields.push_back(std::move(f));
+    }
+    if (layout->fields.empty()) throw TableError("Sérült tábla, nincs mezője: " + t.path.string());
+    if (static_cast<uint32_t>(offset) + 1 > recordLength)
+        throw TableError("Sérült tábla, a rekordhossz nem egyezik a mezőkkel: " + t.path.string());
+    layout->recordLength = static_cast<int>(recordLength);
+    layout->codec = &codecFor(codePageOfLanguageByte(t.languageByte));
+    t.layout = layout;
+
+    // The memo file.
+    if (layout->hasMemo) {
+        auto memo = siblingFile(t.path, "dbt");
+        if (!memo) throw TableError("A tábla memófájlja hiányzik: " + t.path.string());
+        t.memoPath = *memo;
+        t.memoFd = ::open(t.memoPath.c_str(), flags);
+        if (t.memoFd < 0) ioError("A memófájl nem nyitható meg", t.memoPath);
+        unsigned char mh[32]{};
+        readAll(t.memoFd, mh, sizeof mh, 0);
+        t.memoDbase3 = t.version == 0x83;
+        uint16_t bs = le16(mh + 20);
+        if (!t.memoDbase3 && bs >= 64 && bs % 64 == 0) t.memoBlockSize = bs;
+    }
+
+    // Compare the file's size with the record count of the header.
+    struct stat st{};
+    ::fstat(t.fd, &st);
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t expected = t.headerLength + static_cast<uint64_t>(t.recordCount) * recordLength;
+    if (size < expected) {
+        uint64_t whole = size > t.headerLength ? (size - t.headerLength) / recordLength : 0;
+        t.report = "A tábla fájlja csonka: a fejléc szerint " + std::to_string(t.recordCount) +
+                   " rekordja van, a fájlban " + std::to_string(whole) + " teljes rekord található (" +
+                   t.path.string() + "). A tábla csak olvasható, amíg helyre nem állítják.";
+        t.recordCount = static_cast<uint32_t>(whole);
+        t.damaged = true;
+    } else if (size > expected + 1) {
+        t.report = "A tábla fájljában az utolsó rekord után " + std::to_string(size - expected) +
+                   " bájt áll, amelyet a fejléc nem számol (megszakadt írás?); ezeket a program nem veszi figyelembe (" +
+                   t.path.string() + ").";
+    }
+    t.mapFile(0);
+    return table;
+}
+
+void Table::create(const std::filesystem::path& path, const std::vector<FieldDef>& fields, uint8_t languageByte) {
+    if (fields.empty() || fields.size() > 255) throw TableError("Hibás mezőlista: " + path.string());
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) throw TableError("A tábla már létezik: " + path.string());
+    bool memo = false;
+    int recordLength = 1;
+    for (auto& f : fields) {
+        if (f.name.empty() || f.name.size() > 10) throw TableError("Hibás mezőnév: " + f.name);
+        if (f.type == 'M') memo = true;
+        int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
+        if (len < 1 || len > 254) throw TableError("Hibás mezőhossz: " + f.name);
+        recordLength += len;
+    }
+    std::string header(32 + 32 * fields.size() + 1, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(header.data());
+    h[0] = memo ? 0x8B : 0x03;
+    todayBytes(h + 1);
+    put32(h + 4, 0);
+    put16(h + 8, static_cast<uint16_t>(header.size()));
+    put16(h + 10, static_cast<uint16_t>(recordLength));
+    h[28] = 0;
+    h[29] = languageByte;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto* d = h + 32 + 32 * i;
+        std::string name = upperAscii(fields[i].name);
+        std::memcpy(d, name.data(), name.size());
+        d[11] = static_cast<unsigned char>(fields[i].type);
+        const char t = fields[i].type;
+        d[16] = static_cast<unsigned char>(t == 'D' ? 8 : t == 'L' ? 1 : t == 'M' ? 10 : fields[i].length);
+        d[17] = static_cast<unsigned char>(isNumericType(t) ? fields[i].decimals : 0);
+    }
+    header.back() = '\x0D';
+    header += '\x1A';
+
+    if (memo) {
+        auto dbt = path;
+        dbt.replace_extension(".dbt");
+        std::string m(512, '\0');
+        auto* mh = reinterpret_cast<unsigned char*>(m.data());
+        put32(mh, 1);
+        std::string stem = upperAscii(path.stem().string()).substr(0, 8);
+        std::memcpy(mh + 8, stem.data(), stem.size());
+        put16(mh + 20, 512);
+        int mfd = ::open(dbt.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (mfd < 0) ioError("A memófájl nem hozható létre", dbt);
+        writeAll(mfd, m.data(), m.size(), 0, dbt);
+        flush(mfd);
+        ::close(mfd);
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) ioError("A tábla nem hozható létre", path);
+    writeAll(fd, header.data(), header.size(), 0, path);
+    flush(fd);
+    ::close(fd);
+}
+
+const std::filesystem::path& Table::path() const { return impl_->path; }
+OpenMode Table::mode() const { return impl_->mode; }
+const std::vector<FieldDef>& Table::fields() const { return impl_->layout->fields; }
+int Table::fieldIndex(std::string_view name) const { return impl_->layout->find(name); }
+int Table::requireField(std::string_view name) const {
+    int i = fieldIndex(name);
+    if (i < 0) throw TableError("Nincs " + std::string(name) + " mező a táblában: " + impl_->path.string());
+    return i;
+}
+uint8_t Table::languageByte() const { return impl_->languageByte; }
+const Codec& Table::codec() const { return *impl_->layout->codec; }
+uint32_t Table::recordCount() const { return impl_->recordCount; }
+const std::string& Table::report() const { return impl_->report; }
+bool Table::cutShort() const { return impl_->damaged; }
+
+bool Table::isDeleted(uint32_t recno) const {
+    if (recno >= impl_->recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    return impl_->recordPtr(recno)[0] == '*';
+}
+
+std::string_view Table::raw(uint32_t recno, int field) const {
+    if (recno >= impl_->recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    const auto& l = *impl_->layout;
+    return {impl_->recordPtr(recno) + 1 + l.offsets[field], static_cast<size_t>(l.fields[field].length)};
+}
+
+Value Table::get(uint32_t recno, int field) const {
+    const FieldDef& f = impl_->layout->fields.at(static_cast<size_t>(field));
+    auto bytes = raw(recno, field);
+    if (f.type == 'M') {
+        auto ptr = trimBoth(bytes);
+        uint32_t block = 0;
+        std::from_chars(ptr.data(), ptr.data() + ptr.size(), block);
+        if (block == 0) return Value();
+        return Value(codec().decode(impl_->readMemo(block)));
+    }
+    return decodeField(f, bytes, codec());
+}
+
+Value Table::get(uint32_t recno, std::string_view field) const { return get(recno, requireField(field)); }
+
+int64_t Table::getInt(uint32_t recno, int field) const {
+    auto s = raw(recno, field);
+    const char* p = s.data();
+    const char* e = p + s.size();
+    while (p < e && *p == ' ') ++p;
+    bool neg = false;
+    if (p < e && *p == '-') {
+        neg = true;
+        ++p;
+    }
+    int64_t v = 0;
+    while (p < e && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    if (p < e && *p != ' ') return get(recno, field).asInt();  // decimals or odd text: the slow path
+    return neg ? -v : v;
+}
+
+std::string Table::getText(uint32_t recno, int field) const { return get(recno, field).asText(); }
+
+Record Table::record(uint32_t recno) const {
+    if (recno >= impl_->recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    Record r;
+    r.layout_ = impl_->layout;
+    r.table_ = this;
+    r.bytes_.assign(impl_->recordPtr(recno), static_cast<size_t>(impl_->layout->recordLength));
+    return r;
+}
+
+Record Table::blankRecord() const {
+    Record r;
+    r.layout_ = impl_->layout;
+    r.table_ = this;
+    r.bytes_.assign(static_cast<size_t>(impl_->layout->recordLength), ' ');
+    return r;
+}
+
+namespace {
+// Writes the memos set on a record and puts their block numbers into bytes.
+void writeMemos(Table::Impl& t, const std::vector<std::pair<int, std::string>>& memos, std::string& bytes) {
+    const auto& l = *t.layout;
+    for (auto& [i, text] : memos) {
+        std::string field(static_cast<size_t>(l.fields[i].length), ' ');
+        if (!text.empty()) {
+            std::string num = std::to_string(t.writeMemo(l.codec->encode(text)));
+            std::memcpy(field.data() + field.size() - num.size(), num.data(), num.size());
+        }
+        std::memcpy(bytes.data() + 1 + l.offsets[i], field.data(), field.size());
+    }
+}
+}  // namespace
+
+uint32_t Table::append(const Record& record) { return appendBatch(std::span<const Record>(&record, 1)); }
+
+uint32_t Table::appendBatch(std::span<const Record> records) {
+    Impl& t = *impl_;
+    t.ensureWritable();
+    WriteLock lock(*this);
+    t.takeNewRecords();
+    const auto& l = *t.layout;
+    uint32_t first = t.recordCount;
+    if (records.empty()) return first;
+    // 1. memo blocks, 2. the records, 3. the count.
+    std::string block;
+    block.reserve(records.size() * l.recordLength + 1);
+    for (const Record& r : records) {
+        if (r.layout_.get() != &l && r.layout_->recordLength != l.recordLength)
+            throw TableError("A rekord más tábla szerkezetéhez tartozik: " + t.path.string());
+        std::string bytes = r.bytes_;
+        bytes[0] = ' ';
+        writeMemos(t, r.memos_, bytes);
+        block += bytes;
+    }
+    block += '\x1A';
+    off_t at = static_cast<off_t>(t.headerLength) + static_cast<off_t>(first) * l.recordLength;
+    writeAll(t.fd, block.data(), block.size(), at, t.path);
+    flush(t.fd);
+    unsigned char h[8];
+    todayBytes(h + 1);
+    put32(h + 4, first + static_cast<uint32_t>(records.size()));
+    writeAll(t.fd, h + 1, 7, 1, t.path);
+    flush(t.fd);
+    t.recordCount = first + static_cast<uint32_t>(records.size());
+    t.mapFile(t.headerLength + static_cast<size_t>(t.recordCount) * l.recordLength);
+    for (auto& tag : t.tags)
+        for (uint32_t r = first; r < t.recordCount; ++r) tag->impl_->added(r);
+    return first;
+}
+
+void Table::update(uint32_t recno, const Record& record) {
+    Impl& t = *impl_;
+    t.ensureWritable();
+    if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    WriteLock lock(*this);
+    const auto& l = *t.layout;
+    std::string bytes = record.bytes_;
+    bytes[0] = impl_->recordPtr(recno)[0];
+    writeMemos(t, record.memos_, bytes);
+    for (auto& tag : t.tags) tag->impl_->beforeChange(recno);
+    writeAll(t.fd, bytes.data(), bytes.size(),
+             static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * l.recordLength, t.path);
+    flush(t.fd);
+    for (auto& tag : t.tags) tag->impl_->afterChange(recno);
+}
+
+namespace {
+void setDeletedByte(Table::Impl& t, uint32_t recno, char flag) {
+    t.ensureWritable();
+    if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    writeAll(t.fd, &flag, 1, static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * t.layout->recordLength,
+             t.path);
+    flush(t.fd);
+}
+}  // namespace
+
+void Table::remove(uint32_t recno) {
+    WriteLock lock(*this);
+    setDeletedByte(*impl_, recno, '*');
+}
+
+void Table::undelete(uint32_t recno) {
+    WriteLock lock(*this);
+    setDeletedByte(*impl_, recno, ' ');
+}
+
+void Table::empty() {
+    Impl& t = *impl_;
+    if (t.mode != OpenMode::Exclusive) throw TableError("A tábla ürítéséhez kizárólagos megnyitás kell: " + t.path.string());
+    t.ensureWritable();
+    unsigned char h[8];
+    todayBytes(h + 1);
+    put32(h + 4, 0);
+    writeAll(t.fd, h + 1, 7, 1, t.path);
+    flush(t.fd);
+    t.recordCount = 0;
+    t.unmap();
+    char eof = '\x1A';
+    writeAll(t.fd, &eof, 1, t.headerLength, t.path);
+    if (::ftruncate(t.fd, static_cast<off_t>(t.headerLength) + 1) != 0) ioError("Írási hiba", t.path);
+    flush(t.fd);
+    if (t.memoFd >= 0) {
+        unsigned char mh[4];
+        put32(mh, 1);
+        writeAll(t.memoFd, mh, 4, 0, t.memoPath);
+        if (::ftruncate(t.memoFd, t.memoBlockSize) != 0) ioError("Írási hiba", t.memoPath);
+        flush(t.memoFd);
+    }
+    t.mapFile(0);
+    for (auto& tag : t.tags) tag->impl_->cleared();
+}
+
+void Table::refresh() {
+    WriteLock lock(*this);
+    impl_->takeNewRecords();
+}
+
+Table::WriteLock::WriteLock(Table& table) : table_(table) {
+    if (table_.impl_->writeLockDepth++ == 0) table_.impl_->lockWrites(true);
+}
+
+Table::WriteLock::~WriteLock() {
+    if (--table_.impl_->writeLockDepth == 0) {
+        try {
+            table_.impl_->lockWrites(false);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace tables

@@ -1,0 +1,189 @@
+// dBase IV tables with .dbt memos, code pages, in-memory index tags and locks.
+//
+// A table is a .dbf file (header, field descriptors, fixed-width records) with a
+// .dbt memo file beside it when it has memo fields.  No .mdx is ever written:
+// index tags live in memory, are built when they are added and are kept current
+// by every write made through the same Table object.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/codepage.h"
+#include "tables/value.h"
+
+namespace tables {
+
+class TableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text of a lock conflict begins with these 14 characters; callers test it.
+inline constexpr std::string_view kTableBusy = "Table is busy.";
+
+enum class OpenMode { ReadOnly, Shared, Exclusive };
+
+struct FieldDef {
+    std::string name;  // as stored (upper case in files written by us)
+    char type = 'C';   // C N F D L M
+    int length = 0;
+    int decimals = 0;
+};
+
+class Table;
+
+// One record's bytes, bound to a table's layout; used for appends and edits.
+class Record {
+public:
+    Value get(std::string_view field) const;
+    Value get(int field) const;
+    void set(std::string_view field, const Value& value);  // TableError when too wide or unmappable
+    void set(int field, const Value& value);
+    void setNull(std::string_view field);
+    bool deleted() const { return !bytes_.empty() && bytes_[0] == '*'; }
+
+private:
+    friend class Table;
+    struct Layout;
+    std::shared_ptr<const Layout> layout_;
+    std::string bytes_;
+    const Table* table_ = nullptr;
+    // memo texts set on this record, by field index; written when the record is
+    std::vector<std::pair<int, std::string>> memos_;
+};
+
+// Definition of an index tag: one field, or several character fields joined
+// ("munkaszam+szamlaszam").  A collated tag orders by the text collator
+// (Hungarian order for names).
+struct TagDef {
+    std::string name;
+    std::vector<std::string> fields;
+    bool collated = false;
+};
+
+// The comparator of name tags: negative, 0 or positive for UTF-8 texts a, b.
+using TextCollator = std::function<int(std::string_view a, std::string_view b)>;
+// The program installs the Hungarian collator; without one a built-in
+// accent-folding order is used.
+void setTextCollator(TextCollator collator);
+
+// Whether appends and edits are flushed to the disk (fdatasync) between their
+// steps.  On by default.
+void setSyncWrites(bool on);
+
+class Tag;
+
+class Table {
+public:
+    // Opens path (resolved without regard to letter case) with its memo file.
+    // A lock conflict throws a TableError whose text begins "Table is busy.".
+    static std::unique_ptr<Table> open(const std::filesystem::path& path, OpenMode mode);
+    // Writes a new empty table (and an empty .dbt when it has memo fields),
+    // replacing nothing: TableError when the file exists.
+    static void create(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                       uint8_t languageByte = 0x22);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::filesystem::path& path() const;
+    OpenMode mode() const;
+    const std::vector<FieldDef>& fields() const;
+    int fieldIndex(std::string_view name) const;  // -1 when absent; case-insensitive
+    bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
+    int requireField(std::string_view name) const;  // TableError when absent
+    uint8_t languageByte() const;
+    const Codec& codec() const;
+
+    // Physical records, deleted ones included; record numbers count from 0.
+    uint32_t recordCount() const;
+    bool isDeleted(uint32_t recno) const;
+    Value get(uint32_t recno, int field) const;
+    Value get(uint32_t recno, std::string_view field) const;
+    // Fast paths for walks: a blank number reads as 0; the raw view is valid
+    // until the next write through this table.
+    int64_t getInt(uint32_t recno, int field) const;
+    std::string_view raw(uint32_t recno, int field) const;
+    std::string getText(uint32_t recno, int field) const;  // trimmed on the right
+
+    Record record(uint32_t recno) const;
+    Record blankRecord() const;
+
+    // Appends always go physically last.  Returns the new record number.
+    uint32_t append(const Record& record);
+    // Appends all records; the header's record count is written once.
+    uint32_t appendBatch(std::span<const Record> records);
+    void update(uint32_t recno, const Record& record);
+    void remove(uint32_t recno);   // marks the record deleted
+    void undelete(uint32_t recno);
+    // Removes every record; exclusive use only.  The memo file is reset.
+    void empty();
+
+    // Takes in records that another program appended since the last look.
+    void refresh();
+
+    // What the opening found wrong with the file (cut short, bytes after the
+    // last counted record); empty when the file is whole.
+    const std::string& report() const;
+    // The file holds fewer records than its header counts: read only.
+    bool cutShort() const;
+
+    // Index tags.
+    void addTag(const TagDef& def);
+    void dropTags();
+    Tag* tag(std::string_view name);
+    bool hasTag(std::string_view name) const;
+
+    // Serialises writers of shared tables between programs: held while taken.
+    class WriteLock {
+    public:
+        explicit WriteLock(Table& table);
+        ~WriteLock();
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+
+    private:
+        Table& table_;
+    };
+
+    struct Impl;
+
+private:
+    explicit Table(std::unique_ptr<Impl> impl);
+    friend class Record;
+    friend class Tag;
+    std::unique_ptr<Impl> impl_;
+};
+
+// An index tag of a table: record numbers in key order, ties in physical order.
+class Tag {
+public:
+    const TagDef& def() const;
+    // Record numbers in key order (deleted records included; walkers skip them).
+    const std::vector<uint32_t>& order();
+    // Position in order() of the first key at or after key (a partial key is a
+    // prefix): the nearest match, as the account boxes need.
+    size_t lowerBound(std::string_view utf8Key);
+    size_t lowerBound(double numberKey);
+    // The key of a record as the tag compares it, decoded to UTF-8.
+    std::string keyText(uint32_t recno) const;
+
+    struct Impl;
+    explicit Tag(std::unique_ptr<Impl> impl);
+    ~Tag();
+
+private:
+    friend class Table;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tables

@@ -1,0 +1,90 @@
+// Internals shared by the table files; not for the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tables/dbf.h"
+
+namespace tables {
+
+struct Record::Layout {
+    std::vector<FieldDef> fields;
+    std::vector<int> offsets;  // of each field within the record, after the deletion byte
+    int recordLength = 0;
+    std::map<std::string, int> index;  // upper-case name -> field
+    const Codec* codec = nullptr;
+    bool hasMemo = false;
+    int find(std::string_view name) const;
+};
+
+std::string upperAscii(std::string_view s);
+std::string_view trimRight(std::string_view s);
+std::string_view trimBoth(std::string_view s);
+
+// Decodes one field's bytes (memo fields excepted) into a value.
+Value decodeField(const FieldDef& field, std::string_view bytes, const Codec& codec);
+
+struct Table::Impl {
+    std::filesystem::path path;
+    std::filesystem::path memoPath;  // empty when the table has no memo file
+    OpenMode mode = OpenMode::ReadOnly;
+    int fd = -1;
+    int memoFd = -1;
+    uint8_t version = 0;
+    uint32_t headerLength = 0;
+    uint32_t recordCount = 0;
+    uint8_t languageByte = 0;
+    bool mdxFlag = false;
+    uint32_t memoBlockSize = 512;
+    bool memoDbase3 = false;
+    std::shared_ptr<Record::Layout> layout;
+    const char* map = nullptr;
+    size_t mapSize = 0;
+    std::string report;
+    bool damaged = false;  // cut short: read only
+    std::vector<std::unique_ptr<Tag>> tags;
+    int writeLockDepth = 0;
+
+    const char* recordPtr(uint32_t recno) const {
+        return map + headerLength + static_cast<size_t>(recno) * layout->recordLength;
+    }
+    void mapFile(size_t minimum);
+    void unmap();
+    uint32_t countOnDisk() const;
+    std::string readMemo(uint32_t block) const;
+    uint32_t writeMemo(std::string_view encoded);
+    void ensureWritable();
+    void lockWrites(bool on);
+    void takeNewRecords();
+};
+
+// Tag maintenance, called by the table's writes.
+struct Tag::Impl {
+    TagDef def;
+    Table::Impl* table = nullptr;
+    enum class Kind { Bytes, Number, Collated } kind = Kind::Bytes;
+    std::vector<int> fields;
+    size_t width = 0;                  // Bytes: key width
+    std::string byteKeys;              // Bytes: width bytes per record
+    std::vector<double> numberKeys;    // Number
+    std::vector<std::string> textKeys; // Collated: UTF-8
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> pending;     // records not merged into order yet
+
+    void build();
+    void extract(uint32_t recno);
+    bool less(uint32_t a, uint32_t b) const;
+    void merge();
+    void removeEntry(uint32_t recno);
+    void added(uint32_t recno);
+    void beforeChange(uint32_t recno);
+    void afterChange(uint32_t recno);
+    void cleared();
+};
+
+}  // namespace tables

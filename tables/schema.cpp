@@ -1,0 +1,302 @@
+#include "tables/schema.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "tables/dbf_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace tables {
+
+namespace {
+
+std::string lowerAscii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& p) {
+    throw TableError(what + " (" + p.string() + "): " + std::strerror(errno));
+}
+
+// An open file descriptor that is closed on every path out.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void writeFileAll(int fd, const char* data, size_t size, const fs::path& p) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("Írási hiba", p);
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// A file beside target that becomes target by a rename; removed unless kept.
+class Replacement {
+public:
+    explicit Replacement(const fs::path& target) : target_(target) {
+        tmp_ = target.parent_path() / ("." + target.filename().string() + ".new");
+        std::error_code ec;
+        fs::remove(tmp_, ec);
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0) fail("Nem hozható létre", tmp_);
+    }
+    ~Replacement() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!done_) {
+            std::error_code ec;
+            fs::remove(tmp_, ec);
+        }
+    }
+    void write(std::string_view data) { writeFileAll(fd_, data.data(), data.size(), tmp_); }
+    void commit() {
+        if (::fsync(fd_) != 0) fail("Írási hiba", tmp_);
+        ::close(fd_);
+        fd_ = -1;
+        if (::rename(tmp_.c_str(), target_.c_str()) != 0) fail("Nem nevezhető át", tmp_);
+        done_ = true;
+        syncFolder(target_.parent_path());
+    }
+
+private:
+    fs::path target_, tmp_;
+    int fd_ = -1;
+    bool done_ = false;
+};
+
+void copyInto(const fs::path& from, Replacement& out) {
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) fail("Nem olvasható", from);
+    std::string buf(1 << 20, '\0');
+    while (true) {
+        ssize_t n = ::read(in.fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("Olvasási hiba", from);
+        }
+        if (n == 0) break;
+        out.write(std::string_view(buf.data(), static_cast<size_t>(n)));
+    }
+}
+
+int storedLength(const FieldDef& f) {
+    return f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
+}
+
+// Rewrites a table with a new field list.  Each new field is filled from the
+// old field of the same name (blank-padded on the right when wider) or left
+// blank.  Records keep their numbers and deletion marks, memo pointers stay
+// valid, and the memo file is not touched.
+void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef>(const std::vector<FieldDef>&)>& change) {
+    auto table = Table::open(requested, OpenMode::Exclusive);  // keeps everyone else out meanwhile
+    const fs::path path = table->path();
+    if (table->cutShort()) throw TableError(table->report());  // its missing records cannot be rewritten
+    const auto& oldFields = table->fields();
+    std::vector<FieldDef> newFields = change(oldFields);
+    bool memo = false;
+    for (auto& f : newFields)
+        if (f.type == 'M') memo = true;
+
+    // The new header.
+    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) fail("Nem olvasható", path);
+    unsigned char oldHead[32];
+    if (::pread(in.fd, oldHead, 32, 0) != 32) fail("Olvasási hiba", path);
+    int recordLength = 1;
+    for (auto& f : newFields) recordLength += storedLength(f);
+    if (recordLength > 65535 || newFields.size() > 255) throw TableError("Túl sok vagy túl széles mező: " + path.string());
+    std::string header(32 + 32 * newFields.size() + 1, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(header.data());
+    std::memcpy(h, oldHead, 32);
+    h[0] = memo ? 0x8B : (oldHead[0] == 0x8B || oldHead[0] == 0x83 ? 0x03 : oldHead[0]);
+    uint32_t count = table->recordCount();
+    h[4] = count & 0xFF; h[5] = (count >> 8) & 0xFF; h[6] = (count >> 16) & 0xFF; h[7] = (count >> 24) & 0xFF;
+    h[8] = header.size() & 0xFF; h[9] = (header.size() >> 8) & 0xFF;
+    h[10] = recordLength & 0xFF; h[11] = (recordLength >> 8) & 0xFF;
+    h[28] = 0;
+    for (size_t i = 0; i < newFields.size(); ++i) {
+        auto* d = h + 32 + 32 * i;
+        std::string name = upperAscii(newFields[i].name);
+        if (name.empty() || name.size() > 10) throw TableError("Hibás mezőnév: " + newFields[i].name);
+        std::memcpy(d, name.data(), name.size());
+        d[11] = static_cast<unsigned char>(newFields[i].type);
+        d[16] = static_cast<unsigned char>(storedLength(newFields[i]));
+        d[17] = static_cast<unsigned char>(newFields[i].type == 'N' || newFields[i].type == 'F' ? newFields[i].decimals : 0);
+    }
+    header.back() = '\x0D';
+
+    // Where each new field comes from.
+    std::vector<int> source;
+    for (auto& f : newFields) source.push_back(table->fieldIndex(f.name));
+
+    // A memo column added to a table without a memo file needs one first.
+    if (memo && !siblingFile(path, "dbt")) {
+        fs::path dbt = path;
+        dbt.replace_extension(".dbt");
+        Replacement m(dbt);
+        std::string block(512, '\0');
+        block[0] = 1;
+        block[20] = 0x00;
+        block[21] = 0x02;
+        m.write(block);
+        m.commit();
+    }
+
+    Replacement out(path);
+    out.write(header);
+    std::string chunk;
+    const auto& old = table->fields();
+    for (uint32_t r = 0; r < count; ++r) {
+        chunk += table->isDeleted(r) ? '*' : ' ';
+        for (size_t i = 0; i < newFields.size(); ++i) {
+            int len = storedLength(newFields[i]);
+            if (source[i] >= 0 && old[static_cast<size_t>(source[i])].type == newFields[i].type) {
+                std::string_view bytes = table->raw(r, source[i]);
+                if (static_cast<int>(bytes.size()) > len) throw TableError("Oszlop szűkítése nem lehetséges: " + newFields[i].name);
+                std::string v(bytes);
+                bool rightAligned = newFields[i].type == 'N' || newFields[i].type == 'F' || newFields[i].type == 'M';
+                if (rightAligned) v.insert(0, static_cast<size_t>(len) - v.size(), ' ');
+                else v.resize(static_cast<size_t>(len), ' ');
+                chunk += v;
+            } else {
+                chunk.append(static_cast<size_t>(len), ' ');
+            }
+        }
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk);
+            chunk.clear();
+        }
+    }
+    chunk += '\x1A';
+    out.write(chunk);
+    out.commit();
+    if (auto mdx = siblingFile(path, "mdx")) {
+        std::error_code ec;
+        fs::remove(*mdx, ec);
+    }
+}
+
+}  // namespace
+
+std::optional<fs::path> resolvePath(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path folder = path.parent_path();
+    std::string want = lowerAscii(path.filename().string());
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (lowerAscii(it->path().filename().string()) == want) return folder / it->path().filename();
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> siblingFile(const fs::path& table, std::string_view ext) {
+    fs::path p = table;
+    p.replace_extension("." + std::string(ext));
+    if (auto r = resolvePath(p)) return r;
+    return std::nullopt;
+}
+
+void patchHeader(const fs::path& requested, uint8_t languageByte) {
+    auto path = resolvePath(requested);
+    if (!path) throw TableError("A tábla nem található: " + requested.string());
+    Fd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
+    if (f.fd < 0) fail("A tábla nem nyitható meg", *path);
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) throw TableError(std::string(kTableBusy) + " Table: " + path->string());
+        fail("Zárolási hiba", *path);
+    }
+    unsigned char zero = 0;
+    if (::pwrite(f.fd, &zero, 1, 28) != 1) fail("Írási hiba", *path);
+    if (::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
+    ::fdatasync(f.fd);
+    if (auto mdx = siblingFile(*path, "mdx")) {
+        std::error_code ec;
+        fs::remove(*mdx, ec);
+    }
+}
+
+void addColumn(const fs::path& table, const FieldDef& field) {
+    rewrite(table, [&](const std::vector<FieldDef>& old) {
+        for (auto& f : old)
+            if (upperAscii(f.name) == upperAscii(field.name))
+                throw TableError("A mező már létezik: " + field.name);
+        auto fields = old;
+        fields.push_back(field);
+        return fields;
+    });
+}
+
+void widenColumn(const fs::path& table, std::string_view name, int newLength) {
+    rewrite(table, [&](const std::vector<FieldDef>& old) {
+        std::vector<FieldDef> fields;
+        std::optional<FieldDef> widened;
+        for (auto& f : old) {
+            if (upperAscii(f.name) == upperAscii(name)) widened = f;
+            else fields.push_back(f);
+        }
+        if (!widened) throw TableError("Nincs ilyen mező: " + std::string(name));
+        if (widened->type != 'C') throw TableError("Csak karakteres mező szélesíthető: " + std::string(name));
+        if (newLength < widened->length || newLength > 254) throw TableError("Hibás új mezőhossz: " + std::string(name));
+        widened->length = newLength;
+        fields.push_back(*widened);
+        return fields;
+    });
+}
+
+void dropColumn(const fs::path& table, std::string_view name) {
+    rewrite(table, [&](const std::vector<FieldDef>& old) {
+        std::vector<FieldDef> fields;
+        for (auto& f : old)
+            if (upperAscii(f.name) != upperAscii(name)) fields.push_back(f);
+        if (fields.size() == old.size()) throw TableError("Nincs ilyen mező: " + std::string(name));
+        if (fields.empty()) throw TableError("Az utolsó mező nem törölhető: " + std::string(name));
+        return fields;
+    });
+}
+
+void copyTable(const fs::path& fromRequested, const fs::path& toRequested) {
+    auto from = resolvePath(fromRequested);
+    if (!from) throw TableError("A tábla nem található: " + fromRequested.string());
+    fs::path to = resolvePath(toRequested).value_or(toRequested);
+    // A work copy: the memo file and then the table are each replaced whole.
+    if (auto memo = siblingFile(*from, "dbt")) {
+        fs::path target = siblingFile(to, "dbt").value_or(fs::path(to).replace_extension(".dbt"));
+        Replacement m(target);
+        copyInto(*memo, m);
+        m.commit();
+    }
+    Replacement t(to);
+    copyInto(*from, t);
+    t.commit();
+}
+
+}  // namespace tables

@@ -1,0 +1,32 @@
+// File-level operations on tables: the header patch, column changes, copies.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "tables/dbf.h"
+
+namespace tables {
+
+// The existing file whose name matches path without regard to letter case
+// (the exact name first); nullopt when there is none.
+std::optional<std::filesystem::path> resolvePath(const std::filesystem::path& path);
+// The sibling of a table with another extension ("dbt", "mdx"), resolved the same way.
+std::optional<std::filesystem::path> siblingFile(const std::filesystem::path& table, std::string_view ext);
+
+// Byte 28 := 0 and byte 29 := languageByte, each written on its own, and the
+// table's .mdx deleted.
+void patchHeader(const std::filesystem::path& table, uint8_t languageByte = 0x22);
+
+// Column changes.  Each writes the new table beside the old one and renames
+// it over it, so a failure at any point leaves the old table whole.
+void addColumn(const std::filesystem::path& table, const FieldDef& field);
+// Widens a character column keeping every value; the column moves to the end.
+void widenColumn(const std::filesystem::path& table, std::string_view name, int newLength);
+void dropColumn(const std::filesystem::path& table, std::string_view name);
+
+// Copies a table with its memo file, replacing the target pair.
+void copyTable(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace tables
