@@ -1,0 +1,131 @@
+// Memo fields: the dBase IV block format, edits, emptying, dBase III memos.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "scratch.h"
+#include "tables/dbf.h"
+
+using namespace tables;
+using tables::testing::ScratchFolder;
+
+namespace {
+
+class Memos : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Table::create(file("m.dbf"), {{"KOD", 'N', 5, 0}, {"SZOVEG", 'M', 10, 0}});
+    }
+    static std::string text(size_t n) {
+        std::string s;
+        const std::string unit = "17;3;12345;\r\n";
+        while (s.size() < n) s += unit;
+        s.resize(n);
+        return s;
+    }
+};
+
+TEST_F(Memos, LengthsAroundTheBlockEdgeRoundTrip) {
+    const size_t sizes[] = {0, 1, 503, 504, 505, 1016, 1017, 7000};
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        for (size_t n : sizes) {
+            Record r = t->blankRecord();
+            r.set("kod", static_cast<int>(n));
+            r.set("szoveg", text(n));
+            t->append(r);
+        }
+    }
+    auto t = Table::open(file("m.dbf"), OpenMode::ReadOnly);
+    for (uint32_t i = 0; i < std::size(sizes); ++i) {
+        Value v = t->get(i, "szoveg");
+        EXPECT_EQ(v.asText(), text(sizes[i])) << sizes[i];
+        EXPECT_EQ(v.isNull(), sizes[i] == 0) << sizes[i];
+    }
+    // dBase IV blocks: FF FF 08 00, then the length with the 8 header bytes.
+    std::string dbt = readBytes(file("m.dbt"));
+    ASSERT_GE(dbt.size(), 1024u);
+    EXPECT_EQ(dbt.size() % 512, 0u);
+    EXPECT_EQ(dbt.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));
+    uint32_t len;
+    std::memcpy(&len, dbt.data() + 516, 4);
+    EXPECT_EQ(len, 1u + 8u);
+}
+
+TEST_F(Memos, AnEditWritesNewBlocksAndKeepsTheOtherRecordsMemos) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        for (int i = 0; i < 3; ++i) {
+            Record r = t->blankRecord();
+            r.set("szoveg", text(600 + i));
+            t->append(r);
+        }
+        Record r = t->record(1);
+        r.set("szoveg", r.get("szoveg").asText() + "99;1;5;\r\n");
+        t->update(1, r);
+        Record cleared = t->record(2);
+        cleared.set("szoveg", "");
+        t->update(2, cleared);
+    }
+    auto t = Table::open(file("m.dbf"), OpenMode::ReadOnly);
+    EXPECT_EQ(t->get(0, "szoveg").asText(), text(600));
+    EXPECT_EQ(t->get(1, "szoveg").asText(), text(601) + "99;1;5;\r\n");
+    EXPECT_TRUE(t->get(2, "szoveg").isNull());
+}
+
+TEST_F(Memos, HungarianMemoTextUsesTheTablesCodePage) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        Record r = t->blankRecord();
+        r.set("szoveg", "Őszi ügyfél: Tűzoltó utca");
+        t->append(r);
+    }
+    EXPECT_EQ(Table::open(file("m.dbf"), OpenMode::ReadOnly)->get(0, "szoveg").asText(), "Őszi ügyfél: Tűzoltó utca");
+    EXPECT_NE(readBytes(file("m.dbt")).find("\x8Aszi", 0), std::string::npos);  // Ő is 0x8A in CP852
+}
+
+TEST_F(Memos, EmptyingResetsTheMemoFile) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        Record r = t->blankRecord();
+        r.set("szoveg", text(3000));
+        t->append(r);
+        t->empty();
+        Record again = t->blankRecord();
+        again.set("szoveg", "új");
+        t->append(again);
+    }
+    EXPECT_EQ(readBytes(file("m.dbt")).size(), 1024u);  // the header block and one memo block
+    EXPECT_EQ(Table::open(file("m.dbf"), OpenMode::ReadOnly)->get(0, "szoveg").asText(), "új");
+}
+
+TEST_F(Memos, MissingMemoFileIsReported) {
+    std::filesystem::remove(file("m.dbt"));
+    EXPECT_THROW(Table::open(file("m.dbf"), OpenMode::ReadOnly), TableError);
+}
+
+// A dBase III table (version 0x83) whose memos end with 0x1A, built byte by byte.
+TEST_F(Memos, DbaseIIIMemosAreRead) {
+    std::string h(32, '\0');
+    h[0] = '\x83';
+    h[4] = 1;                           // one record
+    h[8] = 32 + 32 + 1;                 // header length
+    h[10] = 1 + 10;                     // record length
+    h[29] = 0x22;                       // CP852: 0x82 is é
+    std::string fd(32, '\0');
+    std::memcpy(fd.data(), "MEGJ", 4);
+    fd[11] = 'M';
+    fd[16] = 10;
+    std::string dbf = h + fd + "\x0D" + " " + "         1" + "\x1A";
+    writeBytes(file("old.dbf"), dbf);
+    std::string dbt(512, '\0');
+    dbt[0] = 2;
+    dbt += "R\x82gi megjegyz\x82s\x1A\x1A";
+    dbt.resize(1024, '\0');
+    writeBytes(file("old.dbt"), dbt);
+    auto t = Table::open(file("old.dbf"), OpenMode::ReadOnly);
+    EXPECT_EQ(t->get(0, "megj").asText(), "Régi megjegyzés");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Locks between programs, interrupted writes and damaged files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "scratch.h"
+#include "tables/dbf.h"
+#include "tables/schema.h"
+
+using namespace tables;
+using tables::testing::ScratchFolder;
+
+namespace {
+
+const std::vector<FieldDef> kFields = {{"KOD", 'N', 10, 0}, {"MASOLAT", 'N', 10, 0}, {"NEV", 'C', 30, 0},
+                                       {"MEGJ", 'M', 10, 0}};
+
+class Safety : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        path = file("t.dbf");
+        Table::create(path, kFields);
+    }
+    void fill(int n) {
+        auto t = Table::open(path, OpenMode::Exclusive);
+        std::vector<Record> batch;
+        for (int i = 0; i < n; ++i) batch.push_back(row(*t, i));
+        t->appendBatch(batch);
+    }
+    static Record row(const Table& t, int i) {
+        Record r = t.blankRecord();
+        r.set("kod", i);
+        r.set("masolat", i);
+        r.set("nev", "Sor " + std::to_string(i));
+        if (i % 10 == 0) r.set("megj", "Megjegyzés " + std::to_string(i));
+        return r;
+    }
+    // Runs body in a child process; returns its pid.
+    template <typename F>
+    pid_t child(F body) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int code = 0;
+            try {
+                body();
+            } catch (...) {
+                code = 3;
+            }
+            ::_exit(code);
+        }
+        return pid;
+    }
+    int wait(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path path;
+};
+
+TEST_F(Safety, LockConflictsWithAnotherProgram) {
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t pid = child([&] {
+        auto t = Table::open(path, OpenMode::Exclusive);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+    });
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Shared, OpenMode::Exclusive}) {
+        try {
+            Table::open(path, mode);
+            ADD_FAILURE() << "opened while held exclusively elsewhere";
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, 14), "Table is busy.") << e.what();
+        }
+    }
+    (void)!::write(done[1], &c, 1);
+    EXPECT_EQ(wait(pid), 0);
+    EXPECT_NO_THROW(Table::open(path, OpenMode::Exclusive));
+    // Shared users share; an exclusive one is kept out.
+    auto a = Table::open(path, OpenMode::Shared);
+    auto b = Table::open(path, OpenMode::Shared);
+    EXPECT_THROW(Table::open(path, OpenMode::Exclusive), TableError);
+}
+
+TEST_F(Safety, TwoProgramsAppendingToOneSharedTableLoseNothing) {
+    constexpr int kEach = 300;
+    auto writer = [&](int base) {
+        auto t = Table::open(path, OpenMode::Shared);
+        for (int i = 0; i < kEach; ++i) t->append(row(*t, base + i));
+    };
+    pid_t p1 = child([&] { writer(0); });
+    pid_t p2 = child([&] { writer(100000); });
+    EXPECT_EQ(wait(p1), 0);
+    EXPECT_EQ(wait(p2), 0);
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    ASSERT_EQ(t->recordCount(), 2u * kEach);
+    std::set<int64_t> codes;
+    for (uint32_t r = 0; r < t->recordCount(); ++r) {
+        int64_t k = t->get(r, "kod").asInt();
+        codes.insert(k);
+        EXPECT_EQ(t->get(r, "nev").asText(), "Sor " + std::to_string(k));
+        EXPECT_EQ(t->get(r, "megj").asText(), k % 10 == 0 ? "Megjegyzés " + std::to_string(k) : "");
+    }
+    EXPECT_EQ(codes.size(), 2u * kEach);
+}
+
+TEST_F(Safety, AReaderNeverSeesAHalfWrittenRecord) {
+    pid_t pid = child([&] {
+        auto t = Table::open(path, OpenMode::Shared);
+        for (int i = 0; i < 2000; ++i) t->append(row(*t, i));
+    });
+    auto t = Table::open(path, OpenMode::Shared);
+    while (true) {
+        t->refresh();
+        uint32_t n = t->recordCount();
+        if (n > 0) {
+            EXPECT_EQ(t->get(n - 1, "kod").asInt(), t->get(n - 1, "masolat").asInt());
+            EXPECT_EQ(t->get(n - 1, "kod").asInt(), static_cast<int64_t>(n - 1));
+        }
+        if (n == 2000) break;
+    }
+    EXPECT_EQ(wait(pid), 0);
+}
+
+TEST_F(Safety, BytesAfterTheLastCountedRecordAreReportedAndOverwritten) {
+    fill(5);
+    // What a writer that stopped between the record and the count leaves behind.
+    std::string bytes = readBytes(path);
+    std::string record = bytes.substr(bytes.size() - 1 - 61, 61);  // the last record
+    bytes.pop_back();                                             // the end mark
+    bytes += record + "\x1A";
+    writeBytes(path, bytes);
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        EXPECT_EQ(t->recordCount(), 5u);
+        EXPECT_NE(t->report().find("62 bájt"), std::string::npos) << t->report();
+        t->append(row(*t, 77));
+    }
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    ASSERT_EQ(t->recordCount(), 6u);
+    EXPECT_EQ(t->get(5, "kod").asInt(), 77);
+    EXPECT_TRUE(t->report().empty());
+}
+
+TEST_F(Safety, AFileCutShortOpensWithAReportAndIsNotWritten) {
+    fill(10);
+    std::string bytes = readBytes(path);
+    std::string cut = bytes.substr(0, bytes.size() - 1 - 20);  // the last record only partly there
+    writeBytes(path, cut);
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(t->recordCount(), 9u);
+    EXPECT_TRUE(t->cutShort());
+    EXPECT_NE(t->report().find("10 rekordja"), std::string::npos) << t->report();
+    for (uint32_t r = 0; r < 9; ++r) EXPECT_EQ(t->get(r, "kod").asInt(), r);
+    EXPECT_THROW(t->append(row(*t, 99)), TableError);
+    t.reset();
+    EXPECT_THROW(addColumn(path, {"UJ", 'C', 1, 0}), TableError);
+    EXPECT_EQ(readBytes(path), cut);  // nothing was lost or changed
+}
+
+TEST_F(Safety, AColumnChangeKilledHalfWayLeavesTheOldTableWhole) {
+    fill(200000);
+    for (int delayMs : {2, 8, 20, 60}) {
+        pid_t pid = child([&] { widenColumn(path, "nev", 40 + delayMs); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(pid, SIGKILL);
+        wait(pid);
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        ASSERT_EQ(t->recordCount(), 200000u);
+        EXPECT_TRUE(t->report().empty()) << t->report();
+        for (uint32_t r : {0u, 12345u, 199999u}) {
+            EXPECT_EQ(t->get(r, "kod").asInt(), r);
+            EXPECT_EQ(t->get(r, "nev").asText(), "Sor " + std::to_string(r));
+        }
+        EXPECT_EQ(t->get(199990, "megj").asText(), "Megjegyzés 199990");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Column changes, the header patch and table copies.
+#include <gtest/gtest.h>
+
+#include "scratch.h"
+#include "tables/dbf.h"
+#include "tables/schema.h"
+
+using namespace tables;
+using tables::testing::ScratchFolder;
+
+namespace {
+
+// A journal of an older layout: no TIPUS, ELOZMENY, MUNKATIP, FIZ_MOD; a narrow BIZ_SZAM.
+const std::vector<FieldDef> kOldJournal = {
+    {"IKTATOSZAM", 'N', 8, 0}, {"SZAMLASZAM", 'C', 8, 0}, {"BIZ_SZAM", 'C', 10, 0},
+    {"OSSZEG", 'N', 15, 0},    {"REND_TETEL", 'M', 10, 0}, {"MUNKASZAM", 'C', 10, 0},
+};
+
+class Schema : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        path = file("sz_tavir.dbf");
+        Table::create(path, kOldJournal);
+        auto t = Table::open(path, OpenMode::Exclusive);
+        for (int i = 1; i <= 40; ++i) {
+            Record r = t->blankRecord();
+            r.set("iktatoszam", i);
+            r.set("szamlaszam", i % 2 ? "454" : "5211");
+            r.set("biz_szam", "SZ-" + std::to_string(1000 + i) + "/Ő");
+            r.set("osszeg", i * 1000);
+            if (i % 3 == 0) r.set("rend_tetel", std::to_string(i) + ";2;" + std::to_string(i * 10) + ";\r\n" + std::string(600, 'x'));
+            if (i % 4 == 0) r.set("munkaszam", "M" + std::to_string(i));
+            t->append(r);
+        }
+        t->remove(4);
+    }
+
+    // Every value of the fixture, read through the current layout.
+    void expectValuesIntact() {
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        ASSERT_EQ(t->recordCount(), 40u);
+        for (uint32_t r = 0; r < 40; ++r) {
+            int i = static_cast<int>(r) + 1;
+            EXPECT_EQ(t->isDeleted(r), r == 4);
+            EXPECT_EQ(t->get(r, "iktatoszam").asInt(), i);
+            EXPECT_EQ(t->get(r, "szamlaszam").asText(), i % 2 ? "454" : "5211");
+            EXPECT_EQ(t->get(r, "biz_szam").asText(), "SZ-" + std::to_string(1000 + i) + "/Ő");
+            EXPECT_EQ(t->get(r, "osszeg").asInt(), i * 1000);
+            EXPECT_EQ(t->get(r, "rend_tetel").asText(),
+                      i % 3 == 0 ? std::to_string(i) + ";2;" + std::to_string(i * 10) + ";\r\n" + std::string(600, 'x') : "");
+            EXPECT_EQ(t->get(r, "munkaszam").asText(), i % 4 == 0 ? "M" + std::to_string(i) : "");
+        }
+    }
+
+    std::vector<std::string> fieldNames() {
+        std::vector<std::string> names;
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        for (auto& f : t->fields()) names.push_back(f.name + ":" + f.type + std::to_string(f.length));
+        return names;
+    }
+
+    std::filesystem::path path;
+};
+
+TEST_F(Schema, TheOpeningsUpgradesKeepEveryValueAndMemo) {
+    std::string memoBefore = readBytes(file("sz_tavir.dbt"));
+    addColumn(path, {"TIPUS", 'C', 1, 0});
+    addColumn(path, {"ELOZMENY", 'C', 15, 0});
+    widenColumn(path, "biz_szam", 25);
+    addColumn(path, {"MUNKATIP", 'N', 2, 0});
+    addColumn(path, {"FIZ_MOD", 'C', 5, 0});
+    widenColumn(path, "FIZ_MOD", 11);
+    expectValuesIntact();
+    EXPECT_EQ(fieldNames(), (std::vector<std::string>{"IKTATOSZAM:N8", "SZAMLASZAM:C8", "OSSZEG:N15", "REND_TETEL:M10",
+                                                      "MUNKASZAM:C10", "TIPUS:C1", "ELOZMENY:C15", "BIZ_SZAM:C25",
+                                                      "MUNKATIP:N2", "FIZ_MOD:C11"}));
+    EXPECT_EQ(readBytes(file("sz_tavir.dbt")), memoBefore);  // the memo file is not touched
+    auto t = Table::open(path, OpenMode::Exclusive);
+    EXPECT_EQ(t->get(0, "tipus").asText(), "");
+    EXPECT_TRUE(t->get(0, "munkatip").isNull());
+    Record r = t->record(1);
+    r.set("biz_szam", std::string(25, 'B'));
+    t->update(1, r);
+    EXPECT_EQ(t->get(1, "biz_szam").asText(), std::string(25, 'B'));
+}
+
+TEST_F(Schema, DroppingColumnsOfAnOldChart) {
+    auto chart = file("sz_nev.dbf");
+    Table::create(chart, {{"SZAMLASZAM", 'C', 8, 0}, {"MERLEG", 'C', 3, 0}, {"SZAMLANEV", 'C', 40, 0},
+                          {"SZAMLA", 'N', 4, 0}, {"AT_SZAMLA", 'C', 8, 0}});
+    {
+        auto t = Table::open(chart, OpenMode::Exclusive);
+        Record r = t->blankRecord();
+        r.set("szamlaszam", "466");
+        r.set("merleg", "B");
+        r.set("szamlanev", "Előzetesen felszámított ÁFA");
+        t->append(r);
+    }
+    for (const char* name : {"MERLEG", "SZAMLA", "at_szamla"}) dropColumn(chart, name);
+    addColumn(chart, {"OSSZEG", 'N', 12, 0});
+    auto t = Table::open(chart, OpenMode::ReadOnly);
+    ASSERT_EQ(t->fields().size(), 3u);
+    EXPECT_EQ(t->get(0, "szamlanev").asText(), "Előzetesen felszámított ÁFA");
+    EXPECT_EQ(t->get(0, "szamlaszam").asText(), "466");
+    EXPECT_FALSE(t->hasField("merleg"));
+}
+
+TEST_F(Schema, RefusedChangesLeaveTheTableAsItWas) {
+    std::string before = readBytes(path);
+    EXPECT_THROW(widenColumn(path, "biz_szam", 5), TableError);       // narrower
+    EXPECT_THROW(widenColumn(path, "osszeg", 20), TableError);        // not a character column
+    EXPECT_THROW(widenColumn(path, "nincs", 20), TableError);
+    EXPECT_THROW(addColumn(path, {"SZAMLASZAM", 'C', 8, 0}), TableError);  // already there
+    EXPECT_THROW(dropColumn(path, "nincs"), TableError);
+    {
+        auto busy = Table::open(path, OpenMode::Shared);  // in use elsewhere
+        try {
+            addColumn(path, {"TIPUS", 'C', 1, 0});
+            FAIL() << "no error";
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, 14), "Table is busy.");
+        }
+    }
+    EXPECT_EQ(readBytes(path), before);
+    for (auto& entry : std::filesystem::directory_iterator(dir))  // no half-made file left behind
+        EXPECT_TRUE(entry.path().filename() == "sz_tavir.dbf" || entry.path().filename() == "sz_tavir.dbt")
+            << entry.path();
+    expectValuesIntact();
+}
+
+TEST_F(Schema, ALeftoverFromAnInterruptedChangeIsReplaced) {
+    writeBytes(file(".sz_tavir.dbf.new"), "half written");
+    addColumn(path, {"TIPUS", 'C', 1, 0});
+    expectValuesIntact();
+    EXPECT_FALSE(std::filesystem::exists(file(".sz_tavir.dbf.new")));
+}
+
+TEST_F(Schema, HeaderPatchClearsTheIndexFlagStampsTheLanguageAndRemovesTheMdx) {
+    std::string bytes = readBytes(path);
+    bytes[28] = 1;
+    bytes[29] = static_cast<char>(0xC8);
+    writeBytes(path, bytes);
+    writeBytes(file("SZ_TAVIR.MDX"), "stale index");
+    patchHeader(file("SZ_TAVIR.DBF"));
+    std::string after = readBytes(path);
+    EXPECT_EQ(after[28], 0);
+    EXPECT_EQ(static_cast<uint8_t>(after[29]), 0x22);
+    EXPECT_FALSE(std::filesystem::exists(file("SZ_TAVIR.MDX")));
+    after[28] = bytes[28];
+    after[29] = bytes[29];
+    EXPECT_EQ(after, bytes);  // nothing else changed
+    auto busy = Table::open(path, OpenMode::Shared);
+    EXPECT_THROW(patchHeader(path), TableError);
+}
+
+TEST_F(Schema, AFirstWriteToATableWithTheIndexFlagClearsItAndTheStaleMdx) {
+    std::string bytes = readBytes(path);
+    bytes[28] = 1;
+    writeBytes(path, bytes);
+    writeBytes(file("sz_tavir.mdx"), "stale index");
+    {
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        EXPECT_EQ(t->recordCount(), 40u);  // reading leaves both alone
+    }
+    EXPECT_TRUE(std::filesystem::exists(file("sz_tavir.mdx")));
+    auto t = Table::open(path, OpenMode::Shared);
+    t->append(t->blankRecord());
+    EXPECT_EQ(readBytes(path)[28], 0);
+    EXPECT_FALSE(std::filesystem::exists(file("sz_tavir.mdx")));
+}
+
+TEST_F(Schema, CopyTakesTheMemoFileAlong) {
+    copyTable(path, file("_sz_tavir.dbf"));
+    path = file("_sz_tavir.dbf");
+    expectValuesIntact();
+    // a second copy replaces the first
+    copyTable(file("sz_tavir.dbf"), file("_SZ_TAVIR.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(file("_SZ_TAVIR.DBF.new")));
+    expectValuesIntact();
+}
+
+}  // namespace
