@@ -1,0 +1,149 @@
+// Writes, dumps and appends to tables through the table library, for the
+// interoperability tests in test_interop.py.
+//
+//   table_tool write OUT.dbf [LANGUAGE_BYTE]   the fixed table (default 0x22)
+//   table_tool dump IN.dbf                     every record as one JSON line
+//   table_tool append IN.dbf                   one fixed record with a memo
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tables/dbf.h"
+
+using namespace tables;
+
+namespace {
+
+const std::string kHungarian = "őűŐŰáéíóöüú ÁÉÍÓÖÜÚ";
+
+// The first n characters of the Hungarian text and CR LF, repeated; one byte
+// each in both code pages.  test_interop.py makes the same text.
+std::string memoText(size_t n) {
+    const std::string unit = kHungarian + "\r\n";
+    std::string out;
+    size_t chars = 0;
+    for (size_t i = 0; chars < n; ++chars) {
+        size_t len = 1;
+        auto c = static_cast<unsigned char>(unit[i]);
+        if (c >= 0xC0) len = c >= 0xE0 ? 3 : 2;
+        out.append(unit, i, len);
+        i = (i + len) % unit.size();
+    }
+    return out;
+}
+
+void writeFixed(const std::string& path, uint8_t language) {
+    Table::create(path,
+                  {{"NEV", 'C', 40, 0},
+                   {"OSSZEG", 'N', 16, 0},
+                   {"AR", 'N', 18, 2},
+                   {"ARANY", 'F', 12, 4},
+                   {"DATUM", 'D', 8, 0},
+                   {"KIEGY", 'L', 1, 0},
+                   {"MEGJ", 'M', 10, 0}},
+                  language);
+    auto t = Table::open(path, OpenMode::Exclusive);
+    auto add = [&](Value nev, Value osszeg, Value ar, Value arany, Value datum, Value kiegy, Value megj) {
+        Record r = t->blankRecord();
+        const Value values[] = {nev, osszeg, ar, arany, datum, kiegy, megj};
+        for (int i = 0; i < 7; ++i)
+            if (!values[i].isNull()) r.set(i, values[i]);
+        return t->append(r);
+    };
+    add(kHungarian, 999999999999999LL, -1234567890123.45, 0.125, Date{2024, 2, 29}, true, memoText(504));
+    add("Negatív összeg", -999999999999999LL, -0.01, -3.5, Date{1999, 12, 31}, false, memoText(505));
+    add(Value(), Value(), Value(), Value(), Value(), Value(), Value());  // every field blank
+    add("Nulla", 0, 0.0, 0.0, Date{2000, 1, 1}, false, "");
+    uint32_t gone = add("Törölt sor", -1, -2.5, Value(), Date{2023, 12, 31}, true, "törölt memó");
+    add("Hosszú memó", 123456789012345LL, 1234567890123.45, 99999.9999, Date{1900, 1, 1}, false, memoText(5000));
+    t->remove(gone);
+}
+
+void appendFixed(const std::string& path) {
+    auto t = Table::open(path, OpenMode::Shared);
+    Record r = t->blankRecord();
+    for (int i = 0; i < static_cast<int>(t->fields().size()); ++i) {
+        const FieldDef& f = t->fields()[i];
+        switch (f.type) {
+        case 'C': r.set(i, "Új sor őű"); break;
+        case 'N':
+        case 'F': r.set(i, f.decimals > 0 ? Value(-42.5) : Value(-4242)); break;
+        case 'D': r.set(i, Date{2025, 1, 31}); break;
+        case 'L': r.set(i, true); break;
+        case 'M': r.set(i, "Hozzáfűzött memó: " + kHungarian); break;
+        }
+    }
+    t->append(r);
+}
+
+std::string json(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Null: return "null";
+    case Value::Kind::Text: return json(v.asText());
+    case Value::Kind::Integer: return std::to_string(v.asInt());
+    case Value::Kind::Real: {
+        char buf[64];
+        auto end = std::to_chars(buf, buf + sizeof buf, v.asDouble()).ptr;
+        std::string s(buf, end);
+        return s.find_first_of(".e") == std::string::npos ? s + ".0" : s;
+    }
+    case Value::Kind::Date: {
+        auto d = *v.asDate();
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", d.year, d.month, d.day);
+        return buf;
+    }
+    case Value::Kind::Logical: return v.asBool() ? "true" : "false";
+    }
+    return "null";
+}
+
+void dump(const std::string& path) {
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    for (uint32_t r = 0; r < t->recordCount(); ++r) {
+        std::string line = std::string("{\"_deleted\": ") + (t->isDeleted(r) ? "true" : "false");
+        for (int i = 0; i < static_cast<int>(t->fields().size()); ++i)
+            line += ", " + json(t->fields()[i].name) + ": " + json(t->get(r, i));
+        std::cout << line << "}\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::string mode = argc >= 3 ? argv[1] : "";
+        if (mode == "write") {
+            writeFixed(argv[2], static_cast<uint8_t>(argc >= 4 ? std::stoi(argv[3], nullptr, 0) : 0x22));
+        } else if (mode == "dump") {
+            dump(argv[2]);
+        } else if (mode == "append") {
+            appendFixed(argv[2]);
+        } else {
+            std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | append IN.dbf\n";
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "table_tool: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
