@@ -194,8 +194,8 @@ Value Record::get(int i) const {
         auto ptr = trimBoth(std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length));
         uint32_t block = 0;
         std::from_chars(ptr.data(), ptr.data() + ptr.size(), block);
-        if (block == 0 || !table_) return Value();
-        std::string text = table_->impl_->readMemo(block);
+        std::string text = block == 0 || !table_ ? std::string() : table_->impl_->readMemo(block);
+        if (text.empty()) return Value();
         return Value(layout_->codec->decode(text));
     }
     return decodeField(f, std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length), *layout_->codec);
@@ -593,8 +593,9 @@ Value Table::get(uint32_t recno, int field) const {
         auto ptr = trimBoth(bytes);
         uint32_t block = 0;
         std::from_chars(ptr.data(), ptr.data() + ptr.size(), block);
-        if (block == 0) return Value();
-        return Value(codec().decode(impl_->readMemo(block)));
+        std::string text = block == 0 ? std::string() : impl_->readMemo(block);
+        if (text.empty()) return Value();  // no memo, or an empty one
+        return Value(codec().decode(text));
     }
     return decodeField(f, bytes, codec());
 }
