@@ -1,9 +1,252 @@
 #include "tavira1.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <cmath>
 
-TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("tavira"));
-  menuBar();  // creates the (still empty) menu bar
+#include "company/journal_repair.h"
+#include "platform/dialogs.h"
+#include "tables/layouts.h"
+
+namespace {
+
+// The work panels; each fills the window and `panelki` hides them all.
+const char* const kPanelNames[] = {
+    "Panel_konyveles",   "Panel_osszevez",   "panel_szetvezetes", "Panel_kivonat",    "Panel_naplo",
+    "Panel_afa",         "Panel_szall_vevo", "Panel_kalk_lista",  "panel_afabevallas", "panel_beszamolo",
+    "panel_merleg",      "Panel_partner",    "Panel_szamlarend",  "panel_szamlaszamok", "Panel_munkaszam",
+    "panel_felhasz",     "Panel_bejel",      "Panel_ini",         "Panel_torles",     "Panel_szamlaimport",
+    "Panel_kontir",      "Panel_ellenorzes", "Panel_info",        "Panel_regi",       "panel_nyitoadatok",
+};
+
+}  // namespace
+
+TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("tavira"));
+    program_folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
+    data_folder = program_folder;
+    buildMenu();
+    buildPanels();
+    qApp->installEventFilter(this);
+    resize(1024, 700);
+    FormCreate();
+}
+
+TForm2::~TForm2() { qApp->removeEventFilter(this); }
+
+std::filesystem::path TForm2::companyFile(const QString& name) const {
+    return std::filesystem::path(data_folder.toStdString()) / name.toStdString();
+}
+
+QString TForm2::companyPath(const QString& name) const { return QString::fromStdString(companyFile(name).string()); }
+
+// ---------------------------------------------------------------- the menu
+
+void TForm2::buildMenu() {
+    struct Item {
+        const char* caption;
+        const char* name;  // component name, where handlers refer to it
+    };
+    struct Top {
+        const char* caption;
+        const char* name;
+        std::vector<Item> items;
+    };
+    const std::vector<Top> menu = {
+        {"Rögzítések", "Adatrgz1", {{"Könyvelés", "Knyvels1"}, {"Összevezetés", "sszevezets1"}, {"Könyvelés módosítása", "Sztvezets1"}}},
+        {"Listák", "listk1",
+         {{"Főkönyvi kivonat", "Fknyvikivonat1"}, {"Főkönyvi számla", "Fknyviszmla1"}, {"ÁFA tábla", "FAtbla1"},
+          {"Napló", "Napl1"}, {"Szállító/vevő lista", "Szlltvevlista1"}, {"Számlarend", "Szmlarend2"},
+          {"Utókalkuláció", "Utkalkulci1"}, {"ÁFA bevallás", "FAbevalls1"}, {"Mérleg/Eredménykim.", "MrlegEredmnykim1"}}},
+        {"Adatok", "Adatok1",
+         {{"Partnerek", "Partnerek1"}, {"Számlarend", "Szmlarend1"}, {"Ált. számlaszámok", "ltszmlaszmok1"},
+          {"Munkaszámok", "Munkaszmok1"}, {"Fehasználók", "Fehasznlk1"}, {"Mérleg számítások", "Mrlegszmtsok1"}}},
+        {"Karbantartás", "Karbantarts1",
+         {{"INI szerkesztés", "INIszerkeszts2"}, {"Könyvelés törlése", "Knyvelstrlse1"}, {"Adatok mentése", "Adatokmentse1"},
+          {"Nyomtatók", "Nyomtatk2"}, {"Cégváltás", "Cgvlts1"}}},
+        {"Egyéb", "Egyb1",
+         {{"Program info.", "Programinfo1"}, {"Hónapváltás", "Hnapvlts1"}, {"Évnyitás", "vnyits1"},
+          {"NAV számlák letöltése", "NAVszmlkletltse1"}, {"Számlák átvétele", "Szmlktvtele1"},
+          {"Program frissítése", "Programfrisstse1"}, {"Könyvelés ellenőrzése", "Knyvelsellenrzse1"},
+          {"Távsegítség", "Tvsegtsg1"}, {"Leírás", "Lers1"}, {"Nyitó egyenlegek átadása", "Nyitegyenlegektadsa1"}}},
+    };
+    for (const Top& top : menu) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(top.caption));
+        m->setObjectName(QString::fromUtf8(top.name));
+        m->menuAction()->setObjectName(QString::fromUtf8(top.name));
+        // Opening a top-level menu hides every work panel.
+        connect(m, &QMenu::aboutToShow, this, &TForm2::panelki);
+        for (const Item& item : top.items) {
+            if (std::string_view(item.name) == "Szmlarend2") {  // the chart list: to the screen or the printer
+                QMenu* sub = m->addMenu(QString::fromUtf8(item.caption));
+                sub->setObjectName(QString::fromUtf8(item.name));
+                sub->addAction(QStringLiteral("Képernyőre"))->setObjectName(QStringLiteral("Kpernyre1"));
+                sub->addAction(QStringLiteral("Nyomtatóra"))->setObjectName(QStringLiteral("Nyomtatra1"));
+                continue;
+            }
+            QAction* a = m->addAction(QString::fromUtf8(item.caption));
+            a->setObjectName(QString::fromUtf8(item.name));
+        }
+    }
+    QAction* quit = menuBar()->addAction(QStringLiteral("Kilépés"));
+    quit->setObjectName(QStringLiteral("Kilps1"));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    auto on = [this](const char* name, void (TForm2::*handler)()) {
+        if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
+    };
+    on("Cgvlts1", &TForm2::Cgvlts1Click);
+    on("INIszerkeszts2", &TForm2::INIszerkeszts2Click);
+    on("Nyomtatk2", &TForm2::nyomi_setup);
+}
+
+// ---------------------------------------------------------------- panels
+
+QWidget* TForm2::addPanel(const char* name) {
+    auto* p = new QWidget(central_);
+    p->setObjectName(QString::fromUtf8(name));
+    p->hide();
+    static_cast<QGridLayout*>(central_->layout())->addWidget(p, 0, 0);
+    panels_.push_back(p);
+    return p;
+}
+
+void TForm2::buildPanels() {
+    central_ = new QWidget(this);
+    central_->setObjectName(QStringLiteral("central"));
+    auto* grid = new QGridLayout(central_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(central_);
+    for (const char* name : kPanelNames) addPanel(name);
+    ListBox1 = new QListWidget(central_);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+    grid->addWidget(ListBox1, 0, 0);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+    buildIniPanel();
+}
+
+QWidget* TForm2::panel(const QString& name) const {
+    for (QWidget* p : panels_)
+        if (p->objectName() == name) return p;
+    return nullptr;
+}
+
+void TForm2::panelki() {
+    for (QWidget* p : panels_) p->hide();
+    Table1.setTag({});
+    Table1.clearFilter();
+    Table2.clearFilter();
+    Table4.clearFilter();
+    if (Table1.pointsAt(companyFile(QString::fromUtf8(tables::layout::kJournal.data())))) removeUnfinishedJournalTail();
+}
+
+// The journal is opened again and loses the lines of a posting that was
+// never finished: trailing lines without a posting number, then a trailing
+// head line (kept while a new partner is entered during a posting).
+void TForm2::removeUnfinishedJournalTail() {
+    try {
+        Table1.reopen();
+        repair::removeUnfinishedTail(Table1.table(), mode == QStringLiteral("uj partner"));
+        Table1.cursor().first();
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- waits and events
+
+bool TForm2::waitWhileMode(const QString& value) {
+    while (mode == value && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !closing_;
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!first_show_) return;
+    first_show_ = false;
+    design_width = width();
+    design_height = height();
+    resize_state = 2;
+    // The activation runs once the window is on the screen.
+    QTimer::singleShot(0, this, &TForm2::FormActivate);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    Table1.close();
+    Table2.close();
+    Table3.close();
+    Table4.close();
+    Table5.close();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (resize_state != 2 || design_width <= 0 || design_height <= 0) return;
+    resize_state = 1;
+    double c = std::min(static_cast<double>(width()) / design_width, static_cast<double>(height()) / design_height);
+    int w = static_cast<int>(std::nearbyint(design_width * c));
+    int h = static_cast<int>(std::nearbyint(design_height * c));
+    if (c != 1.0 && c > 0) {
+        QFont f = central_->font();
+        if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * c);
+        central_->setFont(f);
+    }
+    if (w != width() || h != height()) resize(w, h);
+    design_width = w;
+    design_height = h;
+    resize_state = 2;
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (auto& [field, kind] : key_filters_) {
+        if (field != w && !field->isAncestorOf(w)) continue;
+        bool drop = kind == 1 ? egeszszam_be(field, key) : tizedesszam_be(field, key);
+        if (drop) return true;
+    }
+    if (handleEnterKey(watched, key)) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Enter moves the focus to the next control in tab order and presses a
+// focused button; no edit, box, grid or memo of the window receives it.
+bool TForm2::handleEnterKey(QObject* watched, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (!enter_key_on_) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    if (Memo_ini && (w == Memo_ini || Memo_ini->isAncestorOf(w))) return false;  // the INI editor takes line breaks
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->click();
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget()); combo && combo->isEditable()) w = combo;
+    QWidget* next = w->nextInFocusChain();
+    while (next && next != w) {
+        if (next->window() == this && (next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+            !next->focusProxy())
+            break;
+        next = next->nextInFocusChain();
+    }
+    if (next && next != w) next->setFocus(Qt::TabFocusReason);
+    return true;
 }

@@ -1,12 +1,125 @@
+// The main window: every screen of the program is a panel of it.  The member
+// functions are defined in the files of their subsystem (tavira/company,
+// tavira/posting, tavira/reports); this file holds the shared state, the menu,
+// the panel switching and the wait on `mode`.
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <filesystem>
+#include <vector>
 
-// The main window of the program. For now a placeholder: a titled window
-// with an empty menu bar.
+#include "table_component.h"
+
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QKeyEvent;
+class QMenu;
+class QAction;
+
 class TForm2 : public QMainWindow {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit TForm2(QWidget* parent = nullptr);
+public:
+    // programFolder: the folder of the program's executable (its tables, INI file).
+    explicit TForm2(const QString& programFolder, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // ---- Shared state ------------------------------------------------------
+    QString program_folder;  // with a trailing slash
+    QString data_folder;     // the current company folder
+    QString current_year;    // two digits
+    QString next_year;
+    struct Company {
+        QString name;
+        QString folder;
+    };
+    std::vector<Company> company_list;
+    std::array<QString, 15> company_data;
+    QString pdf_viewer;
+    std::vector<std::vector<QString>> report_rows;
+    std::vector<std::vector<QString>> report_header;
+    QString mode;
+    int design_width = 0;
+    int design_height = 0;
+    int resize_state = 0;
+    QString current_printer;  // the printer chosen for lists
+
+    TableComponent Table1;  // the journal
+    TableComponent Table2;  // the chart of accounts
+    TableComponent Table3;  // the partners
+    TableComponent Table4;  // scratch
+    TableComponent Table5;  // scratch
+
+    // A file of the current company folder.
+    std::filesystem::path companyFile(const QString& name) const;
+    QString companyPath(const QString& name) const;
+
+    // ---- Main window (tavira1.cpp) -----------------------------------------
+    void panelki();
+    // Processes window events while `mode` equals value; false when the
+    // window is closing meanwhile (the waiting action must then stop).
+    bool waitWhileMode(const QString& value);
+    bool closing() const { return closing_; }
+    void setEnterKeyHandling(bool on) { enter_key_on_ = on; }
+    bool enterKeyHandling() const { return enter_key_on_; }
+    QWidget* panel(const QString& name) const;
+    const std::vector<QWidget*>& panels() const { return panels_; }
+    // The activation: runs at the first show and when the invoice-items
+    // window gives the focus back; never after a message box.
+    void FormActivate();
+
+    // ---- Company data and start-up (tavira/company) ------------------------
+    void FormCreate();
+    void cegbeolvas();
+    void ListBox1DblClick();
+    void Cgvlts1Click();
+    void dateFormatOffer();
+    void file_nyitasok();  // opens the company's tables
+
+    QString ini_beolvas(const QString& section, const QString& key) const;
+    void ini_beszur(const QString& section, const QString& key, const QString& value);
+    void nyomi_setup();
+    void nyomi_betolt();
+    void INIszerkeszts2Click();
+    void Button12Click();  // INI editor "Mentés"
+    void Button13Click();  // INI editor "Kilépés"
+
+    // Key filters of number fields: true when the key is dropped.
+    bool egeszszam_be(QWidget* field, QKeyEvent* event);
+    bool tizedesszam_be(QWidget* field, QKeyEvent* event);
+    // Binds a whole-number or an amount key filter to a field.
+    void useWholeNumberKeys(QWidget* field);
+    void useAmountKeys(QWidget* field);
+
+    static double sstrtofloat(const QString& text);      // throws std::invalid_argument
+    static QStringList memotoarray(const QString& text);  // splits at CR LF
+
+    // ---- Widgets -----------------------------------------------------------
+    QListWidget* ListBox1 = nullptr;
+    QPlainTextEdit* Memo_ini = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildPanels();
+    QWidget* addPanel(const char* name);
+    void buildIniPanel();
+    bool handleEnterKey(QObject* watched, QKeyEvent* event);
+    void removeUnfinishedJournalTail();
+
+    std::vector<QWidget*> panels_;
+    QWidget* central_ = nullptr;
+    bool first_show_ = true;
+    bool closing_ = false;
+    bool enter_key_on_ = false;
+    std::vector<std::pair<QWidget*, int>> key_filters_;  // field, 1 whole number / 2 amount
 };

@@ -1,0 +1,90 @@
+// The company settings file: reading and writing keys, the printer choice and
+// the INI editor panel.
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ini_file.h"
+#include "platform/dialogs.h"
+#include "tavira1.h"
+
+namespace {
+QString iniPathOf(const TForm2& f) { return f.companyPath(QStringLiteral("tavira.ini")); }
+}  // namespace
+
+QString TForm2::ini_beolvas(const QString& section, const QString& key) const {
+    return ini::read(iniPathOf(*this), section, key);
+}
+
+void TForm2::ini_beszur(const QString& section, const QString& key, const QString& value) {
+    ini::insert(iniPathOf(*this), section, key, value);
+}
+
+void TForm2::nyomi_setup() {
+    std::optional<QString> chosen = platform::dialogs::choosePrinter(this, current_printer);
+    const QString name = chosen.value_or(QString());
+    if (chosen) current_printer = name;
+    try {
+        QStringList lines = ini::loadForWriting(iniPathOf(*this));
+        ini::setPrinterName(lines, name);
+        ini::save(iniPathOf(*this), lines);
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm2::nyomi_betolt() {
+    const QString name = ini::printerName(ini::load(iniPathOf(*this)).value_or(QStringList{QStringLiteral(";")}));
+    for (const QString& printer : QPrinterInfo::availablePrinterNames())
+        if (printer == name) {
+            current_printer = printer;
+            return;
+        }
+}
+
+void TForm2::buildIniPanel() {
+    QWidget* p = panel(QStringLiteral("Panel_ini"));
+    auto* layout = new QVBoxLayout(p);
+    Memo_ini = new QPlainTextEdit(p);
+    Memo_ini->setObjectName(QStringLiteral("Memo_ini"));
+    Memo_ini->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(Memo_ini);
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(QStringLiteral("Mentés"), p);
+    save->setObjectName(QStringLiteral("Button12"));
+    auto* quit = new QPushButton(QStringLiteral("Kilépés"), p);
+    quit->setObjectName(QStringLiteral("Button13"));
+    buttons->addWidget(save);
+    buttons->addWidget(quit);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(save, &QPushButton::clicked, this, &TForm2::Button12Click);
+    connect(quit, &QPushButton::clicked, this, &TForm2::Button13Click);
+}
+
+void TForm2::INIszerkeszts2Click() {
+    auto lines = ini::load(iniPathOf(*this));
+    if (!lines) {
+        platform::dialogs::error(this, QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(*this));
+        return;
+    }
+    mode = QStringLiteral("ini");
+    Memo_ini->setPlainText(lines->join(QLatin1Char('\n')));
+    panel(QStringLiteral("Panel_ini"))->show();
+    Memo_ini->setFocus();
+}
+
+void TForm2::Button12Click() {
+    try {
+        ini::saveText(iniPathOf(*this), Memo_ini->toPlainText());
+    } catch (const std::exception& e) {
+        // Nothing was written: the editor keeps the text so that it can be mended.
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    panelki();
+}
+
+void TForm2::Button13Click() { panelki(); }

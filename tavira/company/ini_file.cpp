@@ -1,0 +1,143 @@
+#include "ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "tables/codepage.h"
+#include "tables/dbf.h"
+
+namespace ini {
+
+namespace {
+
+bool startsWithNoCase(const QString& line, const QString& prefix) {
+    return line.size() >= prefix.size() && line.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QStringList loadForWriting(const QString& path) {
+    if (auto lines = load(path)) return *lines;
+    if (unreadable(path)) throw IniError("A beállítófájl nem olvasható, ezért nem módosítható: " + path.toStdString());
+    return {QStringLiteral(";")};
+}
+
+std::optional<QStringList> load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    QString text = QString::fromStdString(tables::fromWindows1250(std::string_view(bytes.constData(), bytes.size())));
+    // Lines end at CR LF, at a lone LF or at a lone CR.
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << current;
+            current.clear();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty()) lines << current;
+    return lines;
+}
+
+bool unreadable(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists()) return false;
+    QFile f(path);
+    return !f.open(QIODevice::ReadOnly);
+}
+
+void save(const QString& path, const QStringList& lines) {
+    std::string bytes;
+    try {
+        for (const QString& line : lines) bytes += tables::toWindows1250(line.toStdString()) + "\r\n";
+    } catch (const tables::TableError& e) {
+        throw IniError(std::string("A beállítófájl nem menthető: ") + e.what());
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0 || !f.commit())
+        throw IniError("A beállítófájl nem menthető: " + path.toStdString() + " (" + f.errorString().toStdString() + ")");
+}
+
+void saveText(const QString& path, const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    save(path, lines);
+}
+
+QString read(const QStringList& lines, const QString& section, const QString& key) {
+    QString value;
+    bool inside = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) inside = false;
+        if (startsWithNoCase(line, section)) inside = true;
+        if (inside && startsWithNoCase(line, key)) {
+            qsizetype p = line.indexOf(QLatin1Char('='));
+            value = line.mid(p + 1, 80).trimmed();
+            inside = false;
+        }
+    }
+    return value;
+}
+
+QString read(const QString& path, const QString& section, const QString& key) {
+    return read(load(path).value_or(QStringList()), section, key);
+}
+
+void insert(QStringList& lines, const QString& section, const QString& key, const QString& value) {
+    bool found = false, inside = false, replaced = false;
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) inside = false;
+        if (line.startsWith(section)) {
+            inside = true;
+            found = true;
+        }
+        if (inside && line.startsWith(key)) {
+            line = key + value;
+            replaced = true;
+        }
+    }
+    if (!found) {
+        lines << QString() << section << key + value;
+    } else if (!replaced) {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (lines[i].startsWith(section)) {
+                lines.insert(i + 1, key + value);
+                break;
+            }
+    }
+}
+
+void insert(const QString& path, const QString& section, const QString& key, const QString& value) {
+    QStringList lines = loadForWriting(path);
+    insert(lines, section, key, value);
+    save(path, lines);
+}
+
+QString printerName(const QStringList& lines) {
+    QString name;
+    for (const QString& line : lines)
+        if (line.left(9) == kPrinterKey) name = line.mid(9, 30).trimmed();
+    return name;
+}
+
+void setPrinterName(QStringList& lines, const QString& name) {
+    bool any = false;
+    for (QString& line : lines)
+        if (line.left(9) == kPrinterKey) {
+            line = kPrinterKey + name;
+            any = true;
+        }
+    if (!any) lines << kPrinterKey + name;
+}
+
+}  // namespace ini

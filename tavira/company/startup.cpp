@@ -1,0 +1,153 @@
+// Start-up of the main window: creation, activation, the date-format offer,
+// the company list and the company choice.
+#include <QDate>
+#include <QListWidget>
+#include <QMenuBar>
+
+#include "company_list.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "tables/cursor.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+namespace {
+
+const QString kAcrobatKey = QStringLiteral("HKEY_CLASSES_ROOT\\Software\\Adobe\\Acrobat\\Exe");
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void TForm2::FormCreate() {
+    try {
+        auto settings = tables::Table::open(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
+        tables::Cursor c(*settings);
+        if (!c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentYear)}})) {
+            tables::Record r = settings->blankRecord();
+            r.set("megnevezes", std::string(tables::layout::settings::kCurrentYear));
+            r.set("szoveg", QDate::currentDate().toString(QStringLiteral("yy")).toStdString());
+            settings->append(r);
+            c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentYear)}});
+        }
+        current_year = QString::fromStdString(c.getText("szoveg")).trimmed();
+        bool ok = false;
+        int year = current_year.toInt(&ok);
+        if (!ok) throw tables::TableError("Az \"aktuális év\" értéke nem szám: " + current_year.toStdString());
+        next_year = QString::number(year + 1);
+    } catch (const std::exception& e) {
+        // The window is still made and shown; the update check is skipped.
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+}
+
+void TForm2::FormActivate() {
+    if (mode == QStringLiteral("tetelek")) return;
+
+    // The PDF viewer: the file name of the quoted path the registry holds.
+    QString value = platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue).value_or(QString());
+    pdf_viewer = value.mid(value.lastIndexOf(QLatin1Char('\\')) + 1);
+    pdf_viewer.chop(1);
+    if (pdf_viewer.trimmed().isEmpty()) pdf_viewer = QStringLiteral("acrobat.exe");
+
+    // The program insists on dates written "yyyy.MM.dd.".
+    const QString today = QDate::currentDate().toString(platform::registry::shortDateFormat());
+    if (today.size() < 8 || today[4] != QLatin1Char('.') || today[7] != QLatin1Char('.')) {
+        dateFormatOffer();
+        return;
+    }
+
+    enter_key_on_ = true;
+    nyomi_betolt();
+    report_rows.assign(2, std::vector<QString>(25));
+    report_header.assign(2, std::vector<QString>(15));
+
+    cegbeolvas();
+    ListBox1->clear();
+    for (const Company& c : company_list) ListBox1->addItem(c.name);
+    ListBox1->hide();
+
+    data_folder = program_folder;
+    if (company_list.size() <= 1) {
+        if (company_list.size() == 1) data_folder = company_list[0].folder;
+        file_nyitasok();
+    } else {
+        menuBar()->hide();
+        panelki();
+        ListBox1->show();
+        ListBox1->setFocus();
+    }
+    for (int i = 0; i <= 6; ++i) company_data[static_cast<size_t>(i)] = company_data[static_cast<size_t>(i)].trimmed();
+    nyomi_betolt();
+    panelki();
+}
+
+void TForm2::dateFormatOffer() {
+    panelki();
+    const bool yes = platform::dialogs::confirm(
+        this, QStringLiteral("Dátum formátum módosítás"),
+        QStringLiteral("Hibás dátum beállítás\r\nA dátum helyes beállítása :éééé.HH.nn.\r\nElvégezzem a módosítást ?"),
+        platform::dialogs::Icon::Question);
+    if (yes) {
+        const QString wanted = QStringLiteral("yyyy.MM.dd.");
+        if (!platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, wanted)) {
+            platform::dialogs::message(this, QStringLiteral("A módosítás nem sikerült"));
+        } else {
+            QString back = platform::registry::read(platform::registry::kInternational, platform::registry::kShortDate)
+                               .value_or(QStringLiteral("-"));
+            platform::dialogs::message(this, back == wanted ? QStringLiteral("A módosítás sikerült, a programot újra kell indítani")
+                                                            : QStringLiteral("A módosítás nem sikerült"));
+        }
+    }
+    close();
+}
+
+void TForm2::cegbeolvas() {
+    company_list.clear();
+    for (const auto& e : companies::list(program_folder)) company_list.push_back({e.name, e.folder});
+}
+
+void TForm2::ListBox1DblClick() {
+    cegbeolvas();
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= static_cast<int>(company_list.size())) return;
+    data_folder = company_list[static_cast<size_t>(row)].folder;
+    Table1.close();
+    Table2.close();
+    Table3.close();
+    Table4.close();
+    ListBox1->hide();
+    file_nyitasok();
+    menuBar()->show();
+    panelki();
+}
+
+void TForm2::Cgvlts1Click() {
+    mode = QStringLiteral("cegvaltas");
+    ListBox1->show();
+    ListBox1->setFocus();
+}
+
+// Opens the company's journal, chart of accounts and partners.
+void TForm2::file_nyitasok() {
+    try {
+        Table1.close();
+        Table2.close();
+        Table3.close();
+        Table1.setFile(companyFile(qs(tables::layout::kJournal)));
+        Table1.setMode(tables::OpenMode::Shared);
+        Table1.setTag({});
+        Table1.open(tables::layout::journalTags());
+        Table2.setFile(companyFile(qs(tables::layout::kChart)));
+        Table2.setMode(tables::OpenMode::Exclusive);
+        Table2.setTag("szamlaszam");
+        Table2.open(tables::layout::chartTags());
+        Table3.setFile(companyFile(qs(tables::layout::kPartners)));
+        Table3.setMode(tables::OpenMode::Shared);
+        Table3.setTag("nev");
+        Table3.open(tables::layout::partnerTags());
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,154 @@
+// The main window offscreen: its menu, its panels, the wait on `mode`, the
+// Enter key and the key filters of number fields.
+#include <QAction>
+#include <QDate>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "tables/cursor.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+class MainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_, program_;
+    QStringList dialogs_;
+
+    std::unique_ptr<TForm2> makeWindow() {
+        auto w = std::make_unique<TForm2>(program_.path());
+        w->show();
+        QTest::qWait(50);  // the activation runs right after the first show
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        tables::Table::create(program_.filePath("m1adatok.dbf").toStdString(), tables::layout::settingsFields());
+        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
+            dialogs_ << r.text;
+            return r.buttons.isEmpty() ? QString() : r.buttons.first();
+        });
+    }
+
+    void createsTheYearRowOfTheProgramFolder() {
+        auto w = makeWindow();
+        QCOMPARE(w->current_year, QDate::currentDate().toString("yy"));
+        QCOMPARE(w->next_year, QString::number(QDate::currentDate().toString("yy").toInt() + 1));
+        w.reset();
+        auto t = tables::Table::open(program_.filePath("m1adatok.dbf").toStdString(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 1u);  // a second start finds the row and adds none
+    }
+
+    void menuCaptionsAsStored() {
+        auto w = makeWindow();
+        QStringList tops;
+        for (QAction* a : w->menuBar()->actions()) tops << a->text();
+        QCOMPARE(tops, (QStringList{"Rögzítések", "Listák", "Adatok", "Karbantartás", "Egyéb", "Kilépés"}));
+        QStringList adatok;
+        for (QAction* a : w->menuBar()->actions()[2]->menu()->actions()) adatok << a->text();
+        QCOMPARE(adatok, (QStringList{"Partnerek", "Számlarend", "Ált. számlaszámok", "Munkaszámok", "Fehasználók",
+                                      "Mérleg számítások"}));
+        for (QAction* a : w->menuBar()->findChildren<QAction*>()) QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    }
+
+    void everyPanelExistsAndStartsHidden() {
+        auto w = makeWindow();
+        for (const char* name : {"Panel_konyveles", "panel_szetvezetes", "Panel_kivonat", "panel_afabevallas", "Panel_bejel",
+                                 "Panel_ini", "panel_nyitoadatok", "Panel_kontir"}) {
+            QWidget* p = w->findChild<QWidget*>(name);
+            QVERIFY2(p, name);
+            QVERIFY2(!p->isVisible(), name);
+        }
+        w->panel("Panel_partner")->show();
+        w->ListBox1->show();
+        w->panelki();
+        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->ListBox1->isVisible());  // the company list is no work panel
+    }
+
+    void waitsOnModeAndNestedWaitsUnwindInOrder() {
+        auto w = makeWindow();
+        QStringList order;
+        w->mode = "osszevez1";
+        QTimer::singleShot(10, w.get(), [&] {
+            w->mode = "osszevez2";
+            w->waitWhileMode("osszevez2");  // a handler entered while the outer one waits
+            order << "inner";
+            w->mode = "afa_konyveles";
+        });
+        QTimer::singleShot(40, w.get(), [&] { w->mode = "vege"; });
+        QVERIFY(w->waitWhileMode("osszevez1"));
+        order << "outer";
+        QCOMPARE(order, (QStringList{"inner", "outer"}));
+        QCOMPARE(w->mode, QString("afa_konyveles"));
+        // Closing the window ends a wait instead of leaving it hanging.
+        w->mode = "bejel";
+        QTimer::singleShot(10, w.get(), [&] { w->close(); });
+        QVERIFY(!w->waitWhileMode("bejel"));
+    }
+
+    void enterMovesTheFocusAndPressesButtons() {
+        auto w = makeWindow();
+        QWidget* p = w->panel("Panel_partner");
+        auto* a = new QLineEdit(p);
+        auto* b = new QLineEdit(p);
+        auto* ok = new QPushButton("OK", p);
+        int pressed = 0;
+        connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+        p->show();
+        a->move(0, 0);
+        b->move(0, 40);
+        ok->move(0, 80);
+        a->show();
+        b->show();
+        ok->show();
+        QWidget::setTabOrder(a, b);
+        QWidget::setTabOrder(b, ok);
+        w->activateWindow();
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QTest::keyClick(b, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        // ... but the INI editor's text takes Enter as a line break.
+        w->Memo_ini->setPlainText("[ADATOK]");
+        w->panel("Panel_ini")->show();
+        w->Memo_ini->setFocus();
+        w->Memo_ini->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->Memo_ini, Qt::Key_Return);
+        QCOMPARE(w->Memo_ini->toPlainText(), QString("[ADATOK]\n"));
+    }
+
+    void keyFiltersOfNumberFields() {
+        auto w = makeWindow();
+        QWidget* p = w->panel("Panel_kivonat");
+        auto* whole = new QLineEdit(p);
+        auto* amount = new QLineEdit(p);
+        w->useWholeNumberKeys(whole);
+        w->useAmountKeys(amount);
+        p->show();
+        whole->show();
+        amount->show();
+        QTest::keyClicks(whole, "1a2.-3 x");
+        QCOMPARE(whole->text(), QString("12-3"));
+        QTest::keyClick(whole, Qt::Key_Backspace);
+        QCOMPARE(whole->text(), QString("12-"));
+        QTest::keyClicks(amount, "-12,5.0x");
+        QCOMPARE(amount->text(), QString("-125.0"));
+    }
+};
+
+QTEST_MAIN(MainWindow)
+#include "test_main_window.moc"
