@@ -160,7 +160,7 @@ void TForm2::panelki() {
 void TForm2::removeUnfinishedJournalTail() {
     try {
         Table1.reopen();
-        repair::removeUnfinishedTail(Table1.table(), mode == QStringLiteral("uj partner"));
+        repair::removeUnfinishedTail(Table1.table(), mode == modes::kNewPartner);
         Table1.cursor().first();
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));

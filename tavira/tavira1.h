@@ -20,6 +20,22 @@ class QKeyEvent;
 class QMenu;
 class QAction;
 
+// The values of TForm2::mode, the state of the main window's work.
+namespace modes {
+inline const QString kPosting = QStringLiteral("konyveles");           // posting screen open
+inline const QString kPostingItems = QStringLiteral("afa_konyveles");  // the record writes item lines
+inline const QString kChoosePartner = QStringLiteral("osszevez1");     // partner choice; first pick of a settlement
+inline const QString kChooseOpenItem = QStringLiteral("osszevez2");    // open-item choice; second pick
+inline const QString kFinish = QStringLiteral("vege");                 // the record finishes
+inline const QString kIdle = QStringLiteral("semmi");
+inline const QString kNewPartner = QStringLiteral("uj partner");       // keeps the posting's trailing head line
+inline const QString kCompanyChange = QStringLiteral("cegvaltas");
+inline const QString kItemsWindow = QStringLiteral("tetelek");         // back from the invoice-items window
+inline const QString kLogIn = QStringLiteral("bejel");                 // log-in pending; empty text ends it
+inline const QString kIniEditor = QStringLiteral("ini");
+inline const QString kBookCheck = QStringLiteral("ellenorzes");
+}  // namespace modes
+
 class TForm2 : public QMainWindow {
     Q_OBJECT
 

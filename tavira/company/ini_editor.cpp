@@ -70,7 +70,7 @@ void TForm2::INIszerkeszts2Click() {
         platform::dialogs::error(this, QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(*this));
         return;
     }
-    mode = QStringLiteral("ini");
+    mode = modes::kIniEditor;
     Memo_ini->setPlainText(lines->join(QLatin1Char('\n')));
     panel(QStringLiteral("Panel_ini"))->show();
     Memo_ini->setFocus();

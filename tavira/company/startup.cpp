@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "company_list.h"
+#include "startup_rules.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "tables/cursor.h"
@@ -43,17 +44,11 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::FormActivate() {
-    if (mode == QStringLiteral("tetelek")) return;
+    if (mode == modes::kItemsWindow) return;
 
-    // The PDF viewer: the file name of the quoted path the registry holds.
-    QString value = platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue).value_or(QString());
-    pdf_viewer = value.mid(value.lastIndexOf(QLatin1Char('\\')) + 1);
-    pdf_viewer.chop(1);
-    if (pdf_viewer.trimmed().isEmpty()) pdf_viewer = QStringLiteral("acrobat.exe");
-
+    pdf_viewer = startup::pdfViewerName(platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue));
     // The program insists on dates written "yyyy.MM.dd.".
-    const QString today = QDate::currentDate().toString(platform::registry::shortDateFormat());
-    if (today.size() < 8 || today[4] != QLatin1Char('.') || today[7] != QLatin1Char('.')) {
+    if (!startup::shortDateFormatFits(platform::registry::shortDateFormat(), QDate::currentDate())) {
         dateFormatOffer();
         return;
     }
@@ -124,7 +119,7 @@ void TForm2::ListBox1DblClick() {
 }
 
 void TForm2::Cgvlts1Click() {
-    mode = QStringLiteral("cegvaltas");
+    mode = modes::kCompanyChange;
     ListBox1->show();
     ListBox1->setFocus();
 }

@@ -98,3 +98,32 @@ TEST(Conversions, NumbersAreReadWithAPointWhateverTheLocale) {
 }
 
 }  // namespace
+
+#include "company/startup_rules.h"
+
+namespace {
+
+TEST(StartUp, PdfViewerNameFromTheRegistry) {
+    struct Case {
+        std::optional<QString> value;
+        QString viewer;
+    } cases[] = {
+        {QString("\"C:\\Program Files\\Adobe\\Acrobat\\Acrobat.exe\""), "Acrobat.exe"},
+        {QString("C:\\Adobe\\AcroRd32.exe"), "AcroRd32.ex"},  // an unquoted path loses its last character
+        {std::nullopt, "acrobat.exe"},
+        {QString("C:\\Adobe\\"), "acrobat.exe"},
+        {QString("\"evince\""), "\"evince"},
+    };
+    for (auto& c : cases) EXPECT_EQ(startup::pdfViewerName(c.value), c.viewer) << c.value.value_or("-").toStdString();
+}
+
+TEST(StartUp, ShortDateFormatTest) {
+    const QDate day(2026, 12, 14);
+    struct Case {
+        const char* format;
+        bool fits;
+    } cases[] = {{"yyyy.MM.dd.", true}, {"yyyy. MM. dd.", false}, {"M/d/yy", false}, {"yyyy.MM.dd", true}, {"dd.MM.yyyy", false}};
+    for (auto& c : cases) EXPECT_EQ(startup::shortDateFormatFits(c.format, day), c.fits) << c.format;
+}
+
+}  // namespace
