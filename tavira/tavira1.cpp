@@ -111,6 +111,7 @@ void TForm2::buildMenu() {
     on("Cgvlts1", &TForm2::Cgvlts1Click);
     on("INIszerkeszts2", &TForm2::INIszerkeszts2Click);
     on("Nyomtatk2", &TForm2::nyomi_setup);
+    on("Fehasznlk1", &TForm2::Fehasznlk1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -137,6 +138,7 @@ void TForm2::buildPanels() {
     grid->addWidget(ListBox1, 0, 0);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     buildIniPanel();
+    buildUserPanels();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

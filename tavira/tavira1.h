@@ -104,6 +104,16 @@ public:
     void Button12Click();  // INI editor "Mentés"
     void Button13Click();  // INI editor "Kilépés"
 
+    // Users and log-in (company/users.cpp).
+    QString current_user;
+    void buildUserPanels();
+    void Fehasznlk1Click();  // menu "Fehasználók"
+    void ListBox2Click();
+    void Button35Click();    // "Új felhasználó"
+    void Button36Click();    // "Felhasználó törlése"
+    void Button37Click();    // "Módosítás"
+    void Button38Click();    // "Bejelentkezés"
+
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);
