@@ -281,18 +281,21 @@ void Table::Impl::unmap() {
     mapSize = 0;
 }
 
+// The file is mapped with room to grow, so that appends seldom map it anew;
+// only the bytes within the file's size are ever read.
 void Table::Impl::mapFile(size_t minimum) {
     struct stat st{};
     if (::fstat(fd, &st) != 0) ioError("Nem olvasható", path);
     size_t size = static_cast<size_t>(st.st_size);
-    if (map && mapSize >= minimum && mapSize == size) return;
+    fileSize = size;
+    if (map && mapSize >= minimum && mapSize >= size) return;
     unmap();
     if (size == 0) return;
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    size_t capacity = size + std::max<size_t>(size / 8, 16u << 20);
+    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (p == MAP_FAILED) ioError("Nem olvasható", path);
-    ::madvise(p, size, MADV_WILLNEED);
     map = static_cast<const char*>(p);
-    mapSize = size;
+    mapSize = capacity;
 }
 
 uint32_t Table::Impl::countOnDisk() const {
@@ -395,7 +398,7 @@ void Table::Impl::takeNewRecords() {
     if (onDisk <= recordCount) return;
     size_t need = headerLength + static_cast<size_t>(onDisk) * layout->recordLength;
     mapFile(need);
-    if (mapSize < need) return;  // not all of it written yet: take it in later
+    if (fileSize < need) return;  // not all of it written yet: take it in later
     uint32_t old = recordCount;
     recordCount = onDisk;
     for (auto& t : tags)
@@ -574,6 +577,18 @@ const Codec& Table::codec() const { return *impl_->layout->codec; }
 uint32_t Table::recordCount() const { return impl_->recordCount; }
 const std::string& Table::report() const { return impl_->report; }
 bool Table::cutShort() const { return impl_->damaged; }
+
+RecordWalk::RecordWalk(const Table& table)
+    : table_(&table),
+      base_(table.impl_->map ? table.impl_->map + table.impl_->headerLength : nullptr),
+      length_(static_cast<size_t>(table.impl_->layout->recordLength)),
+      count_(table.impl_->map ? table.impl_->recordCount : 0) {}
+
+RecordWalk::Field RecordWalk::field(std::string_view name) const {
+    int i = table_->requireField(name);
+    const auto& l = *table_->impl_->layout;
+    return {1 + l.offsets[static_cast<size_t>(i)], l.fields[static_cast<size_t>(i)].length};
+}
 
 bool Table::isDeleted(uint32_t recno) const {
     if (recno >= impl_->recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));

@@ -139,6 +139,8 @@ public:
 
     // Index tags.
     void addTag(const TagDef& def);
+    // Adds several tags at once; tags of plain keys are built side by side.
+    void addTags(const std::vector<TagDef>& defs);
     void dropTags();
     Tag* tag(std::string_view name);
     bool hasTag(std::string_view name) const;
@@ -161,7 +163,64 @@ private:
     explicit Table(std::unique_ptr<Impl> impl);
     friend class Record;
     friend class Tag;
+    friend class RecordWalk;
     std::unique_ptr<Impl> impl_;
+};
+
+// A read-only view of a table's records for fast walks over many lines: the
+// accessors are inline and parse the bytes in place.  Valid until the next
+// write through the table.
+class RecordWalk {
+public:
+    explicit RecordWalk(const Table& table);
+
+    struct Field {
+        int offset = 0;  // from the record's first byte (the deletion mark)
+        int length = 0;
+    };
+    Field field(std::string_view name) const;  // TableError when absent
+
+    uint32_t count() const { return count_; }
+    const char* record(uint32_t recno) const { return base_ + static_cast<size_t>(recno) * length_; }
+    bool deleted(uint32_t recno) const { return record(recno)[0] == '*'; }
+    std::string_view raw(uint32_t recno, Field f) const {
+        return {record(recno) + f.offset, static_cast<size_t>(f.length)};
+    }
+    // A whole number; a blank field reads as 0.  Fields with decimals or odd
+    // text: use Table::get.
+    int64_t integer(uint32_t recno, Field f) const {
+        const char* p = record(recno) + f.offset;
+        const char* e = p + f.length;
+        while (p < e && *p == ' ') ++p;
+        bool negative = p < e && *p == '-';
+        p += negative;
+        int64_t v = 0;
+        while (p < e && static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + (*p++ - '0');
+        return negative ? -v : v;
+    }
+    bool logical(uint32_t recno, Field f) const {
+        char c = record(recno)[f.offset];
+        return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    }
+    // Calls visit(recno) for every record that is not deleted, in physical
+    // order, reading ahead so that the walk is not held up by the memory.
+    template <typename Visit>
+    void forEachLive(Visit&& visit) const {
+        constexpr uint32_t kAhead = 16;
+        for (uint32_t r = 0; r < count_; ++r) {
+            if (r + kAhead < count_) {
+                __builtin_prefetch(record(r + kAhead));
+                __builtin_prefetch(record(r + kAhead) + 64);
+            }
+            if (!deleted(r)) visit(r);
+        }
+    }
+
+private:
+    const Table* table_;
+    const char* base_;
+    size_t length_;
+    uint32_t count_;
 };
 
 // An index tag of a table: record numbers in key order, ties in physical order.

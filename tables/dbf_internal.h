@@ -44,7 +44,8 @@ struct Table::Impl {
     bool memoDbase3 = false;
     std::shared_ptr<Record::Layout> layout;
     const char* map = nullptr;
-    size_t mapSize = 0;
+    size_t mapSize = 0;   // mapped bytes, with room to grow
+    size_t fileSize = 0;  // the file's size at the last look
     std::string report;
     bool damaged = false;  // cut short: read only
     std::vector<std::unique_ptr<Tag>> tags;
@@ -77,6 +78,7 @@ struct Tag::Impl {
     std::vector<uint32_t> pending;     // records not merged into order yet
 
     void build();
+    bool sortByDistinctKeys(uint32_t n);
     void extract(uint32_t recno);
     bool less(uint32_t a, uint32_t b) const;
     void merge();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <unordered_map>
 
 #include "tables/dbf_internal.h"
 
@@ -51,8 +53,22 @@ void Tag::Impl::extract(uint32_t recno) {
     case Kind::Number: {
         if (numberKeys.size() <= recno) numberKeys.resize(std::max<size_t>(recno + 1, numberKeys.size() * 3 / 2));
         int f = fields[0];
-        Value v = decodeField(l.fields[f], std::string_view(rec + l.offsets[f], l.fields[f].length), *l.codec);
-        numberKeys[recno] = v.isNull() ? -std::numeric_limits<double>::infinity() : v.asDouble();
+        std::string_view bytes(rec + l.offsets[f], static_cast<size_t>(l.fields[f].length));
+        // Whole numbers are read in place; anything else goes the long way.
+        size_t p = bytes.find_first_not_of(' ');
+        bool negative = p != std::string_view::npos && bytes[p] == '-';
+        int64_t v = 0;
+        size_t q = p == std::string_view::npos ? bytes.size() : p + negative;
+        size_t digits = q;
+        while (q < bytes.size() && static_cast<unsigned>(bytes[q] - '0') < 10u) v = v * 10 + (bytes[q++] - '0');
+        if (p == std::string_view::npos) {
+            numberKeys[recno] = -std::numeric_limits<double>::infinity();  // blank
+        } else if (q == bytes.size() && q > digits) {
+            numberKeys[recno] = static_cast<double>(negative ? -v : v);
+        } else {
+            Value value = decodeField(l.fields[f], bytes, *l.codec);
+            numberKeys[recno] = value.isNull() ? -std::numeric_limits<double>::infinity() : value.asDouble();
+        }
         break;
     }
     case Kind::Collated: {
@@ -104,11 +120,61 @@ void Tag::Impl::build() {
     if (kind == Kind::Bytes) byteKeys.resize(static_cast<size_t>(n) * width);
     if (kind == Kind::Number) numberKeys.resize(n);
     if (kind == Kind::Collated) textKeys.resize(n);
-    for (uint32_t r = 0; r < n; ++r) extract(r);
+    for (uint32_t r = 0; r < n; ++r) {
+        if (r + 16 < n) __builtin_prefetch(table->recordPtr(r + 16) + table->layout->offsets[static_cast<size_t>(fields[0])]);
+        extract(r);
+    }
+    pending.clear();
+    if (kind != Kind::Collated && sortByDistinctKeys(n)) return;
     order.resize(n);
     for (uint32_t r = 0; r < n; ++r) order[r] = r;
     std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return less(a, b); });
-    pending.clear();
+}
+
+// Journals repeat few keys (accounts, jobs, partners) over many lines: the
+// distinct keys are sorted once and the records dealt into them in physical
+// order, which keeps ties in physical order.  False when the keys are mostly
+// distinct, where a plain sort is as good.
+bool Tag::Impl::sortByDistinctKeys(uint32_t n) {
+    std::vector<uint32_t> keyOf(n);
+    std::vector<uint32_t> firstRecord;  // a record holding each distinct key
+    const size_t limit = n / 4 + 16;
+    if (kind == Kind::Bytes) {
+        std::unordered_map<std::string_view, uint32_t> ids;
+        ids.reserve(1024);
+        for (uint32_t r = 0; r < n; ++r) {
+            std::string_view key(byteKeys.data() + static_cast<size_t>(r) * width, width);
+            auto [it, inserted] = ids.try_emplace(key, static_cast<uint32_t>(firstRecord.size()));
+            if (inserted) {
+                firstRecord.push_back(r);
+                if (firstRecord.size() > limit) return false;
+            }
+            keyOf[r] = it->second;
+        }
+    } else {
+        std::unordered_map<double, uint32_t> ids;
+        ids.reserve(1024);
+        for (uint32_t r = 0; r < n; ++r) {
+            auto [it, inserted] = ids.try_emplace(numberKeys[r], static_cast<uint32_t>(firstRecord.size()));
+            if (inserted) {
+                firstRecord.push_back(r);
+                if (firstRecord.size() > limit) return false;
+            }
+            keyOf[r] = it->second;
+        }
+    }
+    // Rank of each distinct key, then a counting sort of the records by rank.
+    std::vector<uint32_t> byKey(firstRecord.size());
+    for (uint32_t i = 0; i < byKey.size(); ++i) byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(), [&](uint32_t a, uint32_t b) { return less(firstRecord[a], firstRecord[b]); });
+    std::vector<uint32_t> start(byKey.size() + 1, 0);
+    std::vector<uint32_t> rank(byKey.size());
+    for (uint32_t i = 0; i < byKey.size(); ++i) rank[byKey[i]] = i;
+    for (uint32_t r = 0; r < n; ++r) ++start[rank[keyOf[r]] + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    order.resize(n);
+    for (uint32_t r = 0; r < n; ++r) order[start[rank[keyOf[r]]]++] = r;
+    return true;
 }
 
 void Tag::Impl::merge() {
@@ -202,17 +268,42 @@ std::string Tag::keyText(uint32_t recno) const {
 
 // ---------------------------------------------------------------- Table's tag list
 
-void Table::addTag(const TagDef& def) {
-    auto impl = std::make_unique<Tag::Impl>();
-    impl->def = def;
-    impl->table = impl_.get();
-    impl->build();
-    for (auto& t : impl_->tags)
-        if (upperAscii(t->def().name) == upperAscii(def.name)) {
-            t = std::make_unique<Tag>(std::move(impl));
-            return;
-        }
-    impl_->tags.push_back(std::make_unique<Tag>(std::move(impl)));
+void Table::addTag(const TagDef& def) { addTags({def}); }
+
+void Table::addTags(const std::vector<TagDef>& defs) {
+    std::vector<std::unique_ptr<Tag::Impl>> built(defs.size());
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> errors(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        built[i] = std::make_unique<Tag::Impl>();
+        built[i]->def = defs[i];
+        built[i]->table = impl_.get();
+        auto build = [&, i] {
+            try {
+                built[i]->build();
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        };
+        // The collator of name tags belongs to the program: those are built here.
+        if (defs[i].collated || defs.size() == 1) build();
+        else workers.emplace_back(build);
+    }
+    for (auto& w : workers) w.join();
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
+    for (auto& impl : built) {
+        std::string name = upperAscii(impl->def.name);
+        auto tag = std::make_unique<Tag>(std::move(impl));
+        bool replaced = false;
+        for (auto& t : impl_->tags)
+            if (upperAscii(t->def().name) == name) {
+                t = std::move(tag);
+                replaced = true;
+                break;
+            }
+        if (!replaced) impl_->tags.push_back(std::move(tag));
+    }
 }
 
 void Table::dropTags() { impl_->tags.clear(); }

@@ -4,7 +4,7 @@ void TableComponent::open(const std::vector<tables::TagDef>& tagDefs) {
     close();
     tagDefs_ = tagDefs;
     table_ = tables::Table::open(path_, mode_);
-    for (const auto& def : tagDefs) table_->addTag(def);
+    table_->addTags(tagDefs);
     cursor_ = std::make_unique<tables::Cursor>(*table_);
     if (!tag_.empty() && table_->hasTag(tag_)) cursor_->setTag(tag_);
     if (filter_) cursor_->setFilter(*filter_);
