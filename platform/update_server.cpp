@@ -1,0 +1,452 @@
+#include "platform/update_server.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/update_files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr qint64 kSettingsSizeLimit = 64 * 1024;
+constexpr qint64 kSignatureSize = crypto_sign_BYTES;  // 64
+
+void initLibraries() {
+    // Both are safe to call more than once; the static makes it happen once,
+    // before the first handle is made.
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return sodium_init() >= 0;
+    }();
+    (void)done;
+}
+
+CURL* curl(void* handle) { return static_cast<CURL*>(handle); }
+
+// --- settings ---------------------------------------------------------------
+
+struct Settings {
+    QString host;
+    int port = 21;
+    QByteArray user;
+    QByteArray password;
+};
+
+QString modeText(mode_t mode) { return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0')); }
+
+// A host name or an address; a value like "user:password@host" or one with a
+// path is refused, and not repeated in the message.
+bool validHost(const QString& host) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    static const QRegularExpression ipv6(QStringLiteral("^\\[[0-9A-Fa-f:.]+\\]$"));
+    return name.match(host).hasMatch() || ipv6.match(host).hasMatch();
+}
+
+std::optional<Settings> readSettings(QString& error) {
+    const QString path = UpdateServer::settingsPath();
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            error = QStringLiteral("Nincs beállítva frissítési szerver (hiányzik a %1 fájl).").arg(path);
+        else
+            error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1): %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = QStringLiteral("A frissítési szerver beállításai (%1) nem egy közönséges fájlban vannak.").arg(path);
+        return std::nullopt;
+    }
+    if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) {
+        error = QStringLiteral(
+                    "A frissítési szerver beállításait (%1) mások is olvashatják vagy írhatják "
+                    "(jogosultság: %2), ezért a program nem használja őket. "
+                    "Tegye csak a saját felhasználója számára olvashatóvá: chmod 600 %1")
+                    .arg(path, modeText(st.st_mode));
+        return std::nullopt;
+    }
+    if (st.st_size > kSettingsSizeLimit) {
+        error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
+        return std::nullopt;
+    }
+
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1).").arg(path);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, n);
+        if (bytes.size() > kSettingsSizeLimit) {
+            error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
+            return std::nullopt;
+        }
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+
+    // Written by people: blank lines, comment lines starting ; or #, blanks
+    // around the names, the values and "=", any letter case in names.
+    Settings settings;
+    bool inside = false, hasHost = false, hasUser = false;
+    QString portText;
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inside = line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("update-server"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inside) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("host")) {
+            settings.host = value;
+            hasHost = true;
+        } else if (key == QLatin1String("port")) {
+            portText = value;
+        } else if (key == QLatin1String("user")) {
+            settings.user = value.toUtf8();
+            hasUser = true;
+        } else if (key == QLatin1String("password")) {
+            settings.password = value.toUtf8();
+        }
+    }
+
+    if (settings.host.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) settings.host.remove(0, 6);
+    while (settings.host.endsWith(QLatin1Char('/'))) settings.host.chop(1);
+    if (!hasHost || settings.host.isEmpty()) {
+        error = QStringLiteral("A frissítési szerver beállításaiból (%1) hiányzik a szerver neve (host).").arg(path);
+        return std::nullopt;
+    }
+    if (!validHost(settings.host)) {
+        error = QStringLiteral("A frissítési szerver neve (host) hibás a beállításokban (%1).").arg(path);
+        return std::nullopt;
+    }
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        settings.port = portText.toInt(&ok);
+        if (!ok || settings.port < 1 || settings.port > 65535) {
+            error = QStringLiteral("A frissítési szerver portja (port) hibás a beállításokban (%1): %2").arg(path, portText);
+            return std::nullopt;
+        }
+    }
+    if (!hasUser || settings.user.isEmpty()) {
+        error = QStringLiteral("A frissítési szerver beállításaiból (%1) hiányzik a felhasználónév (user).").arg(path);
+        return std::nullopt;
+    }
+    return settings;
+}
+
+// --- names ------------------------------------------------------------------
+
+bool hasControlCharacter(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    return false;
+}
+
+bool safeRemotePath(const QString& path) {
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
+        hasControlCharacter(path))
+        return false;
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
+    return true;
+}
+
+bool plainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !hasControlCharacter(name);
+}
+
+QString reasonText(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("a szerver neve nem található");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("a szerver nem érhető el");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("a szerver nem válaszolt időben");
+    case CURLE_LOGIN_DENIED: return QStringLiteral("a szerver nem fogadta el a bejelentkezést");
+    case CURLE_REMOTE_FILE_NOT_FOUND: return QStringLiteral("a fájl nincs a szerveren");
+    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("a szerver nem engedi elérni");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("a letöltés félbeszakadt");
+    case CURLE_WRITE_ERROR: return QStringLiteral("a letöltött adat nem írható ki");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return QStringLiteral("megszakadt a kapcsolat");
+    default: return QString::fromUtf8(curl_easy_strerror(code));
+    }
+}
+
+// --- files ------------------------------------------------------------------
+
+// A temporary file beside the target, removed unless it was put in place.
+class TempFile {
+public:
+    bool create(const QString& folder, const QString& fileName) {
+        std::string pattern = QFile::encodeName(folder + QLatin1Char('/') + fileName).toStdString() + ".XXXXXX.tmp";
+        fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+        if (fd_ < 0) return false;
+        path_ = pattern;
+        return true;
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+
+    bool readAll(std::vector<unsigned char>& bytes) const {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return false;
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Gives the file its mode, writes it to disk and renames it over target.
+    bool commit(const QString& target, mode_t mode) {
+        const std::string targetPath = QFile::encodeName(target).toStdString();
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) return false;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return false;
+        if (::rename(path_.c_str(), targetPath.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The mode a fetched file gets: that of the file it replaces, or rw-r--r--.
+mode_t dataFileMode(const QString& target) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    return 0644;
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct Sink {
+    int fd = -1;
+    QByteArray* memory = nullptr;
+    qint64 memoryLimit = 0;
+    bool tooLarge = false;
+};
+
+size_t writeToSink(char* data, size_t size, size_t count, void* userData) {
+    auto* sink = static_cast<Sink*>(userData);
+    const size_t total = size * count;
+    if (sink->memory) {
+        if (sink->memory->size() + static_cast<qint64>(total) > sink->memoryLimit) {
+            sink->tooLarge = true;
+            return 0;
+        }
+        sink->memory->append(data, static_cast<qsizetype>(total));
+        return total;
+    }
+    size_t done = 0;
+    while (done < total) {
+        const ssize_t n = ::write(sink->fd, data + done, total - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;  // curl ends the transfer with a write error
+        done += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+}  // namespace
+
+// --- UpdateServer -------------------------------------------------------------
+
+UpdateServer::UpdateServer(UpdateServerOptions options) : options_(options) { initLibraries(); }
+
+UpdateServer::~UpdateServer() { disconnect(); }
+
+QString UpdateServer::settingsPath() { return registry::configFolder() + QStringLiteral("/update-server.ini"); }
+
+bool UpdateServer::fail(const QString& message) {
+    error_ = message;
+    return false;
+}
+
+bool UpdateServer::connect() {
+    disconnect();
+    error_.clear();
+
+    QString settingsError;
+    std::optional<Settings> settings = readSettings(settingsError);
+    if (!settings) return fail(settingsError);
+
+    host_ = settings->host;
+    baseUrl_ = QStringLiteral("ftp://%1:%2/").arg(settings->host).arg(settings->port);
+
+    CURL* handle = curl_easy_init();
+    if (!handle) return fail(QStringLiteral("A frissítési szerverhez nem indítható kapcsolat."));
+    const long stall = static_cast<long>(options_.stallTimeout.count());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERNAME, settings->user.constData());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, settings->password.constData());
+    // Passive mode is libcurl's default for FTP; no CURLOPT_FTPPORT.
+
+    // Log in and stay in the login folder, transferring nothing.
+    const QByteArray url = baseUrl_.toUtf8();
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        curl_easy_cleanup(handle);
+        return fail(QStringLiteral("Nem sikerült kapcsolódni a frissítési szerverhez (%1): %2.")
+                        .arg(host_, reasonText(result)));
+    }
+    curl_easy_setopt(handle, CURLOPT_NOBODY, 0L);
+    handle_ = handle;
+    return true;
+}
+
+void UpdateServer::disconnect() {
+    if (handle_) curl_easy_cleanup(curl(handle_));  // closes the connection
+    handle_ = nullptr;
+}
+
+bool UpdateServer::checkTarget(const QString& remotePath, const QString& folder, const QString& fileName) {
+    error_.clear();
+    if (!safeRemotePath(remotePath))
+        return fail(QStringLiteral("Hibás név a frissítési szerveren: „%1”.").arg(remotePath));
+    if (!plainFileName(fileName))
+        return fail(QStringLiteral("Hibás fájlnév a letöltéshez: „%1”.").arg(fileName));
+    struct stat st {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("A letöltés mappája nem létezik: %1").arg(folder));
+    if (!handle_) return fail(QStringLiteral("Nincs kapcsolat a frissítési szerverrel."));
+    return true;
+}
+
+bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit) {
+    QString url = baseUrl_;
+    const QStringList parts = remotePath.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].toUtf8();
+        char* escaped = curl_easy_escape(curl(handle_), part.constData(), static_cast<int>(part.size()));
+        if (!escaped) return fail(QStringLiteral("Hibás név a frissítési szerveren: „%1”.").arg(remotePath));
+        if (i > 0) url += QLatin1Char('/');
+        url += QString::fromLatin1(escaped);
+        curl_free(escaped);
+    }
+    const QByteArray urlBytes = url.toUtf8();
+
+    Sink sink;
+    sink.fd = fd;
+    sink.memory = memory;
+    sink.memoryLimit = memoryLimit;
+    curl_easy_setopt(curl(handle_), CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl(handle_), CURLOPT_WRITEFUNCTION, writeToSink);
+    curl_easy_setopt(curl(handle_), CURLOPT_WRITEDATA, &sink);
+    const CURLcode result = curl_easy_perform(curl(handle_));
+    curl_easy_setopt(curl(handle_), CURLOPT_WRITEDATA, nullptr);
+    if (result == CURLE_OK) return true;
+    if (sink.tooLarge)
+        return fail(QStringLiteral("A(z) %1 letöltése nem sikerült: a fájl túl nagy.").arg(remotePath));
+    return fail(QStringLiteral("A(z) %1 letöltése nem sikerült (%2): %3.").arg(remotePath, host_, reasonText(result)));
+}
+
+bool UpdateServer::fetch(const QString& remotePath, const QString& folder, const QString& fileName) {
+    if (!checkTarget(remotePath, folder, fileName)) return false;
+    const QString target = folder + QLatin1Char('/') + fileName;
+
+    TempFile temp;
+    if (!temp.create(folder, fileName))
+        return fail(QStringLiteral("A(z) %1 mappába nem írható a letöltés: %2")
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!download(remotePath, temp.fd(), nullptr, 0)) return false;
+    if (!temp.commit(target, dataFileMode(target)))
+        return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
+                        .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    syncFolder(folder);
+    return true;
+}
+
+bool UpdateServer::fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName) {
+    if (!checkTarget(remotePath, folder, fileName)) return false;
+    const QString target = folder + QLatin1Char('/') + fileName;
+    if (!isUpdateKeySet(options_.publicKey))
+        return fail(QStringLiteral("A(z) %1 nem frissíthető: ebbe a programba nincs beépítve a letöltött "
+                                   "programok ellenőrző kulcsa.")
+                        .arg(fileName));
+
+    // The signature first: without it the program is not worth downloading.
+    QByteArray signature;
+    if (!download(remotePath + update_files::kSignatureSuffix, -1, &signature, kSignatureSize)) return false;
+    if (signature.size() != kSignatureSize)
+        return fail(QStringLiteral("A(z) %1 aláírása hibás, a program nem frissül.").arg(remotePath));
+
+    TempFile temp;
+    if (!temp.create(folder, fileName))
+        return fail(QStringLiteral("A(z) %1 mappába nem írható a letöltés: %2")
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!download(remotePath, temp.fd(), nullptr, 0)) return false;
+
+    // Verify what is in the file, the bytes that will be kept.
+    std::vector<unsigned char> program;
+    if (!temp.readAll(program))
+        return fail(QStringLiteral("A letöltött %1 nem olvasható vissza.").arg(remotePath));
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), program.data(),
+                                    program.size(), options_.publicKey.data()) != 0)
+        return fail(QStringLiteral("A(z) %1 aláírása nem egyezik, a letöltött program nem kerül a helyére.")
+                        .arg(remotePath));
+
+    if (!temp.commit(target, 0755))
+        return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
+                        .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    syncFolder(folder);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// The update server: an FTP account from which the program fetches its
+// manual, tables and new programs.
+//
+// Where it is and how to log in is read from update-server.ini in the user's
+// configuration folder (registry::configFolder()):
+//
+//     [update-server]
+//     host = ftp.example.hu
+//     port = 21            ; 21 when missing
+//     user = ...
+//     password = ...
+//
+// The file must be readable by its owner only (mode 0600); a file that the
+// group or others may read or write is not used. Nothing of it is built into
+// the program, logged or shown: error texts name the host at most.
+//
+// One UpdateServer serves one run of a caller: connect(), any number of
+// fetches over the same connection, disconnect(). A failed connect() costs
+// one attempt; the fetches after it fail at once. No call throws and none
+// retries. A fetch downloads to a temporary file beside the target
+// ("<name>.XXXXXX.tmp", which the company opening's clean-up of *.tmp also
+// removes after a crash) and renames it over the target only when it is
+// complete, so a failed fetch leaves the old file as it was and no temporary
+// file behind.
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+#include "platform/signing_key.h"
+
+namespace platform {
+
+struct UpdateServerOptions {
+    // Downloaded programs must be signed with the secret key of this one.
+    UpdateKey publicKey = kUpdatePublicKey;
+    // Reaching the server and logging in.
+    std::chrono::seconds connectTimeout{4};
+    // A transfer or a server answer that moves no byte for this long ends.
+    std::chrono::seconds stallTimeout{30};
+};
+
+class UpdateServer {
+public:
+    explicit UpdateServer(UpdateServerOptions options = {});
+    ~UpdateServer();
+    UpdateServer(const UpdateServer&) = delete;
+    UpdateServer& operator=(const UpdateServer&) = delete;
+
+    // Reads the settings and logs in. False, with lastError(), when the
+    // settings are missing or refused (no network then) or the server cannot
+    // be reached or refuses the log-in.
+    bool connect();
+    bool connected() const { return handle_ != nullptr; }
+
+    // Downloads remotePath (relative to the login folder, "tavira/konyveles.pdf")
+    // into folder/fileName, replacing what was there. fileName is a plain
+    // file name; remotePath is refused when it starts with "/" or has an
+    // empty, "." or ".." part.
+    bool fetch(const QString& remotePath, const QString& folder, const QString& fileName);
+
+    // A program: remotePath and remotePath + ".sig" (a detached Ed25519
+    // signature, 64 bytes). Kept as folder/fileName, mode 0755, only when the
+    // signature verifies against the public key; otherwise nothing changes.
+    bool fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName);
+
+    // Closes the connection; fetches fail until the next connect().
+    void disconnect();
+
+    // Why the last call failed, in Hungarian, for the user; empty after a success.
+    QString lastError() const { return error_; }
+
+    // The settings file's path.
+    static QString settingsPath();
+
+private:
+    bool fail(const QString& message);
+    bool checkTarget(const QString& remotePath, const QString& folder, const QString& fileName);
+    bool download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit);
+
+    UpdateServerOptions options_;
+    void* handle_ = nullptr;  // the CURL easy handle of this run
+    QString baseUrl_;         // "ftp://host:port/"
+    QString host_;
+    QString error_;
+};
+
+}  // namespace platform

@@ -1,0 +1,476 @@
+// The update-server client against a real FTP server (pyftpdlib on 127.0.0.1,
+// started and stopped by the tests).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "platform/update_files.h"
+#include "platform/update_server.h"
+
+using namespace std::chrono_literals;
+using platform::UpdateServer;
+using platform::UpdateServerOptions;
+namespace files = platform::update_files;
+
+namespace {
+
+const QString kUser = QStringLiteral("konyvelo_7Qx");
+const QString kPassword = QStringLiteral("Jelsz0-titk");  // 11 characters, as the real one
+const QString kWrongPassword = QStringLiteral("Rossz-jelszo-9");
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    for (qsizetype i = size / 4 * 4; i < size; ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// No error text may carry the account.
+void expectNoSecrets(const UpdateServer& server) {
+    const QString error = server.lastError();
+    EXPECT_FALSE(error.isEmpty()) << "a failure must say why";
+    for (const QString& secret : {kUser, kPassword, kWrongPassword})
+        EXPECT_FALSE(error.contains(secret)) << error.toStdString();
+}
+
+// The FTP server script as a child process; stopped (bounded) when destroyed.
+class FtpServer {
+public:
+    explicit FtpServer(const QString& root, const QStringList& extra = {}) {
+        QStringList args{QStringLiteral(TAVIRA_FTP_SERVER_SCRIPT),
+                         QStringLiteral("--root"), root,
+                         QStringLiteral("--user"), kUser,
+                         QStringLiteral("--password"), kPassword,
+                         QStringLiteral("--lifetime"), QStringLiteral("120")};
+        args += extra;
+        process_.start(QStringLiteral("/usr/bin/python3"), args);
+        QElapsedTimer timer;
+        timer.start();
+        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
+            process_.waitForReadyRead(500);
+        port_ = process_.readLine().trimmed().toInt();
+        if (port_ == 0)
+            ADD_FAILURE() << "the FTP server did not start: " << process_.readAllStandardError().toStdString();
+    }
+    ~FtpServer() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 with nobody listening.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QByteArray sign(const QByteArray& message, const unsigned char* secretKey) {
+    QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.constData()),
+                         static_cast<unsigned long long>(message.size()), secretKey);
+    return signature;
+}
+
+class UpdateServerTest : public ::testing::Test {
+protected:
+    // One server and one set of remote files for the whole suite.
+    static void SetUpTestSuite() {
+        ASSERT_GE(sodium_init(), 0);
+        remoteRoot = new QTemporaryDir;
+        crypto_sign_keypair(publicKey.data(), secretKey.data());
+        std::array<unsigned char, crypto_sign_SECRETKEYBYTES> otherSecret{};
+        platform::UpdateKey otherPublic{};
+        crypto_sign_keypair(otherPublic.data(), otherSecret.data());
+
+        manual = randomBytes(300 * 1024 + 17);
+        reportLines = randomBytes(4001);
+        program = randomBytes(150 * 1024 + 3);
+        const QString tavira = remoteRoot->path() + QStringLiteral("/tavira/");
+        writeFile(tavira + files::kManual, manual);
+        writeFile(tavira + files::kReportLines, reportLines);
+
+        // Programs and their signatures, one per way a signature can be wrong.
+        writeFile(tavira + QStringLiteral("good"), program);
+        writeFile(tavira + QStringLiteral("good.sig"), sign(program, secretKey.data()));
+        writeFile(tavira + QStringLiteral("altered"), program + "x");
+        writeFile(tavira + QStringLiteral("altered.sig"), sign(program, secretKey.data()));
+        writeFile(tavira + QStringLiteral("otherkey"), program);
+        writeFile(tavira + QStringLiteral("otherkey.sig"), sign(program, otherSecret.data()));
+        writeFile(tavira + QStringLiteral("unsigned"), program);
+        writeFile(tavira + QStringLiteral("short"), program);
+        writeFile(tavira + QStringLiteral("short.sig"), sign(program, secretKey.data()).left(63));
+        writeFile(tavira + QStringLiteral("long"), program);
+        writeFile(tavira + QStringLiteral("long.sig"), sign(program, secretKey.data()) + "\n");
+        writeFile(tavira + QStringLiteral("onlysig.sig"), sign(program, secretKey.data()));
+
+        loginLog = remoteRoot->path() + QStringLiteral("-logins.txt");
+        server = new FtpServer(remoteRoot->path(), {QStringLiteral("--login-log"), loginLog});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        QFile::remove(loginLog);
+        delete remoteRoot;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_NE(server->port(), 0);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+        folder = scratch.path() + QStringLiteral("/company");
+        QDir().mkpath(folder);
+        QDir().mkpath(scratch.path() + QStringLiteral("/config/tavira"));
+    }
+
+    static QString iniText(int port, const QString& password = kPassword) {
+        return QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\nuser=%2\npassword=%3\n")
+            .arg(port)
+            .arg(kUser, password);
+    }
+    void writeSettings(const QString& text, mode_t mode = 0600) {
+        const QString path = UpdateServer::settingsPath();
+        writeFile(path, text.toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    UpdateServerOptions options() const {
+        UpdateServerOptions o;
+        o.publicKey = publicKey;
+        return o;
+    }
+    static int logins() { return static_cast<int>(readFile(loginLog).count('\n')); }
+
+    QTemporaryDir scratch;
+    QString folder;
+
+    static inline QTemporaryDir* remoteRoot = nullptr;
+    static inline FtpServer* server = nullptr;
+    static inline QString loginLog;
+    static inline platform::UpdateKey publicKey{};
+    static inline std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
+    static inline QByteArray manual, reportLines, program;
+};
+
+TEST_F(UpdateServerTest, FetchesFilesIntoTheFolderOverOneConnection) {
+    writeSettings(iniText(server->port()));
+    writeFile(folder + QLatin1Char('/') + files::kManual, "an older manual");
+    const int loginsBefore = logins();
+
+    UpdateServer update(options());
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    EXPECT_TRUE(update.fetch(files::remote(files::kManual), folder, files::kManual)) << update.lastError().toStdString();
+    EXPECT_TRUE(update.fetch(files::remote(files::kReportLines), folder, files::kReportLines))
+        << update.lastError().toStdString();
+    update.disconnect();
+
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + files::kManual), manual);
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + files::kReportLines), reportLines);
+    EXPECT_EQ(entries(folder), (QStringList{files::kReportLines, files::kManual}));
+    EXPECT_EQ(logins() - loginsBefore, 1) << "the fetches of one run share the connection";
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual)) << "closed after disconnect()";
+}
+
+TEST_F(UpdateServerTest, FailedOrRefusedFetchKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        QString remote;
+        QString localName;
+    };
+    const QString manualPath = files::remote(files::kManual);
+    const Case cases[] = {
+        {"missing remote file", QStringLiteral("tavira/nincs.pdf"), files::kManual},
+        {"missing remote folder", QStringLiteral("nincs/konyveles.pdf"), files::kManual},
+        {"remote path going up", QStringLiteral("../tavira/konyveles.pdf"), files::kManual},
+        {"remote path up and back", QStringLiteral("tavira/../tavira/konyveles.pdf"), files::kManual},
+        {"absolute remote path", QStringLiteral("/tavira/konyveles.pdf"), files::kManual},
+        {"empty remote part", QStringLiteral("tavira//konyveles.pdf"), files::kManual},
+        {"remote folder", QStringLiteral("tavira/"), files::kManual},
+        {"empty remote path", QString(), files::kManual},
+        {"line break in remote path", QStringLiteral("tavira/konyveles.pdf\r\nDELE x"), files::kManual},
+        {"local name going up", manualPath, QStringLiteral("../konyveles.pdf")},
+        {"local name with folder", manualPath, QStringLiteral("sub/konyveles.pdf")},
+        {"local name ..", manualPath, QStringLiteral("..")},
+        {"local name .", manualPath, QStringLiteral(".")},
+        {"empty local name", manualPath, QString()},
+    };
+
+    writeSettings(iniText(server->port()));
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    const QByteArray old = "the manual that was there";
+    writeFile(target, old);
+    UpdateServer update(options());
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(update.fetch(c.remote, folder, c.localName));
+        expectNoSecrets(update);
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(entries(folder), QStringList{files::kManual});
+        EXPECT_EQ(entries(scratch.path()), (QStringList{QStringLiteral("company"), QStringLiteral("config")}));
+    }
+
+    // A failed fetch does not end the run: the next one works.
+    EXPECT_TRUE(update.fetch(manualPath, folder, files::kManual)) << update.lastError().toStdString();
+    EXPECT_EQ(readFile(target), manual);
+    EXPECT_FALSE(update.fetch(manualPath, folder + QStringLiteral("/nincs"), files::kManual)) << "missing folder";
+    expectNoSecrets(update);
+}
+
+TEST_F(UpdateServerTest, RefusedSettingsOrLogInFailTheConnection) {
+    struct Case {
+        const char* what;
+        std::optional<QString> ini;  // nullopt: no settings file
+        mode_t mode;
+        const char* errorMentions;
+    };
+    const int port = server->port();
+    const QString good = iniText(port);
+    const Case cases[] = {
+        {"no settings file", std::nullopt, 0600, "update-server.ini"},
+        {"wrong password", iniText(port, kWrongPassword), 0600, "127.0.0.1"},
+        {"wrong user", QString(good).replace(kUser, QStringLiteral("masvalaki")), 0600, "127.0.0.1"},
+        {"readable by others", good, 0644, "chmod 600"},
+        {"readable by the group", good, 0640, "chmod 600"},
+        {"readable by others only", good, 0604, "chmod 600"},
+        {"writable by the group", good, 0620, "chmod 600"},
+        {"no host", QStringLiteral("[update-server]\nuser=%1\npassword=%2\n").arg(kUser, kPassword), 0600, "host"},
+        {"host in another section",
+         QStringLiteral("[other]\nhost=127.0.0.1\n[update-server]\nport=%1\nuser=%2\npassword=%3\n")
+             .arg(port)
+             .arg(kUser, kPassword),
+         0600, "host"},
+        {"account inside the host",
+         QStringLiteral("[update-server]\nhost=%1:%2@127.0.0.1\nport=%3\nuser=%1\npassword=%2\n")
+             .arg(kUser, kPassword)
+             .arg(port),
+         0600, "host"},
+        {"bad port", QString(good).replace(QStringLiteral("port=%1").arg(port), QStringLiteral("port=ftp")), 0600,
+         "port"},
+        {"no user", QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\npassword=%2\n").arg(port).arg(kPassword),
+         0600, "user"},
+    };
+
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    writeFile(target, "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(UpdateServer::settingsPath());
+        if (c.ini) writeSettings(*c.ini, c.mode);
+
+        UpdateServer update(options());
+        EXPECT_FALSE(update.connect());
+        EXPECT_FALSE(update.connected());
+        expectNoSecrets(update);
+        EXPECT_TRUE(update.lastError().contains(QLatin1String(c.errorMentions))) << update.lastError().toStdString();
+        EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual));
+        expectNoSecrets(update);
+        EXPECT_EQ(readFile(target), "old");
+    }
+}
+
+TEST_F(UpdateServerTest, SettingsWrittenByHandAreRead) {
+    const QString port = QString::number(server->port());
+    const QStringList texts = {
+        // comments, blank lines, blanks around names, "=" and values
+        QStringLiteral("; the update server\n\n[update-server]\n# account\n  host = 127.0.0.1  \n\nport= %1\n"
+                       "user =%2\n\tpassword = %3\t\n"),
+        // Windows line ends, a byte order mark, capitals
+        QString(QChar(0xFEFF)) + QStringLiteral("[Update-Server]\r\nHOST=127.0.0.1\r\nPort=%1\r\nUser=%2\r\nPassword=%3\r\n"),
+        // other sections around it, with keys of the same names
+        QStringLiteral("[proxy]\nhost=10.0.0.1\nuser=x\n\n[ update-server ]\nhost=127.0.0.1\nport=%1\nuser=%2\n"
+                       "password=%3\n[later]\npassword=nothing\nport=1\n"),
+        // the host written as an address
+        QStringLiteral("[update-server]\nhost=ftp://127.0.0.1/\nport=%1\nuser=%2\npassword=%3"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        writeSettings(text.arg(port, kUser, kPassword));
+        UpdateServer update(options());
+        EXPECT_TRUE(update.connect()) << update.lastError().toStdString();
+        EXPECT_TRUE(update.fetch(files::remote(files::kReportLines), folder, files::kReportLines))
+            << update.lastError().toStdString();
+    }
+}
+
+TEST_F(UpdateServerTest, ServerDownFailsQuicklyAndKeepsTheFile) {
+    writeSettings(iniText(closedPort()));
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    writeFile(target, "old");
+
+    QElapsedTimer timer;
+    timer.start();
+    UpdateServer update(options());
+    EXPECT_FALSE(update.connect());
+    EXPECT_LT(timer.elapsed(), 10000) << "a refused connection ends at once";
+    expectNoSecrets(update);
+    EXPECT_TRUE(update.lastError().contains(QLatin1String("127.0.0.1")));
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual));
+    EXPECT_FALSE(update.fetchProgram(QStringLiteral("tavira/good"), folder, QStringLiteral("good")));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder), QStringList{files::kManual});
+}
+
+TEST_F(UpdateServerTest, SilentServerEndsTheConnectAttempt) {
+    // Accepts the connection (the kernel does) but never greets.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::unique_ptr<int, void (*)(int*)> closer(new int(listener), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    writeSettings(iniText(ntohs(address.sin_port)));
+
+    UpdateServerOptions o = options();
+    o.connectTimeout = 2s;
+    QElapsedTimer timer;
+    timer.start();
+    UpdateServer update(o);
+    EXPECT_FALSE(update.connect());
+    EXPECT_LT(timer.elapsed(), 20000);
+    expectNoSecrets(update);
+}
+
+TEST_F(UpdateServerTest, StalledTransferEndsAndKeepsTheFile) {
+    FtpServer stalling(remoteRoot->path(), {QStringLiteral("--stall-after"), QStringLiteral("20000")});
+    ASSERT_NE(stalling.port(), 0);
+    writeSettings(iniText(stalling.port()));
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    writeFile(target, "old");
+
+    UpdateServerOptions o = options();
+    o.stallTimeout = 2s;
+    UpdateServer update(o);
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual));
+    EXPECT_LT(timer.elapsed(), 20000);
+    expectNoSecrets(update);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder), QStringList{files::kManual});
+}
+
+TEST_F(UpdateServerTest, ProgramIsKeptOnlyWithAValidSignature) {
+    struct Case {
+        const char* remote;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"tavira/good", true},
+        {"tavira/altered", false},   // the program differs from what was signed
+        {"tavira/otherkey", false},  // signed with another key
+        {"tavira/unsigned", false},  // no .sig
+        {"tavira/short", false},     // 63 bytes of signature
+        {"tavira/long", false},      // 65 bytes
+        {"tavira/onlysig", false},   // a signature but no program
+    };
+    writeSettings(iniText(server->port()));
+    const QString target = folder + QStringLiteral("/yearopen");
+    UpdateServer update(options());
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remote);
+        writeFile(target, "#!/bin/sh\necho old\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0700), 0);
+
+        const bool result = update.fetchProgram(QString::fromLatin1(c.remote), folder, QStringLiteral("yearopen"));
+        EXPECT_EQ(result, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readFile(target), program);
+            EXPECT_EQ(modeOf(target), 0755u);
+        } else {
+            expectNoSecrets(update);
+            EXPECT_EQ(readFile(target), "#!/bin/sh\necho old\n");
+            EXPECT_EQ(modeOf(target), 0700u);
+        }
+        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("yearopen")});
+    }
+
+    // A program that was not there before arrives executable.
+    EXPECT_TRUE(update.fetchProgram(QStringLiteral("tavira/good"), folder, QStringLiteral("pelmator")));
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/pelmator")), 0755u);
+    EXPECT_FALSE(update.fetchProgram(QStringLiteral("tavira/../tavira/good"), folder, QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x")));
+}
+
+TEST_F(UpdateServerTest, ByDefaultOnlyTheBuiltInKeyIsTrusted) {
+    // The test's key pair is made now, so it is never the built-in key, which
+    // is either a release key or none.
+    writeSettings(iniText(server->port()));
+    UpdateServer update;
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    EXPECT_FALSE(update.fetchProgram(QStringLiteral("tavira/good"), folder, QStringLiteral("yearopen")));
+    expectNoSecrets(update);
+    EXPECT_TRUE(entries(folder).isEmpty());
+    EXPECT_TRUE(update.fetch(files::remote(files::kManual), folder, files::kManual)) << "other files still arrive";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
