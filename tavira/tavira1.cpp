@@ -38,6 +38,7 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     setWindowTitle(QStringLiteral("tavira"));
     program_folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
     data_folder = program_folder;
+    current_folder = program_folder;
     buildMenu();
     buildPanels();
     qApp->installEventFilter(this);
@@ -83,6 +84,7 @@ void TForm2::buildMenu() {
           {"Program frissítése", "Programfrisstse1"}, {"Könyvelés ellenőrzése", "Knyvelsellenrzse1"},
           {"Távsegítség", "Tvsegtsg1"}, {"Leírás", "Lers1"}, {"Nyitó egyenlegek átadása", "Nyitegyenlegektadsa1"}}},
     };
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     for (const Top& top : menu) {
         QMenu* m = menuBar()->addMenu(QString::fromUtf8(top.caption));
         m->setObjectName(QString::fromUtf8(top.name));

@@ -63,6 +63,43 @@ public:
     int design_height = 0;
     int resize_state = 0;
     QString current_printer;  // the printer chosen for lists
+    // The folder that files named without a folder belong to: the program
+    // folder, or the company folder once the invoice download tool ran.
+    QString current_folder;
+
+    // Set by the table opening.
+    QString partner_folder;
+    QString data_version;  // first line of tavira.ver, "00.0" without it
+    // [0][0] customers' account, [0][1] payable VAT, [1][0] suppliers' account, [1][1] reclaimable VAT.
+    std::array<std::array<QString, 3>, 2> vat_account_table;
+    QString payable_vat_account;
+    QString reclaimable_vat_account;
+    QString transfer_account_8;
+    QStringList job_items;  // the posting screen's job box, parallel to job_codes
+    QStringList job_codes;
+    QStringList balance_sheet_types;     // the annual report's form lists
+    QStringList income_statement_types;
+    struct VatScreenLists {
+        QStringList kinds, startMonths, monthCounts, listKinds;
+    } vat_screen_lists;
+    bool import_outgoing = true;   // invoice import: "Kimenő számlák" ticked
+    bool import_incoming = false;  // "Beérkező számlák"
+    struct GridColumn {
+        QString title;
+        QString field;
+        int width;
+    };
+    std::vector<GridColumn> partner_grid_columns;
+    std::vector<GridColumn> open_item_grid_columns;
+    std::vector<GridColumn> chart_grid_columns;
+    std::vector<GridColumn> job_grid_columns;
+    std::vector<GridColumn> correction_grid_columns;
+    // The eight VAT types {label, code} of the posting screen.
+    struct VatType {
+        QString label;
+        QString code;
+    };
+    static const std::vector<VatType>& vat_types();
 
     TableComponent Table1;  // the journal
     TableComponent Table2;  // the chart of accounts
@@ -94,7 +131,8 @@ public:
     void ListBox1DblClick();
     void Cgvlts1Click();
     void dateFormatOffer();
-    void file_nyitasok();  // opens the company's tables
+    void file_nyitasok();  // opens the company's tables (company/table_opening.cpp)
+    void Deletetmp();
 
     QString ini_beolvas(const QString& section, const QString& key) const;
     void ini_beszur(const QString& section, const QString& key, const QString& value);
@@ -141,6 +179,22 @@ private:
     void buildIniPanel();
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
     void removeUnfinishedJournalTail();
+    // Steps of the table opening.
+    void openJournalFirstPass();
+    void loadCompanyData();
+    void fetchFromUpdateServer();
+    void openReportLines();
+    void fillFormLists();
+    void openJournalSecondPass();
+    void openChart();
+    bool openPartners();
+    void setUpLists();
+    void loadJobs();
+    void loadAccountSettings();
+    void waitForLogIn();
+    void setScreenDefaults();
+    void migrateOldVatLines();
+    void keepIniUpToDate();
 
     std::vector<QWidget*> panels_;
     QWidget* central_ = nullptr;

@@ -123,26 +123,3 @@ void TForm2::Cgvlts1Click() {
     ListBox1->show();
     ListBox1->setFocus();
 }
-
-// Opens the company's journal, chart of accounts and partners.
-void TForm2::file_nyitasok() {
-    try {
-        Table1.close();
-        Table2.close();
-        Table3.close();
-        Table1.setFile(companyFile(qs(tables::layout::kJournal)));
-        Table1.setMode(tables::OpenMode::Shared);
-        Table1.setTag({});
-        Table1.open(tables::layout::journalTags());
-        Table2.setFile(companyFile(qs(tables::layout::kChart)));
-        Table2.setMode(tables::OpenMode::Exclusive);
-        Table2.setTag("szamlaszam");
-        Table2.open(tables::layout::chartTags());
-        Table3.setFile(companyFile(qs(tables::layout::kPartners)));
-        Table3.setMode(tables::OpenMode::Shared);
-        Table3.setTag("nev");
-        Table3.open(tables::layout::partnerTags());
-    } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-    }
-}

@@ -14,4 +14,11 @@ bool shortDateFormatFits(const QString& format, const QDate& day) {
     return text.size() >= 8 && text[4] == QLatin1Char('.') && text[7] == QLatin1Char('.');
 }
 
+QString formatTaxNumber(const QString& taxNumber) {
+    QString tax = taxNumber;
+    tax.remove(QLatin1Char(' '));
+    if (tax.size() >= 9 && tax[8] == QLatin1Char('-')) return tax;
+    return tax.mid(0, 8) + "-" + tax.mid(8, 1) + "-" + tax.mid(9, 2);
+}
+
 }  // namespace startup

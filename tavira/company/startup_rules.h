@@ -16,4 +16,8 @@ QString pdfViewerName(const std::optional<QString>& registryValue);
 // and 8th characters, as the program needs ("yyyy.MM.dd.").
 bool shortDateFormatFits(const QString& format, const QDate& day);
 
+// The company's tax number in the form NNNNNNNN-N-NN: blanks go, and eleven
+// digits without dashes get theirs ("" becomes "--").
+QString formatTaxNumber(const QString& taxNumber);
+
 }  // namespace startup

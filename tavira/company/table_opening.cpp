@@ -1,0 +1,390 @@
+// Opening a company: its tables are patched and indexed anew, the journal's
+// end repaired, old layouts upgraded, the company data and account settings
+// loaded, the fixed files fetched, and a company with users asks for a log-in.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+
+#include "ini_file.h"
+#include "journal_repair.h"
+#include "startup_rules.h"
+#include "platform/dialogs.h"
+#include "platform/update_files.h"
+#include "platform/update_server.h"
+#include "posting/settlement_undo.h"
+#include "table_upgrades.h"
+#include "tables/cursor.h"
+#include "tables/layouts.h"
+#include "tables/schema.h"
+#include "tavira1.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string str(const QString& s) { return s.toStdString(); }
+bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value(); }
+
+// The header patch, then the index tags are built by the opening that follows.
+void patch(const fs::path& table) { tables::patchHeader(table, layout::kHungarian852); }
+
+// The manual is kept when its size in 128-byte blocks is 7712.
+bool manualInPlace(const QString& path) {
+    QFileInfo info(path);
+    return info.exists() && info.size() / 128 == 7712;
+}
+
+}  // namespace
+
+const std::vector<TForm2::VatType>& TForm2::vat_types() {
+    static const std::vector<VatType> types = {
+        {"27 %-os", "27"},   {"18 %-os", "18"},  {" 5 %-os", " 5"},  {"12 %-os", "12"},
+        {"Nem listás", "--"}, {"Közérdekű adómentes", "KM"}, {"Alanyi adómentes", "AM"}, {"Tárgyi adómentes", "TM"},
+    };
+    return types;
+}
+
+void TForm2::Deletetmp() {
+    // Only the current folder's own files, never below it.
+    QDir dir(current_folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = f.fileName();
+        const bool tmp = name.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive) && name != QStringLiteral("BER.TMP");
+        const bool report = name.startsWith(QLatin1Char('_')) && name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+        if (tmp || report) QFile::remove(f.filePath());
+    }
+}
+
+void TForm2::file_nyitasok() {
+    try {
+        // 1. The company's year row.
+        {
+            auto settings = tables::Table::open(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
+            tables::Cursor c(*settings);
+            if (!c.locate({{"megnevezes", std::string(layout::settings::kCurrentYear)}})) {
+                tables::Record r = settings->blankRecord();
+                r.set("megnevezes", std::string(layout::settings::kCurrentYear));
+                r.set("szoveg", "25");
+                settings->append(r);
+            }
+        }
+        // 2. The data version.
+        data_version = QStringLiteral("00.0");
+        QFile ver(current_folder + QStringLiteral("tavira.ver"));
+        if (ver.open(QIODevice::ReadOnly)) data_version = QString::fromLatin1(ver.readLine()).trimmed();
+        // 3.
+        Deletetmp();
+        // 4.
+        openJournalFirstPass();
+        // 5. to 8.
+        loadCompanyData();
+        fetchFromUpdateServer();
+        // 9. and 10.
+        openReportLines();
+        fillFormLists();
+        // 11. to 13.
+        openJournalSecondPass();
+        openChart();
+        if (!openPartners()) return;
+        // 14. to 17.
+        setUpLists();
+        // 18. to 21.
+        loadJobs();
+        loadAccountSettings();
+        waitForLogIn();
+        if (closing()) return;
+        setScreenDefaults();
+        // 22. and 23.
+        migrateOldVatLines();
+        keepIniUpToDate();
+    } catch (const std::exception& e) {
+        // What the opening does not handle itself ends it here.
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm2::openJournalFirstPass() {
+    const fs::path journal = companyFile(qs(layout::kJournal));
+    if (!tableExists(journal)) return;
+    Table1.close();
+    patch(journal);
+    Table1.setFile(journal);
+    Table1.setMode(tables::OpenMode::Shared);
+    Table1.setTag({});
+    Table1.clearFilter();
+    Table1.open();
+    tables::Table& t = Table1.table();
+    repair::removeUnfinishedTail(t, false);
+    if (auto n = upgrades::unbalancedLastPosting(t)) {
+        platform::dialogs::message(
+            this, QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
+        settlement::deleteTrailingPosting(t, *n);
+    }
+    Table1.close();
+    upgrades::upgradeJournalFirstPass(journal);
+    Table1.clearFile();
+}
+
+void TForm2::loadCompanyData() {
+    const QString s = QStringLiteral("[ADATOK]");
+    company_data[1] = ini_beolvas(s, QStringLiteral("név1"));
+    company_data[2] = ini_beolvas(s, QStringLiteral("ir_szám")) + " " + ini_beolvas(s, QStringLiteral("város"));
+    company_data[3] = ini_beolvas(s, QStringLiteral("közterület")) + " " + ini_beolvas(s, QStringLiteral("közter_jelleg")) +
+                      " " + ini_beolvas(s, QStringLiteral("házszám"));
+    company_data[7] = ini_beolvas(s, QStringLiteral("adószám")).trimmed();
+    company_data[7] = startup::formatTaxNumber(company_data[7]);
+    // 8.
+    setWindowTitle(QStringLiteral("tavira") + current_year + " (" + (company_data[1] + ")").trimmed());
+}
+
+// 6. The manual, the report-line template, the updater and the year-change
+// program, each into the program's folder; a failure of any of them is passed over.
+void TForm2::fetchFromUpdateServer() {
+    namespace files = platform::update_files;
+    platform::UpdateServer server;
+    if (!server.connect()) return;  // every fetch would fail: none is tried
+    if (!manualInPlace(current_folder + files::kManual))
+        server.fetch(files::remote(files::kManual), current_folder, files::kManual);
+    if (!QFile::exists(current_folder + files::kReportLines))
+        server.fetch(files::remote(files::kReportLines), current_folder, files::kReportLines);
+    if (!QFile::exists(current_folder + files::kUpdater))
+        server.fetchProgram(files::remote(files::kUpdater), current_folder, files::kUpdater);
+    server.fetchProgram(files::remote(files::kYearOpen), current_folder, files::kYearOpen);
+    server.disconnect();
+}
+
+void TForm2::openReportLines() {
+    fs::path lines = companyFile(qs(layout::kReportLines));
+    if (!tableExists(lines)) lines = fs::path(str(current_folder)) / std::string(layout::kReportLines);
+    if (!tableExists(lines)) return;
+    try {
+        patch(lines);
+        auto t = tables::Table::open(lines, tables::OpenMode::Exclusive);
+        t->addTags(layout::reportLineTags());
+    } catch (const std::exception&) {
+        // the report lines are checked again when their screens open them
+    }
+}
+
+void TForm2::fillFormLists() {
+    balance_sheet_types = {"M_01 - Egyszerüsített", "M_02 - Éves", "M_03 - Összevont", "M_04 - Egyszerüsített",
+                           "M_05 - Éves", "M_06 - Összevont", "M_24 - Egyszerüsített", "M_27 - Felszámolás",
+                           "M_28 - Egyszerüsített", "M_31 - Egyszerüsített", "M_32 - Éves", "M_33 - Összevont",
+                           "M_48 - Egyszerüsített", "M_51 - Éves", "M_52 - Összevont", "M_58 - Egyszerüsített",
+                           "M_63 - Egyszerüsített", "M_64 - Éves", "M_65 - Összevont", "M_66 - Egyszerüsített",
+                           "M_67 - Éves", "M_68 - Összevont"};
+    income_statement_types = {"Ek_01 - Összköltség A", "Ek_02 - Összköltség A", "Ek_03 - Összköltség A",
+                              "Ek_04 - Összköltség B", "Ek_05 - Összköltség B", "Ek_06 - Összköltség B",
+                              "Ek_07 - Forg.költség A", "Ek_08 - Forg.költség A", "Ek_09 - Forg.költség A",
+                              "Ek_10 - Forg.költség B", "Ek_11 - Forg.költség B", "Ek_12 - Forg.költség B",
+                              "Ek_33 - Mikrógazdálkodó", "Ek_38 - Összköltség", "Ek_41 - Összköltség",
+                              "Ek_43 - Forg.költség", "Ek_58 - Mikrógazdálkodó", "Ek_59 - Összköltség A",
+                              "Ek_60 - Összköltség", "Ek_61 - Forg.költség A", "Ek_76 - Összköltség",
+                              "Ek_77 - Összköltség", "Ek_78 - Összköltség", "Ek_79 - Forg.költség",
+                              "Ek_80 - Forg.költség", "Ek_81 - Forg.költség"};
+}
+
+void TForm2::openJournalSecondPass() {
+    const fs::path journal = companyFile(qs(layout::kJournal));
+    if (!tableExists(journal)) return;
+    Table1.close();
+    try {
+        patch(journal);
+    } catch (const std::exception&) {
+        // passed over: the journal is opened as it is
+    }
+    upgrades::upgradeJournalSecondPass(journal);
+    {
+        auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
+        upgrades::tidyFirstPosting(*t);
+    }
+    Table1.setFile(journal);
+    Table1.setMode(tables::OpenMode::Shared);
+    Table1.setTag({});
+    Table1.clearFilter();
+    Table1.open(layout::journalTags());
+}
+
+void TForm2::openChart() {
+    const fs::path chart = companyFile(qs(layout::kChart));
+    if (!tableExists(chart)) return;
+    Table2.close();
+    try {
+        patch(chart);
+    } catch (const std::exception&) {
+    }
+    upgrades::upgradeChart(chart);
+    Table2.setFile(chart);
+    Table2.setMode(tables::OpenMode::Exclusive);
+    Table2.setTag("szamlaszam");
+    Table2.clearFilter();
+    Table2.open(layout::chartTags());
+    tables::Table& t = Table2.table();
+    for (uint32_t r = 0; r < t.recordCount(); ++r) {
+        if (t.isDeleted(r) || !QString::fromStdString(t.get(r, "hosszunev").asText()).trimmed().isEmpty()) continue;
+        tables::Record rec = t.record(r);
+        rec.set("hosszunev", rec.get("szamlanev"));
+        t.update(r, rec);
+    }
+}
+
+// 13. False when the partner table is damaged: the program then ends.
+bool TForm2::openPartners() {
+    partner_folder = data_folder;
+    Table3.close();
+    const fs::path partners = fs::path(str(partner_folder)) / std::string(layout::kPartners);
+    if (tableExists(partners)) {
+        try {
+            patch(partners);
+            // Opening it alone shows a damaged file; its tags are built below.
+            tables::Table::open(partners, tables::OpenMode::Exclusive);
+        } catch (const tables::TableError& e) {
+            // A partner table in use by another program is left for that one.
+            if (!std::string_view(e.what()).starts_with(tables::kTableBusy)) {
+                platform::dialogs::message(this, QStringLiteral("Adatbázis sérülés (1), az adatok karbantartása szükséges"));
+                close();
+                return false;
+            }
+        }
+    }
+    Table3.setFile(partners);
+    Table3.setMode(tables::OpenMode::Shared);
+    Table3.setTag("nev");
+    Table3.clearFilter();
+    Table3.open(layout::partnerTags());
+    return true;
+}
+
+void TForm2::setUpLists() {
+    // 14. The account boxes look accounts up in Table2; 15. the VAT types; 16. the grid columns.
+    partner_grid_columns = {{"Név", "jonev", 250}, {"Adószám", "adoszam", 100}, {"Cím", "jocim", 350}, {"Parnerkód", "partnerkod", 350}};
+    open_item_grid_columns = {{"Iktatószám", "iktatoszam", 60}, {"Dátum", "sz_datum", 100}, {"Összeg", "osszeg", 80},
+                              {"ÁFA", "afa", 80},                {"Megnevezés", "megnevezes", 250}, {"Rendezve", "rendezve", 80}};
+    chart_grid_columns = {{"Számlaszám", "szamlaszam", 70}, {"Számlanév", "szamlanev", 120}, {"Hosszúnév", "hosszunev", 350}};
+    job_grid_columns = {{"Munkaszám", "m_szam", 90}, {"Tipus", "tipus_kod", 70}, {"Megnevezés", "megnevezes", 350}};
+    correction_grid_columns = {{"Iktatószám", "iktatoszam", 50}, {"Alap", "osszeg", 100}, {"ÁFA", "afa", 100},
+                               {"Parnerkód", "partnerkod", 100}};
+    // 17.
+    vat_account_table = {};
+}
+
+void TForm2::loadJobs() {
+    const fs::path jobs = companyFile(qs(layout::kJobs));
+    patch(jobs);
+    Table4.close();
+    Table4.setFile(jobs);
+    Table4.setMode(tables::OpenMode::Exclusive);
+    Table4.setTag({});
+    Table4.clearFilter();
+    Table4.open();
+    job_items.clear();
+    job_codes.clear();
+    tables::Table& t = Table4.table();
+    for (uint32_t r = 0; r < t.recordCount(); ++r) {
+        if (t.isDeleted(r)) continue;
+        const int64_t kind = t.get(r, "tipus_kod").asInt();
+        if (kind != 1 && kind != 3 && kind != 4) continue;
+        job_items << QString::number(kind) + " - " + QString::fromStdString(t.get(r, "megnevezes").asText());
+        job_codes << QString::fromStdString(t.get(r, "m_szam").asText());
+    }
+    t.addTags(layout::jobTags());
+    Table4.close();
+}
+
+void TForm2::loadAccountSettings() {
+    namespace keys = layout::settings;
+    Table4.close();
+    Table4.setFile(companyFile(qs(layout::kSettings)));
+    Table4.setMode(tables::OpenMode::Exclusive);
+    Table4.open();
+    tables::Cursor& c = Table4.cursor();
+    tables::Table& t = Table4.table();
+    // The key of old data, spelt without the long accent.
+    if (!c.locate({{"szoveg", std::string(keys::kCustomerAccount)}}) && c.locate({{"szoveg", std::string(keys::kCustomerAccountOld)}})) {
+        tables::Record rec = t.record(c.recno());
+        rec.set("szoveg", std::string(keys::kCustomerAccount));
+        t.update(c.recno(), rec);
+    }
+    auto value = [&](std::string_view key) -> std::optional<QString> {
+        if (!c.locate({{"szoveg", std::string(key)}})) return std::nullopt;
+        return QString::fromStdString(c.getText("megnevezes"));
+    };
+    if (auto v = value(keys::kCustomerAccount)) vat_account_table[0][0] = *v;
+    if (auto v = value(keys::kPayableVat)) vat_account_table[0][1] = payable_vat_account = *v;
+    if (auto v = value(keys::kSupplierAccount)) vat_account_table[1][0] = *v;
+    if (auto v = value(keys::kReclaimableVat)) vat_account_table[1][1] = reclaimable_vat_account = *v;
+    transfer_account_8.clear();
+    if (auto v = value(keys::kTransfer58)) transfer_account_8 = *v;
+}
+
+// 20. With users, nothing but the log-in panel can be used until someone logs in.
+void TForm2::waitForLogIn() {
+    tables::Cursor& c = Table4.cursor();
+    const bool users = c.locate({{"szoveg", std::string(layout::settings::kUser)}});
+    if (users) {
+        panelki();
+        QWidget* login = panel(QStringLiteral("Panel_bejel"));
+        const bool menuShown = menuBar()->isVisible();
+        menuBar()->setEnabled(false);
+        for (QWidget* p : panels()) p->setEnabled(p == login);
+        ListBox1->setEnabled(false);
+        login->show();
+        if (auto* name = login->findChild<QLineEdit*>(QStringLiteral("Edit_bejel_nev"))) name->setFocus();
+        mode = modes::kLogIn;
+        waitWhileMode(modes::kLogIn);
+        if (closing()) return;
+        menuBar()->setEnabled(true);
+        menuBar()->setVisible(menuShown);
+        for (QWidget* p : panels()) p->setEnabled(true);
+        ListBox1->setEnabled(true);
+    }
+    Table4.close();
+    Table4.clearFile();
+}
+
+void TForm2::setScreenDefaults() {
+    import_outgoing = true;
+    import_incoming = false;
+    vat_screen_lists.kinds = {"Általános számlák", "Fordítottan adózó", "Közösségi számlák"};
+    vat_screen_lists.startMonths.clear();
+    for (int m = 1; m <= 12; ++m) vat_screen_lists.startMonths << QString::number(m);
+    vat_screen_lists.monthCounts = {"1", "3", "6", "12", "Gyakorított"};
+    vat_screen_lists.listKinds = {"Befizetendő", "Visszaigényelhető"};
+}
+
+void TForm2::migrateOldVatLines() {
+    if (!upgrades::versionBelow208(str(data_version)) || !Table1.isOpen()) return;
+    upgrades::migrateVatPlaceholder(Table1.table(), str(vat_account_table[0][1]), str(vat_account_table[1][1]));
+}
+
+void TForm2::keepIniUpToDate() {
+    if (ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Családnév")).isEmpty()) {
+        const QString contact = QStringLiteral("[KAPCSOLATTARTO]");
+        // A key that its section has keeps its value.
+        auto lines = ini::load(companyPath(QStringLiteral("tavira.ini"))).value_or(QStringList());
+        auto has = [&](const QString& section, const QString& key) {
+            bool inside = false;
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1Char('['))) inside = line.startsWith(section);
+                else if (inside && line.startsWith(key)) return true;
+            }
+            return false;
+        };
+        for (const char* key : {"Családnév=", "Keresztnév=", "Telefonszám=", "E-mail="})
+            if (!has(contact, QString::fromUtf8(key))) ini_beszur(contact, QString::fromUtf8(key), QString());
+        if (!has(QStringLiteral("[EGYENI VALL]"), QStringLiteral("ev_adójel=")))
+            ini_beszur(QStringLiteral("[EGYENI VALL]"), QStringLiteral("ev_adójel="), QString());
+    }
+    const QString path = companyPath(QStringLiteral("tavira.ini"));
+    QStringList lines = ini::loadForWriting(path);
+    if (!lines.join(QLatin1Char('\n')).contains(QStringLiteral("[MÉRLEG]")) &&
+        ini_beolvas(QStringLiteral("[MÉRLEG]"), QStringLiteral("statisztikai jel")).isEmpty()) {
+        lines << QString() << QStringLiteral("[MÉRLEG]") << QStringLiteral("statisztikai jel=") << QStringLiteral("cégjegzékszám=")
+              << QStringLiteral("forduló nap=") << QStringLiteral("besz.adöszak=") << QStringLiteral("kis értekhatár=") << QString();
+        ini::save(path, lines);
+    }
+}
