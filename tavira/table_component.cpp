@@ -9,6 +9,8 @@ void TableComponent::open(const std::vector<tables::TagDef>& tagDefs) {
     if (!tag_.empty() && table_->hasTag(tag_)) cursor_->setTag(tag_);
     if (filter_) cursor_->setFilter(*filter_);
     cursor_->first();
+    emit changed();
+    emit scrolled();
 }
 
 void TableComponent::reopen() {
@@ -17,8 +19,10 @@ void TableComponent::reopen() {
 }
 
 void TableComponent::close() {
+    const bool wasOpen = table_ != nullptr;
     cursor_.reset();
     table_.reset();
+    if (wasOpen) emit changed();
 }
 
 tables::Table& TableComponent::table() {
@@ -33,19 +37,122 @@ tables::Cursor& TableComponent::cursor() {
 
 void TableComponent::setTag(const std::string& name) {
     tag_ = name;
-    if (cursor_) cursor_->setTag(name);
+    if (!cursor_) return;
+    cursor_->setTag(name);
+    emit changed();
+    emit scrolled();
 }
 
 void TableComponent::setFilter(const std::string& expression) {
     filter_ = expression;
-    if (cursor_) cursor_->setFilter(expression);
+    if (!cursor_) return;
+    cursor_->setFilter(expression);
+    emit changed();
+    emit scrolled();
 }
 
 void TableComponent::clearFilter() {
+    const bool had = filter_.has_value();
     filter_.reset();
-    if (cursor_) cursor_->clearFilter();
+    if (!cursor_ || !had) return;
+    cursor_->clearFilter();
+    emit changed();
+    emit scrolled();
 }
 
 bool TableComponent::pointsAt(const std::filesystem::path& path) const {
     return !path_.empty() && path_.lexically_normal() == path.lexically_normal();
+}
+
+void TableComponent::afterMove(bool moved) {
+    if (moved) emit scrolled();
+}
+
+bool TableComponent::first() {
+    bool ok = cursor().first();
+    emit scrolled();
+    return ok;
+}
+
+bool TableComponent::last() {
+    bool ok = cursor().last();
+    emit scrolled();
+    return ok;
+}
+
+bool TableComponent::next() {
+    bool ok = cursor().next();
+    afterMove(ok);
+    return ok;
+}
+
+bool TableComponent::moveTo(uint32_t recno) {
+    if (cursor_ && !cursor_->eof() && cursor_->recno() == recno) return true;
+    bool ok = cursor().moveTo(recno);
+    afterMove(ok);
+    return ok;
+}
+
+bool TableComponent::locate(const std::vector<std::pair<std::string, tables::Value>>& match,
+                            tables::LocateOptions options) {
+    bool ok = cursor().locate(match, options);
+    afterMove(ok);
+    return ok;
+}
+
+bool TableComponent::seek(const std::string& key) {
+    bool ok = cursor().seek(key);
+    afterMove(ok);
+    return ok;
+}
+
+bool TableComponent::hasRecord() const { return cursor_ && !cursor_->eof(); }
+
+uint32_t TableComponent::recno() const {
+    if (!hasRecord()) throw tables::TableError("Nincs aktuális rekord: " + path_.string());
+    return cursor_->recno();
+}
+
+tables::Value TableComponent::get(std::string_view field) const {
+    if (!hasRecord()) return {};
+    return table_->get(cursor_->recno(), field);
+}
+
+QString TableComponent::text(std::string_view field) const { return QString::fromStdString(get(field).asText()); }
+
+uint32_t TableComponent::append(const tables::Record& record) {
+    uint32_t r = table().append(record);
+    emit changed();
+    if (cursor_->moveTo(r) || cursor_->first()) {
+    }
+    emit scrolled();
+    return r;
+}
+
+void TableComponent::update(const tables::Record& record) {
+    uint32_t r = recno();
+    table().update(r, record);
+    emit changed();
+    if (!cursor_->moveTo(r)) cursor_->first();
+    emit scrolled();
+}
+
+void TableComponent::removeCurrent() {
+    uint32_t r = recno();
+    // The record after it in the current order becomes current.
+    cursor_->next();
+    std::optional<uint32_t> after = cursor_->eof() ? std::nullopt : std::optional<uint32_t>(cursor_->recno());
+    table().remove(r);
+    emit changed();
+    if (!(after && cursor_->moveTo(*after)) && !cursor_->last()) cursor_->first();
+    emit scrolled();
+}
+
+void TableComponent::refresh() {
+    if (!table_) return;
+    table_->refresh();
+    std::optional<uint32_t> here = hasRecord() ? std::optional<uint32_t>(cursor_->recno()) : std::nullopt;
+    emit changed();
+    if (!(here && cursor_->moveTo(*here))) cursor_->first();
+    emit scrolled();
 }

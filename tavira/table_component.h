@@ -1,17 +1,25 @@
 // A table component of the main window: a file name, an open mode, an
 // optional index tag and filter, and the open table with its current record.
+// It tells its grids when the current record moves (scrolled) and when the
+// records they show may have changed (changed).
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 
-class TableComponent {
+class TableComponent : public QObject {
+    Q_OBJECT
+
 public:
+    explicit TableComponent(QObject* parent = nullptr) : QObject(parent) {}
+
     void setFile(const std::filesystem::path& path) { path_ = path; }
     const std::filesystem::path& file() const { return path_; }
     void clearFile() { path_.clear(); }
@@ -39,7 +47,36 @@ public:
     // Whether the component is pointed at exactly this file.
     bool pointsAt(const std::filesystem::path& path) const;
 
+    // Movement that the grids and the scroll handlers follow.
+    bool first();
+    bool last();
+    bool next();
+    bool moveTo(uint32_t recno);
+    bool locate(const std::vector<std::pair<std::string, tables::Value>>& match, tables::LocateOptions options = {});
+    bool seek(const std::string& key);
+    // Whether there is a current record, and which.
+    bool hasRecord() const;
+    uint32_t recno() const;
+    tables::Value get(std::string_view field) const;
+    QString text(std::string_view field) const;  // trimmed on the right
+
+    // Writes through the component: the grids and scroll handlers follow.
+    uint32_t append(const tables::Record& record);  // the new record becomes current
+    void update(const tables::Record& record);      // the current record
+    void removeCurrent();                            // then the next visible one is current
+    // After writes made to table() directly.
+    void refresh();
+
+    // Calculated fields: the value of a field that is not stored, or nullopt.
+    std::function<std::optional<QString>(const tables::Table&, uint32_t, const QString&)> calcFields;
+
+signals:
+    void scrolled();  // the current record changed
+    void changed();   // the records or their order may have changed
+
 private:
+    void afterMove(bool moved);
+
     std::filesystem::path path_;
     tables::OpenMode mode_ = tables::OpenMode::Shared;
     std::unique_ptr<tables::Table> table_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "db_grid.h"
 #include "table_component.h"
 
 class QListWidget;
@@ -84,11 +85,6 @@ public:
     } vat_screen_lists;
     bool import_outgoing = true;   // invoice import: "Kimenő számlák" ticked
     bool import_incoming = false;  // "Beérkező számlák"
-    struct GridColumn {
-        QString title;
-        QString field;
-        int width;
-    };
     std::vector<GridColumn> partner_grid_columns;
     std::vector<GridColumn> open_item_grid_columns;
     std::vector<GridColumn> chart_grid_columns;

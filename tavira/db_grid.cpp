@@ -1,0 +1,110 @@
+#include "db_grid.h"
+
+#include <QHeaderView>
+
+namespace {
+
+QString display(const tables::FieldDef& f, const tables::Value& v) {
+    if (v.isNull()) return {};
+    switch (f.type) {
+    case 'L': return v.asBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case 'D': return QString::fromStdString(v.asDate() ? v.asDate()->display() : std::string());
+    default: return QString::fromStdString(v.asText());
+    }
+}
+
+}  // namespace
+
+void TableModel::bind(TableComponent* component, std::vector<GridColumn> columns) {
+    if (changed_) disconnect(changed_);
+    component_ = component;
+    columns_ = std::move(columns);
+    if (component_) changed_ = connect(component_, &TableComponent::changed, this, &TableModel::reload);
+    reload();
+}
+
+void TableModel::reload() {
+    beginResetModel();
+    rows_.clear();
+    if (component_ && component_->isOpen()) rows_ = component_->cursor().visible();
+    endResetModel();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+
+int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(columns_.size()); }
+
+int TableModel::rowOf(uint32_t recno) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i] == recno) return static_cast<int>(i);
+    return -1;
+}
+
+QString TableModel::cellText(int row, int column) const {
+    if (!component_ || !component_->isOpen() || row < 0 || row >= rowCount()) return {};
+    const tables::Table& t = component_->table();
+    const uint32_t r = rows_[static_cast<size_t>(row)];
+    if (r >= t.recordCount() || t.isDeleted(r)) return {};
+    const QString& field = columns_[static_cast<size_t>(column)].field;
+    int i = t.fieldIndex(field.toStdString());
+    if (i >= 0) return display(t.fields()[static_cast<size_t>(i)], t.get(r, i));
+    if (component_->calcFields)
+        if (auto v = component_->calcFields(t, r, field)) return *v;
+    return {};
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && component_ && component_->isOpen()) {
+        int i = component_->table().fieldIndex(columns_[static_cast<size_t>(index.column())].field.toStdString());
+        if (i >= 0) {
+            char type = component_->table().fields()[static_cast<size_t>(i)].type;
+            if (type == 'N' || type == 'F') return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    return {};
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return columns_[static_cast<size_t>(section)].title;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this)) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DbGrid::titleClicked);
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowDoubleClicked(i.row()); });
+    // The grid's current row moves the component.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (syncing_ || !current.isValid() || !model_->component() || !model_->component()->isOpen()) return;
+        syncing_ = true;
+        model_->component()->moveTo(model_->recnoAt(current.row()));
+        syncing_ = false;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::followComponent);
+}
+
+void DbGrid::bind(TableComponent* component, std::vector<GridColumn> columns) {
+    if (scrolled_) disconnect(scrolled_);
+    model_->bind(component, columns);
+    for (size_t i = 0; i < columns.size(); ++i) setColumnWidth(static_cast<int>(i), columns[i].width);
+    if (component) scrolled_ = connect(component, &TableComponent::scrolled, this, &DbGrid::followComponent);
+    followComponent();
+}
+
+// The component's current record becomes the grid's current row.
+void DbGrid::followComponent() {
+    TableComponent* c = model_->component();
+    if (syncing_ || !c || !c->hasRecord()) return;
+    int row = model_->rowOf(c->recno());
+    if (row < 0) return;
+    syncing_ = true;
+    setCurrentIndex(model_->index(row, std::max(0, currentIndex().column())));
+    syncing_ = false;
+}

@@ -1,0 +1,64 @@
+// A grid over a table component: the records it lets through, in its order,
+// with the columns given; the grid's current row is the component's current
+// record, both ways.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <vector>
+
+#include "table_component.h"
+
+struct GridColumn {
+    QString title;
+    QString field;  // a stored field or a calculated one
+    int width = 80;
+};
+
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit TableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void bind(TableComponent* component, std::vector<GridColumn> columns);
+    TableComponent* component() const { return component_; }
+    const std::vector<GridColumn>& columns() const { return columns_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    uint32_t recnoAt(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    int rowOf(uint32_t recno) const;
+    // The text a cell shows.
+    QString cellText(int row, int column) const;
+
+    void reload();
+
+private:
+    TableComponent* component_ = nullptr;
+    std::vector<GridColumn> columns_;
+    std::vector<uint32_t> rows_;
+    QMetaObject::Connection changed_;
+};
+
+class DbGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    // Shows the component's records with these columns (replacing earlier ones).
+    void bind(TableComponent* component, std::vector<GridColumn> columns);
+    TableModel* tableModel() const { return model_; }
+
+signals:
+    void titleClicked(int column);
+    void rowDoubleClicked(int row);
+
+private:
+    void followComponent();
+    TableModel* model_;
+    QMetaObject::Connection scrolled_;
+    bool syncing_ = false;
+};
