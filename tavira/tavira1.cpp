@@ -114,6 +114,10 @@ void TForm2::buildMenu() {
     on("INIszerkeszts2", &TForm2::INIszerkeszts2Click);
     on("Nyomtatk2", &TForm2::nyomi_setup);
     on("Fehasznlk1", &TForm2::Fehasznlk1Click);
+    on("Partnerek1", &TForm2::Partnerek1Click);
+    on("Szmlarend1", &TForm2::Szmlarend1Click);
+    on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
+    on("Munkaszmok1", &TForm2::Munkaszmok1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -141,6 +145,9 @@ void TForm2::buildPanels() {
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     buildIniPanel();
     buildUserPanels();
+    buildPartnerPanel();
+    buildChartPanels();
+    buildJobPanel();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

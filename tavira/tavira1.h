@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db_grid.h"
+#include "posting/posting_buffer.h"
 #include "table_component.h"
 
 class QListWidget;
@@ -147,6 +148,43 @@ public:
     void Button36Click();    // "Felhasználó törlése"
     void Button37Click();    // "Módosítás"
     void Button38Click();    // "Bejelentkezés"
+
+    // Partners (company/partners.cpp).
+    void buildPartnerPanel();
+    void Partnerek1Click();   // menu "Partnerek"
+    void Edit11Change();      // search
+    void Button7Click();      // "Új"
+    void Button8Click();      // "Rögzítés"
+    void Button9Click();      // "Törlés"
+    void Table3AfterScroll();
+    void Button32Click();     // "Új partner" during posting
+    static int adoszam(const QString& taxNumber);  // 0 valid, 1 empty, 3 invalid
+    static QString cim_osszerak(const QString& address);
+
+    // Chart of accounts and general accounts (company/chart_of_accounts.cpp).
+    void buildChartPanels();
+    void Szmlarend1Click();   // menu Adatok / "Számlarend"
+    void CheckBox11Click();   // "Új számlaszám"
+    void Table2AfterScroll();
+    void DBGrid6TitleClick(int column);
+    void Edit51Change();      // search
+    void Button25Click();     // "Rögzít"
+    void Button43Click();     // "Kilépés"
+    void ltszmlaszmok1Click();  // menu "Ált. számlaszámok"
+    void Button22Click();     // "Rögzítés" of the general accounts
+
+    // Jobs (company/jobs.cpp).
+    void buildJobPanel();
+    void Munkaszmok1Click();  // menu "Munkaszámok"
+    void Button28Click();     // "Új"
+    void Button29Click();     // "Rögzít"
+    void Button30Click();     // "Töröl"
+    void ComboBox7Change();
+    void Table4AfterScroll();
+
+    // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
+    posting::Buffer posting_lines;
+    int current_line = 1;  // the item shown on the posting screen
 
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
