@@ -39,6 +39,18 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     program_folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
     data_folder = program_folder;
     current_folder = program_folder;
+    // The calculated fields of the journal and the partners.
+    Table1.calcFields = [](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
+        if (field.compare(QStringLiteral("osszesen"), Qt::CaseInsensitive) != 0) return std::nullopt;
+        return QString::fromStdString(tables::layout::journalOsszesen(t.get(r, "osszeg").asInt(), t.get(r, "afa").asInt()));
+    };
+    Table3.calcFields = [](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
+        if (field.compare(QStringLiteral("jonev"), Qt::CaseInsensitive) == 0)
+            return QString::fromStdString(tables::layout::partnerJonev(t.get(r, "nev").asText()));
+        if (field.compare(QStringLiteral("jocim"), Qt::CaseInsensitive) == 0)
+            return QString::fromStdString(tables::layout::partnerJocim(t.get(r, "cim").asText()));
+        return std::nullopt;
+    };
     buildMenu();
     buildPanels();
     qApp->installEventFilter(this);
