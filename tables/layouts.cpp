@@ -158,22 +158,22 @@ std::string_view trim(std::string_view s) {
 }
 }  // namespace
 
-std::string partnerJonev(std::string_view nev) { return std::string(trim(firstChars(nev, 50))); }
+std::string partnerJonev(std::string_view nev) { return std::string(firstChars(trim(firstChars(nev, 50)), 40)); }
 
 std::string partnerJocim(std::string_view cim) {
+    // The nine parts, each trimmed, joined by single blanks: an empty part
+    // leaves two blanks in a row.
     std::string out;
     size_t start = 0;
-    while (start <= cim.size()) {
-        size_t bar = cim.find('|', start);
-        std::string_view part = trim(cim.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (!part.empty()) {
-            if (!out.empty()) out += ' ';
-            out += part;
-        }
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
+    for (int part = 0; part < 9; ++part) {
+        size_t bar = start <= cim.size() ? cim.find('|', start) : std::string_view::npos;
+        std::string_view piece =
+            start > cim.size() ? std::string_view() : cim.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        if (part > 0) out += ' ';
+        out += trim(piece);
+        start = bar == std::string_view::npos ? cim.size() + 1 : bar + 1;
     }
-    return out;
+    return std::string(firstChars(out, 70));
 }
 
 std::string formatLink(const SettlementLink& link) {

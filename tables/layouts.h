@@ -63,9 +63,10 @@ const std::vector<CalculatedField>& journalCalculatedFields();  // osszesen C 40
 const std::vector<CalculatedField>& partnerCalculatedFields();  // jonev C 40, jocim C 70
 // osszesen: osszeg + afa as text.
 std::string journalOsszesen(int64_t osszeg, int64_t afa);
-// jonev: the first 50 characters of nev without blanks around them.
+// jonev: the first 50 characters of nev without blanks around them, cut to 40.
 std::string partnerJonev(std::string_view nev);
-// jocim: the nine "|"-separated address parts joined by blanks.
+// jocim: the nine "|"-separated address parts, trimmed, joined by single
+// blanks (an empty part leaves two blanks), cut to 70.
 std::string partnerJocim(std::string_view cim);
 
 // Keys of the settings rows of m1adatok.dbf.

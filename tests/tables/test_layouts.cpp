@@ -26,12 +26,16 @@ TEST(SettlementLink, FormatAndReadBack) {
 
 TEST(CalculatedFields, PartnerNameAddressAndJournalTotal) {
     EXPECT_EQ(partnerJonev("  Kovács és Társa Bt.   "), "Kovács és Társa Bt.");
-    std::string sixty, fifty;
-    for (int i = 0; i < 60; ++i) (i < 50 ? fifty : sixty) += "Ő";
-    sixty = fifty + sixty;  // 60 two-byte letters: characters are counted, not bytes
-    EXPECT_EQ(partnerJonev(sixty), fifty);
-    EXPECT_EQ(partnerJocim("1051|Budapest|V.|Október 6.|utca|12|||3"), "1051 Budapest V. Október 6. utca 12 3");
-    EXPECT_EQ(partnerJocim("8000|Székesfehérvár|Fő u. 1."), "8000 Székesfehérvár Fő u. 1.");
+    std::string sixty, forty;
+    for (int i = 0; i < 60; ++i) sixty += "Ő";
+    for (int i = 0; i < 40; ++i) forty += "Ő";
+    EXPECT_EQ(partnerJonev(sixty), forty);  // characters are counted, not bytes; the field holds 40
+    EXPECT_EQ(partnerJonev(std::string(45, ' ') + "Kiss Bt."), "Kiss");  // only the first 50 characters count
+    EXPECT_EQ(partnerJocim("1051|Budapest|V.|Október 6.|utca|12|||3"), "1051 Budapest V. Október 6. utca 12   3");
+    EXPECT_EQ(partnerJocim("||||||||"), std::string(8, ' '));
+    EXPECT_EQ(partnerJocim("8000|Székesfehérvár|Fő u. 1."), "8000 Székesfehérvár Fő u. 1.      ");
+    EXPECT_EQ(partnerJocim("1|2|3|4|5|6|7|8|9|tizedik"), "1 2 3 4 5 6 7 8 9");
+    EXPECT_EQ(partnerJocim(std::string(100, 'x')), std::string(70, 'x'));
     EXPECT_EQ(journalOsszesen(1000, 270), "1270");
     EXPECT_EQ(journalOsszesen(-500, 0), "-500");
 }
