@@ -1,0 +1,393 @@
+#!/usr/bin/python3
+"""Screen tests of the main window, played by the scenario player.
+
+    run_scenarios.py --list
+    run_scenarios.py --player build/scenario --program build/program CASE
+
+Each case gets a fresh program folder and a fresh configuration folder
+(XDG_CONFIG_HOME), laid out from the installation's tables in --program: the
+program folder itself, company subfolders, tavira.ini files and registry.ini.
+Then it plays one or more scripts of this folder (*.scn) with
+`scenario FOLDER SCRIPT` under LC_ALL=C and QT_QPA_PLATFORM=offscreen, checks
+the exit status and output of each run, and the files the run left behind.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Optional
+
+HERE = Path(__file__).resolve().parent
+
+# The installation's files a company folder holds.
+COMPANY_TABLES = ["m1adatok.dbf", "sz_nev.dbf", "sz_tukor.dbf", "beszamolo.dbf", "sz_tavir.dbf",
+                  "sz_tavir.dbt", "partner.dbf", "munkak.dbf"]
+NAV_FOLDER = "nav"
+
+SHORT_DATE_SECTION = "[HKEY_CURRENT_USER\\Control Panel\\International]"
+GOOD_SHORT_DATE = "yyyy.MM.dd."
+
+DATE_QUESTION = ("Hibás dátum beállítás\r\nA dátum helyes beállítása :éééé.HH.nn.\r\n"
+                 "Elvégezzem a módosítást ?")
+
+
+class CaseFailure(Exception):
+    pass
+
+
+# ------------------------------------------------------------------ files
+
+def ini_bytes(lines):
+    """tavira.ini as the program writes it: Windows-1250, every line ended by CR LF."""
+    return "".join(line + "\r\n" for line in lines).encode("cp1250")
+
+
+def read_ini_lines(path):
+    data = path.read_bytes()
+    text = data.decode("cp1250")
+    if text and not text.endswith("\r\n"):
+        raise CaseFailure(f"{path}: the last line does not end with CR LF: {data[-20:]!r}")
+    body = text[:-2] if text else ""
+    lines = body.split("\r\n") if text else []
+    for line in lines:
+        if "\r" in line or "\n" in line:
+            raise CaseFailure(f"{path}: a line break other than CR LF in {line!r}")
+    return lines
+
+
+@dataclass
+class Folders:
+    program: Path
+    config: Path
+    installation: Path
+
+    @property
+    def registry(self):
+        return self.config / "tavira" / "registry.ini"
+
+    def ini(self, company=None):
+        return (self.program / company if company else self.program) / "tavira.ini"
+
+    def set_short_date(self, value):
+        self.registry.parent.mkdir(parents=True, exist_ok=True)
+        self.registry.write_text(f"{SHORT_DATE_SECTION}\nsShortDate={value}\n", encoding="utf-8")
+
+    def installation_ini_named(self, name):
+        """The installation's tavira.ini with the company's name filled in."""
+        lines = read_ini_lines(self.installation / "tavira.ini")
+        return [f"név1={name}" if line == "név1=" else line for line in lines]
+
+    def program_folder(self):
+        """The program folder without tables of a company: its settings, INI file and nav/."""
+        self.program.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(self.installation / "m1adatok.dbf", self.program)
+        shutil.copy2(self.installation / "tavira.ini", self.program)
+        shutil.copytree(self.installation / NAV_FOLDER, self.program / NAV_FOLDER)
+
+    def company(self, sub, name=None, ini_lines=None):
+        """A company folder (sub = None: the program folder) with the installation's tables."""
+        folder = self.program / sub if sub else self.program
+        folder.mkdir(parents=True, exist_ok=True)
+        for table in COMPANY_TABLES:
+            shutil.copy2(self.installation / table, folder)
+        if not (folder / NAV_FOLDER).exists():
+            shutil.copytree(self.installation / NAV_FOLDER, folder / NAV_FOLDER)
+        if ini_lines is None:
+            ini_lines = self.installation_ini_named(name) if name else read_ini_lines(self.installation / "tavira.ini")
+        (folder / "tavira.ini").write_bytes(ini_bytes(ini_lines))
+        return folder
+
+
+# ------------------------------------------------------------------ cases
+
+@dataclass
+class Run:
+    script: str
+    status: int = 0
+    stderr_has: list = field(default_factory=list)
+    stdout_has: list = field(default_factory=list)
+    after: Optional[Callable[[Folders], None]] = None  # checks of the files the run left
+    unchanged: tuple = ()                              # folders ("company", "config") the run must not change
+
+
+@dataclass
+class Case:
+    name: str
+    setup: Callable[[Folders], None]
+    runs: list
+
+
+def expect_equal(what, got, want):
+    if got != want:
+        raise CaseFailure(f"{what}:\n    found    {got!r}\n    expected {want!r}")
+
+
+# Layouts ---------------------------------------------------------------
+
+# The sections that the opening of a company adds to tavira.ini when they are
+# missing; the small files below have them, so that the opening keeps the file.
+OPENING_SECTIONS = ["", "[KAPCSOLATTARTO]", "Családnév=", "Keresztnév=", "Telefonszám=", "E-mail=",
+                    "", "[EGYENI VALL]", "ev_adójel=",
+                    "", "[MÉRLEG]", "statisztikai jel=", "cégjegzékszám=", "forduló nap=", "besz.adöszak=",
+                    "kis értekhatár="]
+SMALL_INI = [";", "nyomtató=", "", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS
+
+
+def one_company(ini_lines=None, short_date=GOOD_SHORT_DATE):
+    def setup(f: Folders):
+        if short_date is not None:
+            f.set_short_date(short_date)
+        f.program_folder()
+        f.company("ceg1", name="Próba Kft.", ini_lines=ini_lines)
+    return setup
+
+
+def two_companies(f: Folders):
+    f.set_short_date(GOOD_SHORT_DATE)
+    f.program_folder()
+    f.company("alfa", name="Alfa Bt.")
+    f.company("beta", name="Béta Kft.")
+    # A folder with an extension is no company, even with a journal.
+    f.company("archiv.bak", name="Archív")
+
+
+def program_folder_company(f: Folders):
+    f.set_short_date(GOOD_SHORT_DATE)
+    f.program_folder()
+    f.company(None, name="Saját Kft.")
+    # A subfolder without a journal is no company.
+    (f.program / "mentes").mkdir()
+
+
+def unreadable_ini(f: Folders):
+    one_company()(f)
+    ini = f.ini("ceg1")
+    ini.unlink()
+    ini.mkdir()  # a tavira.ini that cannot be read, even by root
+    (ini / "bent.txt").write_text("marad")
+
+
+def registry_unwritable(f: Folders):
+    one_company(short_date=None)(f)
+    f.registry.mkdir(parents=True)  # registry.ini that can be neither read nor written
+
+
+# Checks ------------------------------------------------------------------
+
+def registry_short_date(f: Folders):
+    if not f.registry.is_file():
+        return None
+    lines = f.registry.read_text(encoding="utf-8").splitlines()
+    values = []
+    inside = False
+    for line in lines:
+        if line.startswith("["):
+            inside = line == SHORT_DATE_SECTION
+        elif inside and line.startswith("sShortDate="):
+            values.append(line.split("=", 1)[1])
+    return values
+
+
+def short_date_is(want):
+    def check(f: Folders):
+        expect_equal("sShortDate values in registry.ini", registry_short_date(f), want)
+    return check
+
+
+def registry_bytes_kept(setup_value):
+    def check(f: Folders):
+        expect_equal("registry.ini", f.registry.read_text(encoding="utf-8"),
+                     f"{SHORT_DATE_SECTION}\nsShortDate={setup_value}\n")
+    return check
+
+
+def ini_bytes_are(want_lines, company="ceg1"):
+    def check(f: Folders):
+        expect_equal(f"bytes of {company}/tavira.ini", f.ini(company).read_bytes(), ini_bytes(want_lines))
+    return check
+
+
+def unreadable_ini_left_alone(f: Folders):
+    ini = f.ini("ceg1")
+    if not ini.is_dir() or sorted(p.name for p in ini.iterdir()) != ["bent.txt"] or (ini / "bent.txt").read_text() != "marad":
+        raise CaseFailure(f"{ini} was changed")
+
+
+# The table of cases ----------------------------------------------------------
+
+CASES = []
+
+# The short date format must write dates "yyyy.MM.dd.": a format that does not
+# (none set under the C locale, or points followed by blanks) is offered first.
+# (case, registry value at start, script, registry after, a second start)
+for name, start_value, script, after, second in [
+    ("date_format_unset_yes", None, "date_format_yes.scn", short_date_is([GOOD_SHORT_DATE]), True),
+    ("date_format_unset_no", None, "date_format_no.scn", short_date_is(None), False),
+    ("date_format_blanks_yes", "yyyy. MM. dd.", "date_format_yes.scn", short_date_is([GOOD_SHORT_DATE]), True),
+    ("date_format_blanks_no", "yyyy. MM. dd.", "date_format_no.scn", registry_bytes_kept("yyyy. MM. dd."), False),
+]:
+    # The offer opens no company; Nem writes nothing, Igen registry.ini only.
+    # (The program folder's settings table gains its year row at creation,
+    # before the offer.)
+    runs = [Run(script, after=after, unchanged=("company",) if second else ("company", "config"))]
+    if second:
+        runs.append(Run("date_format_accepted.scn"))
+    CASES.append(Case(name, one_company(short_date=start_value), runs))
+
+CASES.append(Case("date_format_write_fails", registry_unwritable,
+                  [Run("date_format_failed.scn", unchanged=("company", "config"))]))
+
+CASES += [
+    Case("two_companies", two_companies, [Run("two_companies.scn")]),
+    Case("one_company", one_company(), [Run("one_company.scn")]),
+    Case("program_folder_company", program_folder_company, [Run("program_folder_company.scn")]),
+    Case("ini_editor_enter", one_company(SMALL_INI), [
+        Run("ini_editor_return.scn", after=ini_bytes_are([""] + SMALL_INI)),
+        Run("ini_editor_buttons.scn",
+            after=ini_bytes_are([";", "nyomtató=", "", "[ADATOK]", "név1=Árvíztűrő Tükörfúrógép Kft.", "[MÉRLEG]"])),
+    ]),
+    Case("enter_key_after_editor", one_company(SMALL_INI), [Run("enter_key_after_editor.scn")]),
+    Case("log_in_wait", one_company(), [
+        Run("add_user.scn"),
+        Run("log_in.scn"),
+        Run("log_in_menu_locked.scn", status=1, stderr_has=["log_in_menu_locked.scn:3:", "the menu bar is not enabled"]),
+        Run("log_in_wrong.scn"),
+    ]),
+    Case("ini_editor_unstorable", one_company(SMALL_INI), [
+        Run("ini_editor_unstorable.scn", after=ini_bytes_are(SMALL_INI)),
+    ]),
+    Case("printer_unreadable_ini", unreadable_ini, [Run("printer_unreadable_ini.scn", after=unreadable_ini_left_alone)]),
+]
+
+# The printer choice: (case, tavira.ini at start, script, tavira.ini after)
+for name, start, script, after in [
+    ("printer_cancel",
+     [";", "nyomtató=Régi nyomtató", "", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS, "printer_cancel.scn",
+     [";", "nyomtató=", "", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS),
+    ("printer_named_every_line",
+     [";", "nyomtató=A", "[ADATOK]", "név1=Próba Kft.", "nyomtató=B"] + OPENING_SECTIONS, "printer_named.scn",
+     [";", "nyomtató=Irodai Ő-1", "[ADATOK]", "név1=Próba Kft.", "nyomtató=Irodai Ő-1"] + OPENING_SECTIONS),
+    ("printer_named_appended",
+     [";", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS, "printer_named.scn",
+     [";", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS + ["nyomtató=Irodai Ő-1"]),
+]:
+    CASES.append(Case(name, one_company(start), [Run(script, after=ini_bytes_are(after))]))
+
+# The player itself: what makes a run fail, and steps inside a wait on `mode`.
+CASES += [
+    Case("player_unanswered_dialog", one_company(short_date=None),
+         [Run("player_expect_mode.scn", status=1,
+              stderr_has=["a dialog came with no answer queued", "Elvégezzem a módosítást ?"])]),
+    Case("player_unused_answer", one_company(),
+         [Run("player_unused_answer.scn", status=1, stderr_has=['answers queued for dialogs that never came: "Igen"'])]),
+    Case("player_wrong_answer", one_company(short_date=None),
+         [Run("player_wrong_answer.scn", status=1, stderr_has=['the answer "OK" is no button of the question'])]),
+    Case("player_missing_widget", one_company(),
+         [Run("player_missing_widget.scn", status=1, stderr_has=["player_missing_widget.scn:3: click Button99",
+                                                                 "no widget is named Button99"])]),
+    Case("player_failed_check", one_company(),
+         [Run("player_failed_check.scn", status=1, stderr_has=["player_failed_check.scn:2: expect ListBox1 Másik Kft.",
+                                                               'ListBox1 shows "Próba Kft."'])]),
+    Case("player_menu_bar_absent", two_companies,
+         [Run("player_menu_bar_absent.scn", status=1, stderr_has=["the menu bar is not on the window"])]),
+    Case("player_after_close", one_company(),
+         [Run("player_after_close.scn", status=1, stderr_has=["player_after_close.scn:6: expect-visible ListBox1 no",
+                                                              "the main window has closed"])]),
+    Case("player_not_ended", one_company(),
+         [Run("player_not_ended.scn", status=1, stderr_has=["the main window is still open"])]),
+    Case("player_steps_inside_wait", one_company(),
+         [Run("player_steps_inside_wait.scn",
+              stdout_has=['ListBox1: "Próba Kft."\nthe wait of line 2 ended\nthe wait of line 10 ended (the window closes)\n'])]),
+]
+
+
+# ------------------------------------------------------------------ running
+
+def snapshot(root: Path):
+    """Every file and folder under root with its contents."""
+    return {str(p.relative_to(root)): (p.read_bytes() if p.is_file() else "folder")
+            for p in sorted(root.rglob("*"))}
+
+
+def play(player, folders: Folders, run: Run):
+    script = HERE / run.script
+    runtime = folders.config.parent / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "XDG_"))}
+    env.update(LC_ALL="C", QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=str(folders.config),
+               XDG_RUNTIME_DIR=str(runtime), HOME=str(folders.config.parent))
+    roots = {"company": folders.program / "ceg1", "config": folders.config}
+    before = {name: snapshot(roots[name]) for name in run.unchanged}
+    try:
+        p = subprocess.run([player, str(folders.program), str(script)], env=env, capture_output=True,
+                           timeout=120, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        raise CaseFailure(f"{run.script}: the player did not end within 120 s")
+    out = p.stdout.decode("utf-8", "replace")
+    err = p.stderr.decode("utf-8", "replace")
+    print(f"--- {run.script}: status {p.returncode}")
+    if out:
+        print(out, end="" if out.endswith("\n") else "\n")
+    if err:
+        print(err, end="" if err.endswith("\n") else "\n", file=sys.stderr)
+    if p.returncode != run.status:
+        raise CaseFailure(f"{run.script}: exit status {p.returncode}, expected {run.status}")
+    for text in run.stderr_has:
+        if text not in err:
+            raise CaseFailure(f"{run.script}: stderr lacks {text!r}")
+    for text in run.stdout_has:
+        if text not in out:
+            raise CaseFailure(f"{run.script}: stdout lacks {text!r}")
+    for name, files in before.items():
+        after = snapshot(roots[name])
+        changed = sorted(k for k in files.keys() | after.keys() if files.get(k) != after.get(k))
+        if changed:
+            raise CaseFailure(f"{run.script}: the {name} folder changed: {', '.join(changed)}")
+    if run.after:
+        run.after(folders)
+
+
+def run_case(case: Case, player, installation):
+    missing = [t for t in COMPANY_TABLES + ["tavira.ini", NAV_FOLDER] if not (installation / t).exists()]
+    if missing:
+        raise CaseFailure(f"{installation} lacks the installation's {', '.join(missing)}: build first")
+    with tempfile.TemporaryDirectory(prefix=f"scenario_{case.name}_") as tmp:
+        folders = Folders(Path(tmp) / "program", Path(tmp) / "config", installation)
+        folders.config.mkdir()
+        case.setup(folders)
+        for run in case.runs:
+            play(player, folders, run)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--list", action="store_true", help="print the names of the cases")
+    parser.add_argument("--player", help="the scenario player (build/scenario)")
+    parser.add_argument("--program", help="the installation's program folder (build/program)")
+    parser.add_argument("case", nargs="?")
+    args = parser.parse_args()
+    if args.list:
+        for case in CASES:
+            print(case.name)
+        return 0
+    if not (args.player and args.program and args.case):
+        parser.error("--player, --program and a case are needed")
+    by_name = {c.name: c for c in CASES}
+    if args.case not in by_name:
+        parser.error(f"no case {args.case!r}")
+    try:
+        run_case(by_name[args.case], args.player, Path(args.program).resolve())
+    except CaseFailure as e:
+        print(f"FAILED {args.case}: {e}", file=sys.stderr)
+        return 1
+    print(f"passed {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
