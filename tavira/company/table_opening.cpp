@@ -32,6 +32,25 @@ bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value();
 // The header patch, then the index tags are built by the opening that follows.
 void patch(const fs::path& table) { tables::patchHeader(table, layout::kHungarian852); }
 
+// The patch where its failure is passed over: the table is then opened as it is.
+void patchIfPossible(const fs::path& table) {
+    try {
+        patch(table);
+    } catch (const std::exception&) {
+    }
+}
+
+// Points a component at a file, unfiltered, in the given order, and opens it.
+void pointAndOpen(TableComponent& c, const fs::path& file, tables::OpenMode mode, const std::string& tag = {},
+                  const std::vector<tables::TagDef>& tags = {}) {
+    c.close();
+    c.setFile(file);
+    c.setMode(mode);
+    c.setTag(tag);
+    c.clearFilter();
+    c.open(tags);
+}
+
 // The manual is kept when its size in 128-byte blocks is 7712.
 bool manualInPlace(const QString& path) {
     QFileInfo info(path);
@@ -112,11 +131,7 @@ void TForm2::openJournalFirstPass() {
     if (!tableExists(journal)) return;
     Table1.close();
     patch(journal);
-    Table1.setFile(journal);
-    Table1.setMode(tables::OpenMode::Shared);
-    Table1.setTag({});
-    Table1.clearFilter();
-    Table1.open();
+    pointAndOpen(Table1, journal, tables::OpenMode::Shared);
     tables::Table& t = Table1.table();
     repair::removeUnfinishedTail(t, false);
     if (auto n = upgrades::unbalancedLastPosting(t)) {
@@ -192,37 +207,22 @@ void TForm2::openJournalSecondPass() {
     const fs::path journal = companyFile(qs(layout::kJournal));
     if (!tableExists(journal)) return;
     Table1.close();
-    try {
-        patch(journal);
-    } catch (const std::exception&) {
-        // passed over: the journal is opened as it is
-    }
+    patchIfPossible(journal);
     upgrades::upgradeJournalSecondPass(journal);
     {
         auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
         upgrades::tidyFirstPosting(*t);
     }
-    Table1.setFile(journal);
-    Table1.setMode(tables::OpenMode::Shared);
-    Table1.setTag({});
-    Table1.clearFilter();
-    Table1.open(layout::journalTags());
+    pointAndOpen(Table1, journal, tables::OpenMode::Shared, {}, layout::journalTags());
 }
 
 void TForm2::openChart() {
     const fs::path chart = companyFile(qs(layout::kChart));
     if (!tableExists(chart)) return;
     Table2.close();
-    try {
-        patch(chart);
-    } catch (const std::exception&) {
-    }
+    patchIfPossible(chart);
     upgrades::upgradeChart(chart);
-    Table2.setFile(chart);
-    Table2.setMode(tables::OpenMode::Exclusive);
-    Table2.setTag("szamlaszam");
-    Table2.clearFilter();
-    Table2.open(layout::chartTags());
+    pointAndOpen(Table2, chart, tables::OpenMode::Exclusive, "szamlaszam", layout::chartTags());
     tables::Table& t = Table2.table();
     for (uint32_t r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r) || !QString::fromStdString(t.get(r, "hosszunev").asText()).trimmed().isEmpty()) continue;
@@ -251,11 +251,7 @@ bool TForm2::openPartners() {
             }
         }
     }
-    Table3.setFile(partners);
-    Table3.setMode(tables::OpenMode::Shared);
-    Table3.setTag("nev");
-    Table3.clearFilter();
-    Table3.open(layout::partnerTags());
+    pointAndOpen(Table3, partners, tables::OpenMode::Shared, "nev", layout::partnerTags());
     return true;
 }
 
@@ -275,12 +271,7 @@ void TForm2::setUpLists() {
 void TForm2::loadJobs() {
     const fs::path jobs = companyFile(qs(layout::kJobs));
     patch(jobs);
-    Table4.close();
-    Table4.setFile(jobs);
-    Table4.setMode(tables::OpenMode::Exclusive);
-    Table4.setTag({});
-    Table4.clearFilter();
-    Table4.open();
+    pointAndOpen(Table4, jobs, tables::OpenMode::Exclusive);
     job_items.clear();
     job_codes.clear();
     tables::Table& t = Table4.table();
@@ -297,10 +288,7 @@ void TForm2::loadJobs() {
 
 void TForm2::loadAccountSettings() {
     namespace keys = layout::settings;
-    Table4.close();
-    Table4.setFile(companyFile(qs(layout::kSettings)));
-    Table4.setMode(tables::OpenMode::Exclusive);
-    Table4.open();
+    pointAndOpen(Table4, companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
     tables::Cursor& c = Table4.cursor();
     tables::Table& t = Table4.table();
     // The key of old data, spelt without the long accent.

@@ -39,8 +39,11 @@ protected:
     }
     void add(std::initializer_list<Line> lines) {
         auto t = Table::open(path, OpenMode::Exclusive);
+        append(*t, lines);
+    }
+    static void append(Table& t, const std::vector<Line>& lines) {
         for (const Line& l : lines) {
-            tables::Record r = t->blankRecord();
+            tables::Record r = t.blankRecord();
             r.set("iktatoszam", l.posting);
             r.set("al_iktato", l.line);
             r.set("szamlaszam", l.account);
@@ -50,7 +53,7 @@ protected:
             r.set("rend_tetel", l.links);
             r.set("rendezve", l.settled);
             r.set("afatipus", l.kind);
-            t->append(r);
+            t.append(r);
         }
     }
     static std::string bytes(const fs::path& p) {
@@ -80,16 +83,7 @@ TEST_F(Journal, TheLastPostingsBalance) {
         fs::remove(path);
         Table::create(path, tables::layout::journalFields());
         auto t = Table::open(path, OpenMode::Exclusive);
-        for (const Line& l : c.lines) {
-            tables::Record r = t->blankRecord();
-            r.set("iktatoszam", l.posting);
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("osszeg", l.amount);
-            r.set("afa", l.vat);
-            r.set("afatipus", l.kind);
-            t->append(r);
-        }
+        append(*t, c.lines);
         EXPECT_EQ(upgrades::unbalancedLastPosting(*t), c.unbalanced) << c.name;
     }
 }
