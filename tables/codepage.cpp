@@ -135,8 +135,8 @@ std::string Codec::encode(std::string_view utf8) const {
             throw TableError("A szöveg nem érvényes UTF-8 (invalid UTF-8 text)");
         if (cp >= 0x80 && !tables_->encode.count(cp))
             throw TableError("A(z) \"" + std::string(utf8.substr(start, i - start)) +
-                             "\" karakter nem tárolható a tábla kódlapján (" +
-                             (page_ == CodePage::CP852 ? "CP852" : "CP1250") + ")");
+                             "\" karakter nem tárolható a(z) " +
+                             (page_ == CodePage::CP852 ? "CP852" : "CP1250") + " kódlapon");
     }
     throw TableError("A szöveg nem tárolható");
 }
