@@ -1,0 +1,803 @@
+// Opening a company through the main window, offscreen: each case makes a
+// program folder and a configuration folder of its own, shows a TForm2 and
+// lets its activation open the company.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <optional>
+
+#include "company/ini_file.h"
+#include "company/users_logic.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "platform/update_server.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using platform::dialogs::Request;
+using tables::OpenMode;
+using tables::Table;
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// A journal line as the fixtures write it; posting 0 leaves the number blank.
+struct Line {
+    int posting;
+    int line;
+    const char* account;
+    const char* contra;
+    long long amount;
+    long long vat = 0;
+    const char* links = "";
+    long long settled = 0;
+    const char* kind = "";  // afatipus
+    bool covered = false;   // kiegyenlit
+};
+
+void appendLines(const fs::path& journal, const std::vector<Line>& lines) {
+    auto t = Table::open(journal, OpenMode::Exclusive);
+    for (const Line& l : lines) {
+        tables::Record r = t->blankRecord();
+        if (l.posting) r.set("iktatoszam", l.posting);
+        r.set("al_iktato", l.line);
+        r.set("szamlaszam", l.account);
+        r.set("ellszamla", l.contra);
+        r.set("osszeg", l.amount);
+        r.set("afa", l.vat);
+        r.set("rend_tetel", l.links);
+        r.set("rendezve", l.settled);
+        r.set("kiegyenlit", l.covered);
+        r.set("afatipus", l.kind);
+        r.set("megnevezes", "Sor " + std::to_string(l.posting) + "/" + std::to_string(l.line));
+        t->append(r);
+    }
+}
+
+// Every live record of a table, each field as "NAME=value" ("NAME" alone when blank).
+using Snapshot = std::map<uint32_t, std::map<std::string, QString>>;
+Snapshot snapshot(const fs::path& table) {
+    auto t = Table::open(table, OpenMode::ReadOnly);
+    Snapshot out;
+    for (uint32_t r = 0; r < t->recordCount(); ++r) {
+        if (t->isDeleted(r)) continue;
+        for (const tables::FieldDef& f : t->fields()) {
+            tables::Value v = t->get(r, f.name);
+            out[r][f.name] = v.isNull() ? QStringLiteral("<blank>") : QString::fromStdString(v.asText());
+        }
+    }
+    return out;
+}
+
+bool blank(const QString& snapshotValue) {
+    return snapshotValue == QLatin1String("<blank>") || snapshotValue.trimmed().isEmpty();
+}
+
+// The FTP server of the platform tests, on 127.0.0.1; stopped when destroyed
+// (and by itself when this process is gone).
+const QString kFtpUser = QStringLiteral("konyvelo_7Qx");
+const QString kFtpPassword = QStringLiteral("Jelsz0-titk");
+
+class FtpServer {
+public:
+    explicit FtpServer(const QString& root) {
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(TAVIRA_FTP_SERVER_SCRIPT), QStringLiteral("--root"), root, QStringLiteral("--user"),
+                        kFtpUser, QStringLiteral("--password"), kFtpPassword, QStringLiteral("--lifetime"),
+                        QStringLiteral("120")});
+        QElapsedTimer timer;
+        timer.start();
+        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
+            process_.waitForReadyRead(500);
+        port_ = process_.readLine().trimmed().toInt();
+    }
+    ~FtpServer() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    int port() const { return port_; }
+    QByteArray errors() { return process_.readAllStandardError(); }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 with nobody listening.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void writeServerSettings(int port) {
+    const QString path = platform::UpdateServer::settingsPath();
+    writeFile(path, QStringLiteral("[update-server]\nhost = 127.0.0.1\nport = %1\nuser = %2\npassword = %3\n")
+                        .arg(port)
+                        .arg(kFtpUser, kFtpPassword)
+                        .toUtf8());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Another process that holds a table open until it is destroyed.
+class TableHolder {
+public:
+    TableHolder(const fs::path& table, OpenMode mode) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) qFatal("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char answer = 'n';
+            try {
+                auto t = Table::open(table, mode);
+                answer = 'y';
+                (void)!::write(ready[1], &answer, 1);
+                char c;
+                while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+                }
+            } catch (...) {
+                (void)!::write(ready[1], &answer, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char c = 'n';
+        while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        held_ = c == 'y';
+    }
+    ~TableHolder() {
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+const QString kYearInTable = QStringLiteral("26");
+const QString kCompany = QStringLiteral("Próba Kft.");
+const QString kUnbalancedMessage = QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :3)");
+const QString kDamageMessage = QStringLiteral("Adatbázis sérülés (1), az adatok karbantartása szükséges");
+
+}  // namespace
+
+class OpeningWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> config_, program_;
+    QList<Request> asked_;
+
+    QString programPath(const QString& name) const { return program_->filePath(name); }
+    fs::path programFile(std::string_view name) const { return fs::path(program_->path().toStdString()) / name; }
+    QStringList texts() const {
+        QStringList out;
+        for (const Request& r : asked_) out << r.text;
+        return out;
+    }
+
+    // A company with every table empty, except the year row "26", and a
+    // tavira.ini naming it.
+    static void makeCompany(const QString& folder, const QString& name = kCompany) {
+        QDir().mkpath(folder);
+        const fs::path dir = folder.toStdString();
+        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
+            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
+            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
+            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
+        };
+        for (const auto& [file, fields] : files) Table::create(dir / file, fields);
+        addSettingsRow(dir / layout::kSettings, std::string(layout::settings::kCurrentYear), kYearInTable.toStdString());
+        ini::save(folder + "/tavira.ini", {"[ADATOK]", "név1=" + name});
+    }
+
+    static void addSettingsRow(const fs::path& settings, const std::string& megnevezes, const std::string& szoveg,
+                               std::optional<int64_t> ertek1 = std::nullopt) {
+        auto t = Table::open(settings, OpenMode::Exclusive);
+        tables::Record r = t->blankRecord();
+        r.set("megnevezes", megnevezes);
+        r.set("szoveg", szoveg);
+        if (ertek1) r.set("ertek1", static_cast<long long>(*ertek1));
+        t->append(r);
+    }
+
+    // Shows a window on folder and lets its activation run.  duringWait runs
+    // from the event loop 200 ms after the show, inside a log-in wait when
+    // there is one.  A wait that never ends closes the window after 30 s,
+    // so the case fails instead of hanging.
+    std::unique_ptr<TForm2> openWindow(const QString& folder, std::function<void(TForm2&)> duringWait = {}) {
+        auto w = std::make_unique<TForm2>(folder);
+        TForm2* p = w.get();
+        QTimer::singleShot(30000, p, [p] {
+            if (p->mode == modes::kLogIn) p->close();
+        });
+        if (duringWait) QTimer::singleShot(200, p, [p, duringWait] { duringWait(*p); });
+        w->show();
+        QTest::qWait(50);  // the activation runs right after the first show
+        return w;
+    }
+    std::unique_ptr<TForm2> openProgramFolder() { return openWindow(program_->path()); }
+
+private slots:
+    void init() {
+        config_ = std::make_unique<QTemporaryDir>();
+        program_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        asked_.clear();
+        platform::dialogs::setAnswerer([this](const Request& r) {
+            asked_ << r;
+            return r.buttons.isEmpty() ? QString() : r.buttons.first();
+        });
+    }
+
+    // The caption, the header patch of every table, and how the components
+    // are left.
+    void captionHeadersAndComponents() {
+        makeCompany(program_->path());
+        const char* patched[] = {"sz_tavir", "sz_nev", "partner", "munkak", "beszamolo"};
+        for (const char* name : patched) {
+            QFile f(programPath(QString(name) + ".dbf"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(28);
+            f.write("\x01\xC8", 2);  // an .mdx in use, and the Windows-1250 language byte
+            f.close();
+            writeFile(programPath(QString(name).toUpper() + ".MDX"), "stale index");
+        }
+        // Temporary files of the program folder go; BER.TMP, other PDFs and subfolders stay.
+        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "BER.TMP", "_lista.pdf", "_LISTA2.PDF", "konyveles.pdf",
+                              "lista_.pdf", "sub/c.tmp", "sub/_d.pdf"})
+            writeFile(programPath(f), "x");
+
+        auto w = openProgramFolder();
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Próba Kft.)"));
+        QCOMPARE(w->company_data[1], kCompany);
+        QCOMPARE(texts(), QStringList{});
+        for (const char* name : patched) {
+            const QByteArray bytes = readFile(programPath(QString(name) + ".dbf"));
+            QVERIFY2(bytes.size() > 29, name);
+            QVERIFY2(bytes[28] == 0, name);
+            QVERIFY2(static_cast<uint8_t>(bytes[29]) == 0x22, name);
+        }
+        for (const QString& f : QDir(program_->path()).entryList(QDir::Files))
+            QVERIFY2(!f.endsWith(".mdx", Qt::CaseInsensitive), qPrintable(f));
+        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "_lista.pdf", "_LISTA2.PDF"})
+            QVERIFY2(!QFile::exists(programPath(f)), f);
+        for (const char* f : {"BER.TMP", "konyveles.pdf", "lista_.pdf", "sub/c.tmp", "sub/_d.pdf"})
+            QVERIFY2(QFile::exists(programPath(f)), f);
+
+        QVERIFY(w->Table1.isOpen());
+        QVERIFY(w->Table1.pointsAt(programFile(layout::kJournal)));
+        QCOMPARE(w->Table1.mode(), OpenMode::Shared);
+        QCOMPARE(w->Table1.tag(), std::string());
+        QVERIFY(w->Table2.isOpen());
+        QVERIFY(w->Table2.pointsAt(programFile(layout::kChart)));
+        QCOMPARE(w->Table2.mode(), OpenMode::Exclusive);
+        QCOMPARE(w->Table2.tag(), std::string("szamlaszam"));
+        QVERIFY(w->Table3.isOpen());
+        QVERIFY(w->Table3.pointsAt(programFile(layout::kPartners)));
+        QCOMPARE(w->Table3.mode(), OpenMode::Shared);
+        QCOMPARE(w->Table3.tag(), std::string("nev"));
+        QVERIFY(!w->Table4.isOpen());
+        QVERIFY(w->Table4.file().empty());
+        QCOMPARE(w->partner_folder, w->data_folder);
+    }
+
+    // The journal's end: an unfinished posting goes silently, an unbalanced
+    // last posting with a message, and its settlements are undone.
+    void journalEnd_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("lines without a number and a bare head line") << 0;
+        QTest::newRow("unbalanced last posting") << 1;
+        QTest::newRow("reverse-charge VAT completes the head") << 2;
+        QTest::newRow("unfinished tail over an unbalanced posting") << 3;
+    }
+    void journalEnd() {
+        QFETCH(int, index);
+        struct Mended {
+            uint32_t recno;
+            QString links;
+            QString settled;
+            QString covered;
+        };
+        struct Case {
+            std::vector<Line> lines;
+            std::vector<uint32_t> deleted;
+            QStringList messages;
+            std::optional<Mended> mended;
+        };
+        // Postings 1 and 2 balance; line 2/2 is settled by 1/2 and by 3/2.
+        const std::vector<Line> first = {
+            {1, 1, "384", "", 500},
+            {1, 2, "311", "384", 500, 0, "2;2;50;\r\n", 50},
+            {2, 1, "454", "", 300},
+            {2, 2, "5211", "454", 300, 0, "3;2;250;\r\n1;2;50;\r\n", 300, "", true},
+        };
+        auto with = [&](std::vector<Line> more) {
+            std::vector<Line> all = first;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        const Line head3 = {3, 1, "454", "", 1000};
+        const Line short3 = {3, 2, "5211", "454", 900, 0, "2;2;250;\r\n", 250};
+        const Mended linkOut = {3, "1;2;50;\r\n", "50", "False"};
+        const Case cases[] = {
+            {with({{3, 1, "454", "", 800}, {0, 0, "5211", "454", 800}, {0, 0, "466", "454", 216}}), {4, 5, 6}, {}, {}},
+            {with({head3, short3}), {4, 5}, {kUnbalancedMessage}, linkOut},
+            {with({{3, 1, "454", "", 1270}, {3, 2, "5211", "454", 1000, 270, "", 0, "F"}}), {}, {}, {}},
+            {with({head3, short3, {4, 1, "454", "", 70}, {0, 0, "5211", "454", 70}}), {4, 5, 6, 7}, {kUnbalancedMessage},
+             linkOut},
+        };
+        const Case& c = cases[index];
+        makeCompany(program_->path());
+        const fs::path journal = programFile(layout::kJournal);
+        appendLines(journal, c.lines);
+        const Snapshot before = snapshot(journal);
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), c.messages);
+        QVERIFY(w->Table1.isOpen());
+        w.reset();
+
+        const Snapshot after = snapshot(journal);
+        for (const auto& [recno, fields] : before) {
+            const bool goes = std::find(c.deleted.begin(), c.deleted.end(), recno) != c.deleted.end();
+            QVERIFY2(after.count(recno) == !goes, qPrintable(QString("line %1").arg(recno)));
+            if (goes) continue;
+            auto expected = fields;
+            if (c.mended && c.mended->recno == recno) {
+                expected["REND_TETEL"] = c.mended->links;
+                expected["RENDEZVE"] = c.mended->settled;
+                expected["KIEGYENLIT"] = c.mended->covered;
+            }
+            for (const auto& [field, value] : expected)
+                QVERIFY2(after.at(recno).at(field) == value,
+                         qPrintable(QString("line %1 %2: %3, was %4")
+                                        .arg(recno)
+                                        .arg(qs(field), after.at(recno).at(field), value)));
+        }
+    }
+
+    // An old journal gets the new layout, keeps every value, and a second
+    // opening changes nothing.
+    void oldJournalUpgradedOnce() {
+        makeCompany(program_->path());
+        const fs::path journal = programFile(layout::kJournal);
+        fs::remove(journal);
+        fs::remove(programFile("sz_tavir.dbt"));
+        std::vector<tables::FieldDef> old;
+        for (auto f : layout::journalFields()) {
+            if (f.name == "TIPUS" || f.name == "ELOZMENY" || f.name == "MUNKATIP" || f.name == "FIZ_MOD") continue;
+            if (f.name == "BIZ_SZAM") f.length = 10;
+            old.push_back(f);
+        }
+        Table::create(journal, old);
+        {
+            auto t = Table::open(journal, OpenMode::Exclusive);
+            for (int p = 1; p <= 12; ++p)
+                for (int l = 1; l <= 2; ++l) {
+                    tables::Record r = t->blankRecord();
+                    r.set("iktatoszam", p);
+                    r.set("al_iktato", l);
+                    r.set("szamlaszam", l == 1 ? "384" : "311");
+                    r.set("ellszamla", l == 1 ? "" : "384");
+                    r.set("osszeg", p * 100);
+                    r.set("afa", 0);
+                    r.set("biz_szam", "B-" + std::to_string(p) + "/" + std::to_string(l));
+                    r.set("megnevezes", "Tétel ő ű " + std::to_string(p));
+                    r.set("sz_datum", tables::Date{2026, 1, p});
+                    if (p % 3 == 0) r.set("munkaszam", "M" + std::to_string(p));
+                    if (l == 2) r.set("partnerkod", p);
+                    if (p % 4 == 0) r.set("rend_tetel", std::to_string(p) + ";1;" + std::to_string(p * 100) + ";\r\n");
+                    t->append(r);
+                }
+        }
+        const Snapshot before = snapshot(journal);
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->Table1.isOpen());
+        w.reset();
+
+        {
+            auto t = Table::open(journal, OpenMode::ReadOnly);
+            QStringList layoutNow, layoutWanted;
+            for (const auto& f : t->fields())
+                layoutNow << QString("%1 %2 %3.%4").arg(qs(f.name)).arg(f.type).arg(f.length).arg(f.decimals);
+            for (const auto& f : layout::journalFields())
+                layoutWanted << QString("%1 %2 %3.%4").arg(qs(f.name)).arg(f.type).arg(f.length).arg(f.decimals);
+            QCOMPARE(layoutNow, layoutWanted);
+        }
+        const Snapshot after = snapshot(journal);
+        QCOMPARE(after.size(), before.size());
+        for (const auto& [recno, fields] : before) {
+            for (const auto& [field, value] : fields)
+                QVERIFY2(after.at(recno).at(field) == value,
+                         qPrintable(QString("line %1 %2: %3, was %4").arg(recno).arg(qs(field), after.at(recno).at(field), value)));
+            const bool job = !blank(fields.at("MUNKASZAM"));
+            QVERIFY2(after.at(recno).at("MUNKATIP") == (job ? QString("1") : QString("<blank>")),
+                     qPrintable(QString("line %1 MUNKATIP: %2").arg(recno).arg(after.at(recno).at("MUNKATIP"))));
+            QVERIFY(blank(after.at(recno).at("TIPUS")));
+            QVERIFY(blank(after.at(recno).at("ELOZMENY")));
+            QVERIFY(blank(after.at(recno).at("FIZ_MOD")));
+        }
+        QVERIFY(QFile::exists(programPath("_sz_tavir.dbf")));  // the copy made before the widening
+
+        // An independent reader sees the same layout and texts.
+        QProcess reader;
+        reader.start("/usr/bin/python3",
+                     {"-c",
+                      "import sys, dbfread\n"
+                      "t = dbfread.DBF(sys.argv[1], encoding='cp852', char_decode_errors='strict')\n"
+                      "print(' '.join('%s:%s:%d' % (f.name, f.type, f.length) for f in t.fields))\n"
+                      "for r in t: print('%s|%s|%s' % (r['BIZ_SZAM'], r['MEGNEVEZES'], (r['REND_TETEL'] or '').strip()))\n",
+                      programPath("sz_tavir.dbf")});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QStringList out = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(out.size(), 1 + 24);
+        QVERIFY2(out[0].endsWith("BIZ_SZAM:C:25 MUNKATIP:N:2 FIZ_MOD:C:11"), qPrintable(out[0]));
+        QCOMPARE(out[1], QString("B-1/1|Tétel ő ű 1|"));
+        QCOMPARE(out[24], QString("B-12/2|Tétel ő ű 12|12;1;1200;"));
+
+        // Closing and opening again: only the header patch writes, and it
+        // writes what is there already.
+        const QByteArray table = readFile(programPath("sz_tavir.dbf"));
+        const QByteArray memo = readFile(programPath("sz_tavir.dbt"));
+        w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        w.reset();
+        const QByteArray tableAgain = readFile(programPath("sz_tavir.dbf"));
+        QCOMPARE(tableAgain.size(), table.size());
+        QCOMPARE(tableAgain.left(28), table.left(28));
+        QCOMPARE(tableAgain.mid(30), table.mid(30));
+        QCOMPARE(tableAgain[28], '\0');
+        QCOMPARE(static_cast<uint8_t>(tableAgain[29]), uint8_t{0x22});
+        QCOMPARE(readFile(programPath("sz_tavir.dbt")), memo);
+    }
+
+    // The manual and the report-line template come from the update server;
+    // a server that cannot be reached or is not set up costs little and
+    // harms nothing.
+    void updateServerFetches_data() {
+        QTest::addColumn<QString>("server");      // "up", "down", "none" (no settings file)
+        QTest::addColumn<int>("localManualSize");  // 0: no manual in the program folder
+        QTest::newRow("server up, nothing here") << "up" << 0;
+        QTest::newRow("server up, a manual of the expected size") << "up" << 987136;
+        QTest::newRow("server down, a manual here") << "down" << 3000;
+        QTest::newRow("no server settings") << "none" << 0;
+    }
+    void updateServerFetches() {
+        QFETCH(QString, server);
+        QFETCH(int, localManualSize);
+        makeCompany(program_->path());
+        QFile::remove(programPath("beszamolo.dbf"));  // no report lines: the template is fetched
+
+        QTemporaryDir remote;
+        const QByteArray remoteManual = randomBytes(20000);
+        writeFile(remote.filePath("tavira/konyveles.pdf"), remoteManual);
+        Table::create(remote.filePath("tavira/beszamolo.dbf").toStdString(), layout::reportLineFields());
+        const QByteArray remoteLines = readFile(remote.filePath("tavira/beszamolo.dbf"));
+        const QByteArray localManual = randomBytes(localManualSize);
+        if (localManualSize) writeFile(programPath("konyveles.pdf"), localManual);
+
+        std::unique_ptr<FtpServer> ftp;
+        if (server == "up") {
+            ftp = std::make_unique<FtpServer>(remote.path());
+            QVERIFY2(ftp->port() > 0, ftp->errors().constData());
+            writeServerSettings(ftp->port());
+        } else if (server == "down") {
+            writeServerSettings(closedPort());
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        auto w = openProgramFolder();
+        const qint64 took = timer.elapsed();
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Próba Kft.)"));  // the opening went on to the end
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->Table1.isOpen());
+        if (server != "up") QVERIFY2(took < 15000, qPrintable(QString("the opening took %1 ms").arg(took)));
+
+        if (server == "up") {
+            QCOMPARE(readFile(programPath("konyveles.pdf")), localManualSize ? localManual : remoteManual);
+            QCOMPARE(readFile(programPath("beszamolo.dbf")), remoteLines);
+        } else {
+            QCOMPARE(readFile(programPath("konyveles.pdf")), localManualSize ? localManual : QByteArray("<missing>"));
+            QVERIFY(!QFile::exists(programPath("beszamolo.dbf")));
+        }
+        const QStringList left = QDir(program_->path()).entryList({"*.tmp"}, QDir::Files);
+        QCOMPARE(left, QStringList{});
+    }
+
+    // A company with users: nothing but the log-in panel until someone logs in.
+    void logInWait_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("right password") << "titok1" << true;
+        QTest::newRow("wrong password") << "titok2" << false;
+    }
+    void logInWait() {
+        QFETCH(QString, password);
+        QFETCH(bool, admitted);
+        makeCompany(program_->path());
+        addSettingsRow(programFile(layout::kSettings), "Anna", std::string(layout::settings::kUser),
+                       users::checkValue("titok1") + users::kFirstUserAddend);
+
+        struct Seen {
+            bool ran = false;
+            QString mode;
+            bool logInShown = false, logInEnabled = false, menuEnabled = true;
+            QStringList enabledPanels;
+            bool companyListEnabled = true;
+        } seen;
+        auto w = openWindow(program_->path(), [&](TForm2& f) {
+            seen.ran = true;
+            seen.mode = f.mode;
+            seen.logInShown = f.panel("Panel_bejel")->isVisible();
+            seen.logInEnabled = f.panel("Panel_bejel")->isEnabled();
+            seen.menuEnabled = f.findChild<QMenuBar*>("MainMenu1")->isEnabled();
+            for (QWidget* p : f.panels())
+                if (p->objectName() != "Panel_bejel" && p->isEnabled()) seen.enabledPanels << p->objectName();
+            seen.companyListEnabled = f.ListBox1->isEnabled();
+            f.findChild<QLineEdit*>("Edit_bejel_nev")->setText("Anna");
+            f.findChild<QLineEdit*>("Edit_bejel_jelszo")->setText(password);
+            f.findChild<QPushButton*>("Button38")->click();
+        });
+        QTRY_VERIFY(seen.ran);
+        QCOMPARE(seen.mode, modes::kLogIn);
+        QVERIFY(seen.logInShown);
+        QVERIFY(seen.logInEnabled);
+        QVERIFY(!seen.menuEnabled);
+        QCOMPARE(seen.enabledPanels, QStringList{});
+        QVERIFY(!seen.companyListEnabled);
+
+        QCOMPARE(texts(), QStringList{});  // neither outcome says anything
+        QCOMPARE(w->mode, QString(""));
+        if (admitted) {
+            QCOMPARE(w->current_user, QString("Anna"));
+            QVERIFY(!w->closing());
+            QVERIFY(w->isVisible());
+            QVERIFY(w->findChild<QMenuBar*>("MainMenu1")->isEnabled());
+            for (QWidget* p : w->panels()) QVERIFY2(p->isEnabled(), qPrintable(p->objectName()));
+            // The opening went on after the log-in.
+            QVERIFY(w->vat_screen_lists.listKinds.contains("Befizetendő"));
+            QVERIFY(ini::load(programPath("tavira.ini")).value_or(QStringList()).contains("[MÉRLEG]"));
+        } else {
+            QCOMPARE(w->current_user, QString());
+            QVERIFY(w->closing());
+            QVERIFY(!w->isVisible());
+        }
+    }
+
+    // A partner table held by another program does not stop the opening.
+    void partnerTableInUseElsewhere_data() {
+        QTest::addColumn<bool>("exclusive");  // how the other program holds it
+        QTest::addColumn<bool>("users");      // the company has a user
+        QTest::newRow("held exclusively") << true << false;
+        QTest::newRow("held shared") << false << false;
+        QTest::newRow("held exclusively, company with users") << true << true;
+    }
+    void partnerTableInUseElsewhere() {
+        QFETCH(bool, exclusive);
+        QFETCH(bool, users);
+        makeCompany(program_->path());
+        if (users)
+            addSettingsRow(programFile(layout::kSettings), "Anna", std::string(layout::settings::kUser),
+                           users::checkValue("titok1") + users::kFirstUserAddend);
+        TableHolder holder(programFile(layout::kPartners), exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+        QVERIFY(holder.held());
+
+        QString modeSeen = "no wait";
+        auto w = openWindow(program_->path(), [&](TForm2& f) {
+            modeSeen = f.mode;
+            if (f.mode != modes::kLogIn) return;
+            f.findChild<QLineEdit*>("Edit_bejel_nev")->setText("Anna");
+            f.findChild<QLineEdit*>("Edit_bejel_jelszo")->setText("titok1");
+            f.findChild<QPushButton*>("Button38")->click();
+        });
+        QTest::qWait(300);  // the log-in, when there is one, is over by now
+        QVERIFY(!w->closing());
+        QVERIFY(w->isVisible());
+        QVERIFY(!texts().contains(kDamageMessage));
+        QVERIFY(w->Table1.isOpen());
+        QVERIFY(w->Table1.pointsAt(programFile(layout::kJournal)));
+        QVERIFY(w->Table2.isOpen());
+        QVERIFY(w->Table2.pointsAt(programFile(layout::kChart)));
+        // What the partner table's own opening then said, if anything.
+        for (const QString& t : texts()) {
+            qInfo("dialog while the partner table was held: %s", qPrintable(t));
+            QVERIFY2(t.startsWith(qs(tables::kTableBusy)), qPrintable(t));
+        }
+        if (!exclusive) {
+            // Shared with another program: the opening runs to its end.
+            QCOMPARE(texts(), QStringList{});
+            QVERIFY(w->Table3.isOpen());
+            QCOMPARE(w->Table3.mode(), OpenMode::Shared);
+            QVERIFY(ini::load(programPath("tavira.ini")).value_or(QStringList()).contains("[MÉRLEG]"));
+        }
+        if (users) {
+            // A company with users is never usable without a log-in.
+            QEXPECT_FAIL("held exclusively, company with users",
+                         "Fault: the shared opening of Table3 in openPartners is not guarded; its \"Table is busy.\" "
+                         "error ends file_nyitasok before waitForLogIn, so the company opens with the menu enabled "
+                         "and nobody logged in",
+                         Abort);
+            QCOMPARE(modeSeen, modes::kLogIn);
+            QCOMPARE(w->current_user, QString("Anna"));
+        }
+    }
+
+    // A damaged partner table ends the program with a message.
+    void damagedPartnerTable() {
+        makeCompany(program_->path());
+        fs::resize_file(programFile(layout::kPartners), 40);  // the field descriptors cut off
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{kDamageMessage});
+        QVERIFY(w->closing());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->Table3.isOpen());
+    }
+
+    // Keys missing from tavira.ini are added once; values present stay.
+    void iniUpkeep() {
+        makeCompany(program_->path());
+        const QString path = programPath("tavira.ini");
+        ini::save(path, {"[ADATOK]", "név1=Próba Kft.", "", "[KAPCSOLATTARTO]", "Telefonszám=123"});
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        w.reset();
+        const QStringList lines = ini::load(path).value_or(QStringList());
+        QCOMPARE(ini::read(lines, "[KAPCSOLATTARTO]", "Telefonszám"), QString("123"));
+        // Each key once, in its own section.
+        auto section = [&](const QString& name) {
+            QStringList keys;
+            bool inside = false;
+            for (const QString& l : lines) {
+                if (l.startsWith('[')) inside = l == name;
+                else if (inside && !l.isEmpty()) keys << l;
+            }
+            return keys;
+        };
+        QStringList contact = section("[KAPCSOLATTARTO]");
+        contact.sort();
+        QCOMPARE(contact, (QStringList{"Családnév=", "E-mail=", "Keresztnév=", "Telefonszám=123"}));
+        QCOMPARE(section("[EGYENI VALL]"), QStringList{"ev_adójel="});
+        QCOMPARE(section("[MÉRLEG]"),
+                 (QStringList{"statisztikai jel=", "cégjegzékszám=", "forduló nap=", "besz.adöszak=", "kis értekhatár="}));
+        QCOMPARE(lines.count("[MÉRLEG]"), 1);
+        QCOMPARE(lines.count("[KAPCSOLATTARTO]"), 1);
+        QCOMPARE(lines.mid(0, 4), (QStringList{"[ADATOK]", "név1=Próba Kft.", "", "[KAPCSOLATTARTO]"}));
+        const QByteArray bytes = readFile(path);
+        QVERIFY(bytes.contains("[M\xC9RLEG]\r\n"));  // Windows-1250, CR LF
+
+        w = openProgramFolder();
+        w.reset();
+        QCOMPARE(readFile(path), bytes);  // a second opening adds nothing
+    }
+
+    // Company changes: each opening fills the lists anew.
+    void companyChangesFillTheListsAnew() {
+        makeCompany(programPath("a_ceg"), "A Kft.");
+        makeCompany(programPath("b_ceg"), "B Kft.");
+        tables::Table::create(programFile(layout::kSettings), layout::settingsFields());
+        addSettingsRow(programFile(layout::kSettings), std::string(layout::settings::kCurrentYear), "26");
+        struct Job {
+            const char* code;
+            const char* name;
+            int kind;  // 0: blank
+            bool deleted = false;
+        };
+        auto addJobs = [](const QString& folder, std::vector<Job> jobs) {
+            auto t = Table::open(fs::path(folder.toStdString()) / layout::kJobs, OpenMode::Exclusive);
+            for (const Job& j : jobs) {
+                tables::Record r = t->blankRecord();
+                r.set("m_szam", j.code);
+                r.set("megnevezes", j.name);
+                if (j.kind) r.set("tipus_kod", j.kind);
+                uint32_t n = t->append(r);
+                if (j.deleted) t->remove(n);
+            }
+        };
+        addJobs(programPath("a_ceg"), {{"M1", "Első munka", 1}, {"F1", "Nem választható", 2}, {"K1", "Felosztás", 3},
+                                       {"X1", "Törölt munka", 1, true}, {"C1", "Költséghely ő", 4}, {"N1", "Üres tipus", 0},
+                                       {"Z1", "Ötös", 5}, {"M2", "Második munka", 1}});
+        addJobs(programPath("b_ceg"), {{"B4", "Bé költséghely", 4}, {"B2", "Bé kettes", 2}});
+
+        auto w = openProgramFolder();
+        QCOMPARE(w->ListBox1->count(), 2);  // two companies: the choice first
+        QVERIFY(!w->Table1.isOpen());
+        auto choose = [&](int row) {
+            w->ListBox1->setCurrentRow(row);
+            w->ListBox1DblClick();
+        };
+        const QStringList aItems{"1 - Első munka", "3 - Felosztás", "4 - Költséghely ő", "1 - Második munka"};
+        const QStringList aCodes{"M1", "K1", "C1", "M2"};
+        struct Expected {
+            int row;
+            QString caption;
+            QStringList items, codes;
+        } steps[] = {
+            {0, "tavira26 (A Kft.)", aItems, aCodes},
+            {1, "tavira26 (B Kft.)", {"4 - Bé költséghely"}, {"B4"}},
+            {0, "tavira26 (A Kft.)", aItems, aCodes},
+        };
+        for (const Expected& e : steps) {
+            choose(e.row);
+            QCOMPARE(w->windowTitle(), e.caption);
+            QCOMPARE(w->job_items, e.items);
+            QCOMPARE(w->job_codes, e.codes);
+            QCOMPARE(w->balance_sheet_types.size(), 22);
+            QCOMPARE(w->income_statement_types.size(), 26);
+            QCOMPARE(w->balance_sheet_types.removeDuplicates(), 0);
+            QCOMPARE(w->income_statement_types.removeDuplicates(), 0);
+            QCOMPARE(w->balance_sheet_types.first(), QString("M_01 - Egyszerüsített"));
+            QCOMPARE(w->income_statement_types.last(), QString("Ek_81 - Forg.költség"));
+        }
+        // The same company opened again straight away.
+        w->file_nyitasok();
+        QCOMPARE(w->job_items, aItems);
+        QCOMPARE(w->balance_sheet_types.size(), 22);
+        QCOMPARE(w->income_statement_types.size(), 26);
+        QCOMPARE(texts(), QStringList{});
+    }
+};
+
+QTEST_MAIN(OpeningWindow)
+#include "test_opening_window.moc"
