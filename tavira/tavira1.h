@@ -225,7 +225,8 @@ private:
     void setUpLists();
     void loadJobs();
     void loadAccountSettings();
-    void waitForLogIn();
+    bool companyHasUsers();
+    void waitForLogIn(bool users);
     void setScreenDefaults();
     void migrateOldVatLines();
     void keepIniUpToDate();

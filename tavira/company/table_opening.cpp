@@ -79,6 +79,7 @@ void TForm2::Deletetmp() {
 }
 
 void TForm2::file_nyitasok() {
+    bool logInChecked = false;
     try {
         // 1. The company's year row.
         {
@@ -114,15 +115,25 @@ void TForm2::file_nyitasok() {
         // 18. to 21.
         loadJobs();
         loadAccountSettings();
-        waitForLogIn();
+        logInChecked = true;
+        waitForLogIn(companyHasUsers());
         if (closing()) return;
         setScreenDefaults();
         // 22. and 23.
         migrateOldVatLines();
         keepIniUpToDate();
     } catch (const std::exception& e) {
-        // What the opening does not handle itself ends it here.
+        // What the opening does not handle itself ends it here; but a company
+        // with users is never left usable without a log-in.
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        if (!logInChecked && !closing()) {
+            bool users = false;
+            try {
+                users = companyHasUsers();
+            } catch (const std::exception&) {
+            }
+            waitForLogIn(users);
+        }
     }
 }
 
@@ -251,7 +262,13 @@ bool TForm2::openPartners() {
             }
         }
     }
-    pointAndOpen(Table3, partners, tables::OpenMode::Shared, "nev", layout::partnerTags());
+    try {
+        pointAndOpen(Table3, partners, tables::OpenMode::Shared, "nev", layout::partnerTags());
+    } catch (const tables::TableError& e) {
+        // Held by another program: said, and the company opens without its partners.
+        if (!std::string_view(e.what()).starts_with(tables::kTableBusy)) throw;
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
     return true;
 }
 
@@ -309,10 +326,15 @@ void TForm2::loadAccountSettings() {
     if (auto v = value(keys::kTransfer58)) transfer_account_8 = *v;
 }
 
+// Whether the company's settings table holds a user row.
+bool TForm2::companyHasUsers() {
+    const fs::path settings = companyFile(qs(layout::kSettings));
+    if (!Table4.isOpen() || !Table4.pointsAt(settings)) pointAndOpen(Table4, settings, tables::OpenMode::Exclusive);
+    return Table4.cursor().locate({{"szoveg", std::string(layout::settings::kUser)}});
+}
+
 // 20. With users, nothing but the log-in panel can be used until someone logs in.
-void TForm2::waitForLogIn() {
-    tables::Cursor& c = Table4.cursor();
-    const bool users = c.locate({{"szoveg", std::string(layout::settings::kUser)}});
+void TForm2::waitForLogIn(bool users) {
     if (users) {
         panelki();
         QWidget* login = panel(QStringLiteral("Panel_bejel"));

@@ -672,11 +672,6 @@ private slots:
         }
         if (users) {
             // A company with users is never usable without a log-in.
-            QEXPECT_FAIL("held exclusively, company with users",
-                         "Fault: the shared opening of Table3 in openPartners is not guarded; its \"Table is busy.\" "
-                         "error ends file_nyitasok before waitForLogIn, so the company opens with the menu enabled "
-                         "and nobody logged in",
-                         Abort);
             QCOMPARE(modeSeen, modes::kLogIn);
             QCOMPARE(w->current_user, QString("Anna"));
         }
