@@ -130,6 +130,7 @@ void TForm2::buildMenu() {
     on("Szmlarend1", &TForm2::Szmlarend1Click);
     on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
+    on("Knyvels1", &TForm2::Knyvels1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -160,6 +161,7 @@ void TForm2::buildPanels() {
     buildPartnerPanel();
     buildChartPanels();
     buildJobPanel();
+    buildPostingPanel();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

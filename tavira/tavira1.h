@@ -186,6 +186,61 @@ public:
     posting::Buffer posting_lines;
     int current_line = 1;  // the item shown on the posting screen
 
+    // The posting screen (posting/posting_screen.cpp).
+    QString amount_sync = QStringLiteral("N");  // "I": the amount handlers follow each other
+    QString last_description;
+    void buildPostingPanel();
+    void Knyvels1Click();  // menu Könyvelés; "Eldob"; the end of every posting record
+    void konyveles();      // starts a posting in the buffer
+    void Button3Click();   // "Új tétel"
+    void Button4Click();   // "Töröl"
+    void Button44Click();  // "Eldob"
+    void Button2Click();   // "Befejezés"
+    void ScrollBar1Change();
+    void ComboBox3Change();
+    void DateTimePicker1Change();
+    void DateTimePicker2Change();
+    void DateTimePicker3Change();
+    void DateTimePicker4Change();
+    void DBLookupCombo1Change();
+    void DBLookupCombo1Exit();
+    void DBLookupCombo2Change();
+    void DBLookupCombo2Exit();
+    void Edit1Change();
+    void Edit2Change();
+    void Edit2DblClick();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit5Change();
+    void Edit6Change();
+    void Edit7Change();
+    void Edit8Change();
+    void Button42Click();
+    void CheckBox18Click();
+    void CheckBox19Click();
+    void DBGrid1KeyDown();  // Insert: a new partner during the choice
+    // Loads the shown item's fields from the buffer without their change handlers.
+    void showItem(int row);
+
+    // The posting record (posting/posting_record.cpp).
+    void Button1Click();   // "Rögzít"
+    void Button6Click();   // "tovább" of the settlement group
+    void Button18Click();  // the partner toggle
+    void DBGrid1DblClick();
+    void Edit10Change();
+    void Button17Click();
+    void Button16Click();  // job box "Rögzít"
+    void Button5Click();   // job box "tovább"
+    void Button15Click();  // transfer box "Rögzít"
+    void Button14Click();  // transfer box "tovább"
+    void DBLookupCombo4Change();
+
+    // A widget of the window by its component name.
+    template <typename T>
+    T* widget(const char* name) const {
+        return findChild<T*>(QString::fromUtf8(name));
+    }
+
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);

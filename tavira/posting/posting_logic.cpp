@@ -1,0 +1,1 @@
+#include "posting/posting_logic.h"

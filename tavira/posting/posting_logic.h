@@ -1,0 +1,136 @@
+// The rules of a posting, without a window: the amount arithmetic, the
+// checks before recording, the choice of the VAT account, the journal lines
+// of a posting and the filter of a partner's open items.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "posting/posting_buffer.h"
+#include "tables/dbf.h"
+
+namespace posting {
+
+// ---- Amounts ------------------------------------------------------------
+
+// A whole number typed into an amount field; nullopt when the text is not one
+// (blanks around it allowed; empty text is 0).
+std::optional<int64_t> parseAmount(const QString& text);
+// The buffer's reading: 0 when the text is not a whole number.
+int64_t amountOf(const QString& text);
+// The rate of a VAT code: " 5" and "05" give 5, the letter codes and empty 0.
+int vatRate(const QString& code);
+// Round: nearest whole number, exact halves to the even one.
+int64_t roundHalfEven(long double value);
+// The VAT in a gross amount: Round(rate * (gross / (100 + rate)) + 0.00001).
+int64_t vatFromGross(int64_t gross, int rate);
+// The VAT on a net amount: Round(rate * (net / 100)).
+int64_t vatFromNet(int64_t net, int rate);
+
+// ---- Checks before recording -----------------------------------------------
+
+struct CheckInput {
+    const Buffer* lines = nullptr;
+    QString documentNo;        // the document number field
+    bool vatTypeChosen = false;
+    QString previousDocument;  // the "Előzmény" field
+    // Whether an account is among the chart's postable accounts (exact).
+    std::function<bool(const QString&)> postableAccountExists;
+    // Whether a journal line carries this document number (trimmed, ignoring case).
+    std::function<bool(const QString&)> documentExists;
+};
+
+struct CheckResult {
+    int failed = 0;         // 0: every check passed; else the number of the first that failed (1 to 8)
+    QString message;        // the message or question text
+    QString caption;        // the question's caption (checks 5 and 8)
+    bool question = false;  // checks 5 and 8 ask Yes/No instead of stopping
+    int row = -1;           // check 5: the row whose account is missing
+};
+
+// The checks 1 to 8 in order; the first that fails is returned.
+CheckResult check(const CheckInput& input);
+
+// ---- VAT account ------------------------------------------------------------
+
+struct VatAccountChoice {
+    QString account;  // the payable or reclaimable account, or the placeholder "ÁFA"
+    int rule = 9;     // the rule (1 to 9) that gave it
+    bool write = true;  // whether the VAT line is written
+};
+
+// A = the item's account, C = its contra account (the head's), headDebit: the
+// head's side is "Tartozik"; customerAccount = vat_account_table[0][0],
+// payable and reclaimable = [0][1] and [1][1].  Under reverse charge the
+// payable and reclaimable accounts swap, and only a line landing on the
+// payable account is written.
+VatAccountChoice vatAccount(const QString& itemAccount, const QString& contraAccount, bool headDebit,
+                            const QString& customerAccount, const QString& payable, const QString& reclaimable,
+                            bool reverseCharge);
+
+// ---- Journal lines ----------------------------------------------------------
+
+struct LineContext {
+    int64_t month = 1;       // current_month
+    bool headDebit = false;  // D
+    bool reverseCharge = false;
+    bool intraCommunity = false;
+    QString previousDocument;  // "Előzmény", written as typed on item lines
+};
+
+// The head line: line 1, empty contra account, the head's gross, the VAT total of all rows.
+tables::Record headLine(const tables::Table& journal, const Buffer& lines, const LineContext& ctx);
+// An item line; withPartner: the partner grid was showing (partner code and
+// name written); the job when given and the item's account begins with 5 or 9;
+// the settled sum and links when settled is not 0.
+struct ItemExtras {
+    int lineNo = 2;
+    bool withPartner = false;
+    QString jobCode;
+    int jobType = 0;
+    int64_t settled = 0;
+    QString links;
+};
+tables::Record itemLine(const tables::Table& journal, const Row& item, const Row& head, const LineContext& ctx,
+                        const ItemExtras& extras);
+// The VAT line of an item.
+tables::Record vatLine(const tables::Table& journal, const Row& item, const Row& head, const LineContext& ctx,
+                       int lineNo, const QString& vatAccount);
+
+// The class 5 to class 8 transfer.
+// The first item whose account has "5" as its first or second character.
+std::optional<size_t> transferItem(const Buffer& lines);
+// Whether an account asks for a job: its first character is 5 or 9.
+bool takesJob(const QString& account);
+struct TransferContext {
+    QString account8;
+    QString headAccount;
+    QString documentDate, performanceDate, dueDate;  // short-date texts
+    QString documentNo;
+    int64_t month = 1;
+    bool headDebit = false;
+    int64_t partnerCode = 0;
+    QString partnerName;
+};
+// Lines A and B.
+tables::Record transferLineA(const tables::Table& journal, const Row& item, const Row& head,
+                             const TransferContext& ctx, int lineNo);
+tables::Record transferLineB(const tables::Table& journal, const Row& item, const Row& head,
+                             const TransferContext& ctx, int lineNo);
+
+// ---- Open items -------------------------------------------------------------
+
+// Whether an item qualifies for the partner choice: its account or contra
+// account begins with the customers' or suppliers' account, or its rate is above 0.
+bool qualifiesForPartner(const Row& item, const QString& customerAccount, const QString& supplierAccount);
+// The side flag K of the open-item choice.
+bool openItemSide(bool headDebit, const QString& headAccount, int64_t headGross, const QString& customerAccount,
+                  const QString& supplierAccount);
+// The journal filter of a partner's open items, in the supplier or the common form.
+QString openItemFilter(int64_t partnerCode, bool side, const QString& headAccount, const QString& customerAccount,
+                       const QString& supplierAccount);
+
+}  // namespace posting
