@@ -1,0 +1,338 @@
+// The partners screen offscreen, driven by objectName: saving with the
+// tax-number check, deleting against the journal, the name and address after
+// a reopening, the return to the posting screen, and the search.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "tables/cursor.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+namespace {
+using platform::dialogs::Request;
+namespace layout = tables::layout;
+
+// The address edits, postcode to door.
+const char* const kAddressEdits[] = {"Edit14", "Edit15", "Edit16", "Edit17", "Edit18",
+                                     "Edit19", "Edit20", "Edit21", "Edit22"};
+}  // namespace
+
+class PartnersScreen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_;
+    std::unique_ptr<QTemporaryDir> company_;
+    QList<Request> asked_;
+    QString confirmAnswer_;
+
+    // A fresh company (its tables empty).
+    void newCompany() {
+        company_ = std::make_unique<QTemporaryDir>();
+        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
+            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
+            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
+            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
+        };
+        for (const auto& [file, fields] : files)
+            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
+    }
+
+    // A window on the current company; the company has no users, so its
+    // activation asks for no log-in.
+    std::unique_ptr<TForm2> openWindow() {
+        auto w = std::make_unique<TForm2>(company_->path());
+        w->show();
+        QTest::qWait(50);  // the activation runs right after the first show
+        asked_.clear();
+        return w;
+    }
+
+    static QLineEdit* edit(TForm2& w, const char* name) {
+        auto* e = w.findChild<QLineEdit*>(name);
+        if (!e) qFatal("no edit %s", name);
+        return e;
+    }
+    static void click(TForm2& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        if (!b) qFatal("no button %s", name);
+        b->click();
+    }
+    static DbGrid* grid(TForm2& w) { return w.findChild<DbGrid*>("DBGrid2"); }
+    static void openScreen(TForm2& w) { w.findChild<QAction*>("Partnerek1")->trigger(); }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Request& r : asked_) out << r.text;
+        return out;
+    }
+
+    // "Új", the name and tax number typed, "Rögzítés"; the new partner's code.
+    static int64_t addPartner(TForm2& w, const QString& name, const QString& taxNumber = {}) {
+        click(w, "Button7");
+        const int64_t code = w.Table3.get("partnerkod").asInt();
+        edit(w, "Edit12")->setText(name);
+        edit(w, "Edit24")->setText(taxNumber);
+        click(w, "Button8");
+        return code;
+    }
+    static bool locateCode(TForm2& w, int64_t code) { return w.Table3.locate({{"partnerkod", tables::Value(static_cast<long long>(code))}}); }
+
+    // The stored fields of the partner with this code, read by a table of their own.
+    QString stored(int64_t code, const char* field) const {
+        auto t = tables::Table::open(company_->filePath("partner.dbf").toStdString(), tables::OpenMode::ReadOnly);
+        tables::Cursor c(*t);
+        if (!c.locate({{"partnerkod", tables::Value(static_cast<long long>(code))}})) return QStringLiteral("<none>");
+        return QString::fromStdString(c.getText(field));
+    }
+
+    // A journal line of a finished posting naming a partner.
+    static void addJournalLine(TForm2& w, int64_t posting, int64_t partner, bool settled, bool deleted) {
+        tables::Table& t = w.Table1.table();
+        tables::Record r = t.blankRecord();
+        r.set("iktatoszam", static_cast<long long>(posting));
+        r.set("al_iktato", 1);
+        r.set("szamlaszam", "311");
+        r.set("ellszamla", "384");
+        r.set("osszeg", 1000);
+        r.set("partnerkod", static_cast<long long>(partner));
+        r.set("kiegyenlit", settled);
+        const uint32_t recno = t.append(r);
+        if (deleted) t.remove(recno);
+        w.Table1.refresh();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        platform::dialogs::setAnswerer([this](const Request& r) {
+            asked_ << r;
+            if (r.kind == Request::Kind::Confirm) return confirmAnswer_;
+            return r.buttons.isEmpty() ? QString() : r.buttons.first();
+        });
+    }
+
+    void init() {
+        confirmAnswer_ = platform::dialogs::kYes;
+        newCompany();
+    }
+
+    void wrongTaxNumberIsRefusedAndNothingChanges() {
+        auto w = openWindow();
+        openScreen(*w);
+        QVERIFY(w->panel("Panel_partner")->isVisible());
+        const int64_t code = addPartner(*w, "Régi Név Kft.", "12345676-2-42");
+        QCOMPARE(code, 1);
+        QCOMPARE(texts(), QStringList{});
+
+        struct Case {
+            const char* number;
+            bool accepted;
+        } cases[] = {
+            {"12345675-2-42", false},   // wrong check digit
+            {"12345676-242", false},    // twelve characters
+            {"1234567A-2-42", false},
+            {" 10010000-1-42 ", true},  // blanks around are not part of the number
+            {"12345676X2Y42", true},    // the separators are not tested
+            {"", true},                 // an empty tax number is not tested
+        };
+        for (const Case& c : cases) {
+            asked_.clear();
+            const QString before = stored(code, "adoszam");
+            edit(*w, "Edit12")->setText("Új Név Kft.");
+            edit(*w, "Edit24")->setText(c.number);
+            edit(*w, "Edit25")->setText("+36 1 234 5678");
+            click(*w, "Button8");
+            if (c.accepted) {
+                QCOMPARE(texts(), QStringList{});
+                QCOMPARE(stored(code, "adoszam"), QString(c.number).trimmed());
+                QCOMPARE(stored(code, "telefon"), QString("+36 1 234 5678"));
+                // Back to the old name for the next case.
+                edit(*w, "Edit12")->setText("Régi Név Kft.");
+                edit(*w, "Edit25")->clear();
+                click(*w, "Button8");
+            } else {
+                QCOMPARE(texts(), QStringList{"Hibás adószam"});
+                QCOMPARE(stored(code, "nev"), QString("Régi Név Kft."));
+                QCOMPARE(stored(code, "adoszam"), before);
+                QCOMPARE(stored(code, "telefon"), QString());
+                // The edits keep what was typed, to be mended.
+                QCOMPARE(edit(*w, "Edit24")->text(), QString(c.number));
+                QCOMPARE(edit(*w, "Edit12")->text(), QString("Új Név Kft."));
+            }
+        }
+    }
+
+    void partnerOnTheJournalCannotBeDeleted() {
+        auto w = openWindow();
+        openScreen(*w);
+        const int64_t settled = addPartner(*w, "Kiegyenlített Kft.");
+        const int64_t onDeletedLine = addPartner(*w, "Törölt Sor Bt.");
+        const int64_t unused = addPartner(*w, "Senki Zrt.");
+        addJournalLine(*w, 1, settled, /*settled=*/true, /*deleted=*/false);
+        addJournalLine(*w, 2, onDeletedLine, false, /*deleted=*/true);
+        asked_.clear();
+
+        QVERIFY(locateCode(*w, settled));
+        click(*w, "Button9");
+        QCOMPARE(texts(), QStringList{" A partnerre könyvelve van, nem törölhető"});
+        QCOMPARE(stored(settled, "nev"), QString("Kiegyenlített Kft."));
+
+        // A deleted journal line names nobody: the question comes, No keeps the partner.
+        asked_.clear();
+        confirmAnswer_ = platform::dialogs::kNo;
+        QVERIFY(locateCode(*w, onDeletedLine));
+        click(*w, "Button9");
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(asked_[0].kind, Request::Kind::Confirm);
+        QCOMPARE(asked_[0].caption, QString("Törlés megerősítése"));
+        QCOMPARE(asked_[0].text, QString("Törölhetem ?"));
+        QCOMPARE(asked_[0].icon, platform::dialogs::Icon::Question);
+        QCOMPARE(stored(onDeletedLine, "nev"), QString("Törölt Sor Bt."));
+
+        confirmAnswer_ = platform::dialogs::kYes;
+        click(*w, "Button9");
+        QCOMPARE(stored(onDeletedLine, "nev"), QString("<none>"));
+        QCOMPARE(grid(*w)->model()->rowCount(), 2);
+        QVERIFY(stored(unused, "nev") != "<none>");
+    }
+
+    void nameAndAddressRoundTripThroughReopening() {
+        const QString firstLine = QStringLiteral("Őszibarack Ültetvényező és Értékesítő Kf");  // 40 characters
+        QCOMPARE(firstLine.size(), 40);
+        const QStringList typed = {" 1051 ", "Budapest", "V.", "Fő", "utca", "1.", "", "2", " 3 "};
+        int64_t code = 0;
+        {
+            auto w = openWindow();
+            openScreen(*w);
+            click(*w, "Button7");
+            code = w->Table3.get("partnerkod").asInt();
+            edit(*w, "Edit12")->setText(firstLine);
+            edit(*w, "Edit13")->setText("t. Győri Telephelye");
+            for (int i = 0; i < 9; ++i) edit(*w, kAddressEdits[i])->setText(typed[i]);
+            edit(*w, "Edit23")->setText("1");
+            edit(*w, "Edit26")->setText("info@oszibarack.hu");
+            edit(*w, "Edit27")->setText("11700000-12345678");
+            edit(*w, "Edit28")->setText("911");
+            w->findChild<QCheckBox*>("CheckBox_kata")->setChecked(true);
+            click(*w, "Button8");
+            QCOMPARE(texts(), QStringList{});
+        }
+        QCOMPARE(stored(code, "nev"), firstLine + "t. Győri Telephelye");
+        QCOMPARE(stored(code, "cim"), QString("1051|Budapest|V.|Fő|utca|1.||2|3"));
+        QCOMPARE(stored(code, "kata"), QString("I"));
+
+        auto w = openWindow();
+        openScreen(*w);
+        QVERIFY(locateCode(*w, code));
+        QCOMPARE(edit(*w, "Edit12")->text(), firstLine);
+        QCOMPARE(edit(*w, "Edit13")->text(), QString("t. Győri Telephelye"));
+        for (int i = 0; i < 9; ++i) QCOMPARE(edit(*w, kAddressEdits[i])->text(), typed[i].trimmed());
+        QCOMPARE(edit(*w, "Edit23")->text(), QString("1"));
+        QCOMPARE(edit(*w, "Edit26")->text(), QString("info@oszibarack.hu"));
+        QCOMPARE(edit(*w, "Edit27")->text(), QString("11700000-12345678"));
+        QCOMPARE(edit(*w, "Edit28")->text(), QString("911"));
+        QVERIFY(w->findChild<QCheckBox*>("CheckBox_kata")->isChecked());
+        // The grid shows the first line and the address with its parts.
+        const int row = grid(*w)->currentIndex().row();
+        QCOMPARE(grid(*w)->tableModel()->cellText(row, 0), firstLine);
+        QCOMPARE(grid(*w)->tableModel()->cellText(row, 2), QString("1051 Budapest V. Fő utca 1.  2 3"));
+
+        // Saved again unchanged, and once more with an empty continuation and a
+        // shorter first line: that is stored padded to its 40 characters.
+        click(*w, "Button8");
+        QCOMPARE(stored(code, "nev"), firstLine + "t. Győri Telephelye");
+        w->findChild<QCheckBox*>("CheckBox_kata")->setChecked(false);
+        edit(*w, "Edit12")->setText("Őszibarack Kft.");
+        edit(*w, "Edit13")->clear();
+        for (const char* e : kAddressEdits) edit(*w, e)->clear();
+        click(*w, "Button8");
+        QCOMPARE(stored(code, "kata"), QString("N"));
+        QCOMPARE(stored(code, "cim"), QString("||||||||"));
+        edit(*w, "Edit13")->setText("Telephely");
+        click(*w, "Button8");
+        QCOMPARE(stored(code, "nev"), QString("Őszibarack Kft.").leftJustified(40) + "Telephely");
+        QCOMPARE(edit(*w, "Edit12")->text(), QString("Őszibarack Kft.").leftJustified(40));
+        // A longer first line is cut at the save.
+        edit(*w, "Edit12")->setText(firstLine + "t.");
+        edit(*w, "Edit13")->clear();
+        click(*w, "Button8");
+        QCOMPARE(stored(code, "nev"), firstLine);
+        QCOMPARE(edit(*w, "Edit12")->text(), firstLine);
+    }
+
+    void saveStaysFromTheMenuAndReturnsDuringPosting() {
+        auto w = openWindow();
+        openScreen(*w);
+        addPartner(*w, "Első Kft.");
+        QVERIFY(w->panel("Panel_partner")->isVisible());
+        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+
+        // The posting's partner choice: "Új partner" while the posting waits.
+        auto* settlementPartner = w->findChild<QLineEdit*>("Edit30");
+        if (!settlementPartner) {
+            settlementPartner = new QLineEdit(w->panel("Panel_osszevez"));
+            settlementPartner->setObjectName("Edit30");
+        }
+        w->panelki();
+        w->panel("Panel_konyveles")->show();
+        w->mode = modes::kChoosePartner;
+        w->Button32Click();
+        QCOMPARE(w->mode, modes::kChoosePartner);
+        QVERIFY(w->panel("Panel_partner")->isVisible());
+        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+        QCOMPARE(w->Table3.get("partnerkod").asInt(), 2);
+        QCOMPARE(edit(*w, "Edit12")->text(), QString());
+        edit(*w, "Edit12")->setText("  Második Bt. ");
+        edit(*w, "Edit13")->setText(" Szegedi fiók ");
+        click(*w, "Button8");
+        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->panel("Panel_konyveles")->isVisible());
+        QCOMPARE(QString::fromStdString(w->Table1.filter().value_or("")), QString("((partnerkod=2) and (kiegyenlit<>true))"));
+        QCOMPARE(settlementPartner->text(), QString("Második Bt. Szegedi fiók"));
+
+        // On the posting screen the partner goes into the item shown, the
+        // buffer growing to reach it.
+        w->mode = modes::kPosting;
+        w->posting_lines.assign(2, posting::Row{});
+        w->current_line = 3;
+        QVERIFY(locateCode(*w, 1));
+        QCOMPARE(w->posting_lines.size(), size_t(4));
+        QCOMPARE(w->posting_lines[3][posting::partner_code], QString("1"));
+        QCOMPARE(w->posting_lines[3][posting::partner_name], QString("Első Kft."));
+        QCOMPARE(w->posting_lines[1][posting::partner_code], QString());
+    }
+
+    void searchMovesTheGrid() {
+        auto w = openWindow();
+        openScreen(*w);
+        for (const char* name : {"Ceglédi Kft.", "Béta Bt.", "Alfa Zrt.", "Bolt és Társa Kft.", "Ábel Kft."})
+            addPartner(*w, name);
+        QLineEdit* search = edit(*w, "Edit11");
+        auto shown = [&] { return grid(*w)->tableModel()->cellText(grid(*w)->currentIndex().row(), 0); };
+
+        search->setFocus();
+        QTest::keyClicks(search, "b");
+        search->insert(QStringLiteral("é"));  // typed; the test keyboard knows no accented keys
+        QCOMPARE(shown(), QString("Béta Bt."));
+        QCOMPARE(edit(*w, "Edit12")->text(), QString("Béta Bt."));
+        QTest::keyClicks(search, "x");  // nothing matches: no move
+        QCOMPARE(shown(), QString("Béta Bt."));
+        search->setText("  BOLT ");
+        QCOMPARE(shown(), QString("Bolt és Társa Kft."));
+        search->setText("ÁB");
+        QCOMPARE(shown(), QString("Ábel Kft."));
+        search->setText("c");
+        QCOMPARE(shown(), QString("Ceglédi Kft."));
+        QCOMPARE(texts(), QStringList{});
+    }
+};
+
+QTEST_MAIN(PartnersScreen)
+#include "test_partners_screen.moc"
