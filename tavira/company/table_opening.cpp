@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
+#include "posting/posting_session.h"
 #include "posting/settlement_undo.h"
 #include "table_upgrades.h"
 #include "tables/cursor.h"
@@ -149,6 +150,9 @@ void TForm2::openJournalFirstPass() {
         platform::dialogs::message(
             this, QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
         settlement::deleteTrailingPosting(t, *n);
+    } else {
+        // A posting written whole whose open items did not get their links back yet.
+        posting::completeLastPosting(t);
     }
     Table1.close();
     upgrades::upgradeJournalFirstPass(journal);

@@ -1,0 +1,55 @@
+// A posting being recorded: its lines and the settlements it makes on open
+// items are kept in memory while the record waits for the user, and written
+// whole at the end.  A posting that does not finish leaves the journal as it
+// was.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tables/dbf.h"
+
+namespace posting {
+
+class PostingSession {
+public:
+    // Lines in the order written; their posting number is set by commit().
+    void addLine(const tables::Record& line) { lines_.push_back(line); }
+    size_t lineCount() const { return lines_.size(); }
+    tables::Record& line(size_t i) { return lines_.at(i); }
+
+    // The open item at journal record openItem settles amount against the
+    // item line numbered itemLine of this posting.
+    void settle(uint32_t openItem, int64_t itemLine, int64_t amount);
+    // What this posting has settled so far on an open item.
+    int64_t pendingOn(uint32_t openItem) const;
+
+    bool empty() const { return lines_.empty() && settlements_.empty(); }
+    void clear();
+
+    // Writes the posting under the journal's write lock: the posting number is
+    // the physically last line's + 1 (1 in an empty journal), the lines are
+    // appended at once, then every open item gets its link and settled sum.
+    // Returns the posting number.  An interruption between the two steps is
+    // completed by completeLastPosting() at the next opening.
+    int64_t commit(tables::Table& journal);
+
+private:
+    struct Settlement {
+        uint32_t openItem;
+        int64_t itemLine;
+        int64_t amount;
+    };
+    std::vector<tables::Record> lines_;
+    std::vector<Settlement> settlements_;
+};
+
+// Gives every open item that a line of the last posting settled the link back
+// and the settled sum it is missing.  Returns how many links were added.
+int completeLastPosting(tables::Table& journal);
+
+// Adds a link to a line's memo and settled sum; fully settled when its
+// osszeg + afa equals the new sum.
+void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);
+
+}  // namespace posting

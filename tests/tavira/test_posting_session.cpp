@@ -1,0 +1,142 @@
+// A posting is written whole: its number under the journal's lock, its lines
+// at once, then its settlements; an interruption is completed at the opening.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "posting/posting_session.h"
+#include "tables/layouts.h"
+
+namespace fs = std::filesystem;
+using tables::OpenMode;
+using tables::Table;
+
+namespace {
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables::setSyncWrites(false);
+        path = fs::path(dir.path().toStdString()) / "sz_tavir.dbf";
+        Table::create(path, tables::layout::journalFields());
+        // Posting 1: a supplier invoice of 1270 on 454, still open.
+        auto t = Table::open(path, OpenMode::Shared);
+        t->append(line(*t, 1, 1, "454", "", 1270, 0));
+        t->append(line(*t, 1, 2, "5211", "454", 1000, 270));
+    }
+    static tables::Record line(const Table& t, int64_t posting, int64_t no, const char* account, const char* contra,
+                               int64_t amount, int64_t vat) {
+        tables::Record r = t.blankRecord();
+        if (posting) r.set("iktatoszam", static_cast<long long>(posting));
+        r.set("al_iktato", static_cast<long long>(no));
+        r.set("szamlaszam", account);
+        r.set("ellszamla", contra);
+        r.set("osszeg", static_cast<long long>(amount));
+        r.set("afa", static_cast<long long>(vat));
+        r.set("rendezve", 0);
+        r.set("kiegyenlit", false);
+        return r;
+    }
+    // A payment of the invoice from the bank: head 384, an item on 454 that settles line 1/2.
+    void addPayment(posting::PostingSession& s, const Table& t, int64_t amount) {
+        s.addLine(line(t, 0, 1, "384", "", amount, 0));
+        tables::Record item = line(t, 0, 2, "454", "384", amount, 0);
+        item.set("rend_tetel", tables::layout::formatLink({1, 2, amount}));
+        item.set("rendezve", static_cast<long long>(amount));
+        item.set("kiegyenlit", true);
+        s.addLine(item);
+        s.settle(1, 2, amount);  // record 1 is line 1/2
+    }
+    static std::string bytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    QTemporaryDir dir;
+    fs::path path;
+};
+
+TEST_F(Session, AFinishedPostingIsWrittenWithItsSettlements) {
+    auto t = Table::open(path, OpenMode::Shared);
+    posting::PostingSession s;
+    addPayment(s, *t, 1270);
+    EXPECT_EQ(s.pendingOn(1), 1270);
+    EXPECT_EQ(s.commit(*t), 2);
+    ASSERT_EQ(t->recordCount(), 4u);
+    EXPECT_EQ(t->get(2, "iktatoszam").asInt(), 2);
+    EXPECT_EQ(t->get(3, "iktatoszam").asInt(), 2);
+    EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1270;\r\n");
+    EXPECT_EQ(t->get(1, "rendezve").asInt(), 1270);
+    EXPECT_TRUE(t->get(1, "kiegyenlit").asBool());  // 1000 + 270 settled
+    EXPECT_TRUE(s.empty());
+}
+
+TEST_F(Session, APostingThatNeverFinishesLeavesTheJournalAsItWas) {
+    const std::string before = bytes(path), memo = bytes(fs::path(path).replace_extension(".dbt"));
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        posting::PostingSession s;
+        addPayment(s, *t, 500);
+    }  // dropped: the program was closed while the record waited
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_EQ(bytes(fs::path(path).replace_extension(".dbt")), memo);
+}
+
+TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
+    {
+        // What a commit leaves when it stops after the lines: the open item has no link back.
+        auto t = Table::open(path, OpenMode::Shared);
+        posting::PostingSession s;
+        addPayment(s, *t, 1000);
+        std::vector<tables::Record> lines = {s.line(0), s.line(1)};
+        for (auto& l : lines) l.set("iktatoszam", 2);
+        t->appendBatch(lines);
+    }
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(posting::completeLastPosting(*t), 1);
+    EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+    EXPECT_EQ(t->get(1, "rendezve").asInt(), 1000);
+    EXPECT_FALSE(t->get(1, "kiegyenlit").asBool());
+    EXPECT_EQ(posting::completeLastPosting(*t), 0);  // a second opening adds nothing
+    EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+}
+
+TEST_F(Session, TwoProgramsNeverWriteTheSameNumber) {
+    constexpr int kEach = 25;
+    auto writer = [&] {
+        auto t = Table::open(path, OpenMode::Shared);
+        for (int i = 0; i < kEach; ++i) {
+            posting::PostingSession s;
+            s.addLine(line(*t, 0, 1, "384", "", 10, 0));
+            s.addLine(line(*t, 0, 2, "311", "384", 10, 0));
+            s.commit(*t);
+        }
+    };
+    pid_t children[2];
+    for (pid_t& c : children)
+        if ((c = fork()) == 0) {
+            writer();
+            _exit(0);
+        }
+    for (pid_t c : children) {
+        int status = 0;
+        waitpid(c, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    ASSERT_EQ(t->recordCount(), 2u + 2u * 2 * kEach);
+    // Postings stay contiguous, numbered 2, 3, ... without a gap or a repeat.
+    std::set<int64_t> numbers;
+    for (uint32_t r = 2; r < t->recordCount(); r += 2) {
+        EXPECT_EQ(t->get(r, "iktatoszam").asInt(), t->get(r + 1, "iktatoszam").asInt());
+        EXPECT_TRUE(numbers.insert(t->get(r, "iktatoszam").asInt()).second);
+    }
+    EXPECT_EQ(*numbers.begin(), 2);
+    EXPECT_EQ(*numbers.rbegin(), 1 + 2 * kEach);
+}
+
+}  // namespace
