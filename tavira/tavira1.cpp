@@ -1,6 +1,7 @@
 #include "tavira1.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -193,6 +194,23 @@ void TForm2::removeUnfinishedJournalTail() {
 }
 
 // ---------------------------------------------------------------- waits and events
+
+void TForm2::restrictTo(const std::vector<QWidget*>& usable) {
+    if (!restricted_) menu_was_visible_ = menuBar()->isVisible();
+    restricted_ = true;
+    menuBar()->setEnabled(false);
+    for (QWidget* p : panels_) p->setEnabled(std::find(usable.begin(), usable.end(), p) != usable.end());
+    ListBox1->setEnabled(false);
+}
+
+void TForm2::liftRestriction() {
+    if (!restricted_) return;
+    restricted_ = false;
+    menuBar()->setEnabled(true);
+    menuBar()->setVisible(menu_was_visible_);
+    for (QWidget* p : panels_) p->setEnabled(true);
+    ListBox1->setEnabled(true);
+}
 
 bool TForm2::waitWhileMode(const QString& value) {
     while (mode == value && !closing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -13,6 +13,7 @@
 
 #include "db_grid.h"
 #include "posting/posting_buffer.h"
+#include "posting/posting_session.h"
 #include "table_component.h"
 
 class QListWidget;
@@ -223,6 +224,13 @@ public:
     void showItem(int row);
 
     // The posting record (posting/posting_record.cpp).
+    int line_no_counter = 0;
+    int64_t current_month = 1;
+    QString customer_account;
+    QString supplier_account;
+    int64_t settled_amount = 0;  // of the item being written
+    QString settle_refs;         // its settlement links
+    QString anchor_entry_no;
     void Button1Click();   // "Rögzít"
     void Button6Click();   // "tovább" of the settlement group
     void Button18Click();  // the partner toggle
@@ -234,6 +242,10 @@ public:
     void Button15Click();  // transfer box "Rögzít"
     void Button14Click();  // transfer box "tovább"
     void DBLookupCombo4Change();
+
+    // While a handler waits for the user, only these panels (and no menu) can be used.
+    void restrictTo(const std::vector<QWidget*>& usable);
+    void liftRestriction();
 
     // A widget of the window by its component name.
     template <typename T>
@@ -285,6 +297,19 @@ private:
     void setScreenDefaults();
     void migrateOldVatLines();
     void keepIniUpToDate();
+    // Steps of the posting record.
+    bool recordChecks();
+    bool reloadPostingSettings();
+    void writeItems();
+    bool choosePartner(int item);
+    bool chooseOpenItems(int item);
+    void settleSelected(int item, int64_t amount);
+    void transferStep();
+    void finishPosting();
+    bool switchOn(const char* key) const;
+    std::unique_ptr<posting::PostingSession> posting_session_;
+    bool restricted_ = false;
+    bool menu_was_visible_ = true;
 
     std::vector<QWidget*> panels_;
     QWidget* central_ = nullptr;

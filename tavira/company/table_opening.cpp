@@ -342,19 +342,13 @@ void TForm2::waitForLogIn(bool users) {
     if (users) {
         panelki();
         QWidget* login = panel(QStringLiteral("Panel_bejel"));
-        const bool menuShown = menuBar()->isVisible();
-        menuBar()->setEnabled(false);
-        for (QWidget* p : panels()) p->setEnabled(p == login);
-        ListBox1->setEnabled(false);
+        restrictTo({login});
         login->show();
         if (auto* name = login->findChild<QLineEdit*>(QStringLiteral("Edit_bejel_nev"))) name->setFocus();
         mode = modes::kLogIn;
         waitWhileMode(modes::kLogIn);
         if (closing()) return;
-        menuBar()->setEnabled(true);
-        menuBar()->setVisible(menuShown);
-        for (QWidget* p : panels()) p->setEnabled(true);
-        ListBox1->setEnabled(true);
+        liftRestriction();
     }
     Table4.close();
     Table4.clearFile();
