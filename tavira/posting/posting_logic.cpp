@@ -1,1 +1,389 @@
 #include "posting/posting_logic.h"
+
+#include <cmath>
+#include <limits>
+
+namespace posting {
+
+namespace {
+
+bool startsWithDigit(const QString& text, QChar digit) { return !text.isEmpty() && text.at(0) == digit; }
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// A text for a filter, in single quotes; a quote inside is doubled so that it
+// stays part of the value.
+QString quoted(const QString& text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString truth(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The three dates of a line, as the buffer or the pickers hold them.
+void setDates(tables::Record& r, const QString& document, const QString& performance, const QString& due) {
+    r.set("sz_datum", utf8(document));
+    r.set("telj_datum", utf8(performance));
+    r.set("fiz_hatar", utf8(due));
+}
+
+// The partner's name on a journal line.  The partner table holds longer names
+// than the journal's column: the line keeps as much of it as the column holds.
+void setPartnerName(tables::Record& r, const tables::Table& journal, const QString& name) {
+    const int field = journal.requireField("ugyfel");
+    const int width = journal.fields()[static_cast<size_t>(field)].length;
+    r.set(field, utf8(name.left(width)));
+}
+
+}  // namespace
+
+// ---- Amounts ------------------------------------------------------------
+
+std::optional<int64_t> parseAmount(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return 0;
+    int i = 0;
+    bool negative = false;
+    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
+        negative = t.at(0) == QLatin1Char('-');
+        i = 1;
+    }
+    if (i == t.size()) return std::nullopt;
+    // Accumulate on the negative side: its range holds the smallest value too.
+    int64_t value = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        const int digit = c - u'0';
+        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<int64_t>::min()) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+int64_t amountOf(const QString& text) { return parseAmount(text).value_or(0); }
+
+int vatRate(const QString& code) {
+    const int64_t rate = amountOf(code);
+    if (rate < std::numeric_limits<int>::min() || rate > std::numeric_limits<int>::max()) return 0;
+    return static_cast<int>(rate);
+}
+
+int64_t roundHalfEven(long double value) {
+    // nearbyint rounds in the current mode, which the program leaves at the
+    // default: to nearest, halves to even.
+    return static_cast<int64_t>(std::nearbyintl(value));
+}
+
+int64_t vatFromGross(int64_t gross, int rate) {
+    if (rate == -100) return 0;
+    const long double r = rate;
+    return roundHalfEven(r * (static_cast<long double>(gross) / (100.0L + r)) + 0.00001L);
+}
+
+int64_t vatFromNet(int64_t net, int rate) {
+    return roundHalfEven(static_cast<long double>(rate) * (static_cast<long double>(net) / 100.0L));
+}
+
+// ---- Checks before recording -----------------------------------------------
+
+CheckResult check(const CheckInput& input) {
+    static const Buffer kNoLines;
+    const Buffer& lines = input.lines ? *input.lines : kNoLines;
+    auto fail = [](int number, const QString& message) {
+        CheckResult r;
+        r.failed = number;
+        r.message = message;
+        return r;
+    };
+
+    // 1. Every amount cell must hold a whole number: the buffer's own reading
+    // takes anything else as 0, and a document written that way would not be
+    // the one on the screen, so it is refused here rather than recorded.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (int column : {gross, net, vat}) {
+            const QString& text = lines[i][column];
+            if (!parseAmount(text)) {
+                CheckResult r = fail(1, QStringLiteral("Hibás összeg: ") + text);
+                r.row = static_cast<int>(i);
+                return r;
+            }
+        }
+    }
+    const int64_t headGross = lines.empty() ? 0 : amountOf(lines[0][gross]);
+    __int128 itemsGross = 0;  // wide enough that no sum of cells overflows
+    for (size_t i = 1; i < lines.size(); ++i) itemsGross += amountOf(lines[i][gross]);
+    if (itemsGross != headGross) return fail(1, QStringLiteral("A két oldal bruttó összegének egyeznie kell"));
+
+    // 2.
+    if (headGross == 0) return fail(2, QStringLiteral("Tétel nélkül nem rögzíthető "));
+
+    // 3.
+    for (const Row& row : lines)
+        if (row[account].trimmed().isEmpty())
+            return fail(3, QStringLiteral("Minden tetelhez számlaszámnak kell tartozni"));
+
+    // 4.
+    if (input.documentNo.trimmed().isEmpty())
+        return fail(4, QStringLiteral("Bizonylat számának kitöltése kötelező"));
+
+    // 5. An account that exists but is not postable counts as missing.
+    if (input.postableAccountExists) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QString& a = lines[i][account];
+            if (!input.postableAccountExists(a)) {
+                CheckResult r = fail(5, a + QStringLiteral(" számlaszám nem létezik") + QStringLiteral("\r\n") +
+                                            QStringLiteral("Létrehozzam ?"));
+                r.caption = QStringLiteral("Hiányzó számlaszám");
+                r.question = true;
+                r.row = static_cast<int>(i);
+                return r;
+            }
+        }
+    }
+
+    // 6.
+    if (!input.vatTypeChosen) return fail(6, QStringLiteral("ÁFA tipus kiválasztása kötelező"));
+
+    // 7.
+    const QString previous = input.previousDocument.trimmed();
+    if (!lines.empty() && amountOf(lines[0][net]) < 0 && previous.isEmpty())
+        return fail(7, QStringLiteral("Negatív összeg esetén az előzmény kitöltése kötelező"));
+
+    // 8.
+    if (!previous.isEmpty() && input.documentExists && !input.documentExists(previous)) {
+        CheckResult r = fail(8, QStringLiteral("Előzmény nem található") + QStringLiteral("\r\n") +
+                                    QStringLiteral("Tovább ?"));
+        r.caption = QStringLiteral("Előzmény nem található");
+        r.question = true;
+        return r;
+    }
+    return {};
+}
+
+// ---- VAT account ------------------------------------------------------------
+
+VatAccountChoice vatAccount(const QString& itemAccount, const QString& contraAccount, bool headDebit,
+                            const QString& customerAccount, const QString& payable, const QString& reclaimable,
+                            bool reverseCharge) {
+    const QString& A = itemAccount;
+    const QString& C = contraAccount;
+    const bool contraEmpty = C.trimmed().isEmpty();
+    // The rule, and whether it lands on the payable account for a debit head
+    // (a credit head takes the other one), unless both sides give the same.
+    int rule = 9;
+    bool payableWhenDebit = true, payableWhenCredit = true;
+    auto give = [&](int n, bool debitP, bool creditP) {
+        rule = n;
+        payableWhenDebit = debitP;
+        payableWhenCredit = creditP;
+    };
+    if (A.startsWith(customerAccount)) give(1, true, true);
+    else if (startsWithDigit(A, u'3') && contraEmpty) give(2, true, false);
+    else if (startsWithDigit(A, u'3')) give(3, false, true);
+    else if (startsWithDigit(C, u'3')) give(4, true, false);
+    else if (startsWithDigit(A, u'4') && contraEmpty) give(5, true, false);
+    else if (startsWithDigit(A, u'4') && !startsWithDigit(C, u'4')) give(6, false, true);
+    else if (startsWithDigit(A, u'4')) give(7, true, false);
+    else if (startsWithDigit(C, u'4')) give(8, true, false);
+
+    VatAccountChoice choice;
+    choice.rule = rule;
+    if (rule == 9) {
+        choice.account = QStringLiteral("ÁFA");
+        choice.write = !reverseCharge;
+        return choice;
+    }
+    bool onPayable = headDebit ? payableWhenDebit : payableWhenCredit;
+    if (reverseCharge) onPayable = !onPayable;  // the two accounts swap
+    choice.account = onPayable ? payable : reclaimable;
+    choice.write = !reverseCharge || onPayable;
+    return choice;
+}
+
+// ---- Journal lines ----------------------------------------------------------
+
+tables::Record headLine(const tables::Table& journal, const Buffer& lines, const LineContext& ctx) {
+    static const Row kEmpty{};
+    const Row& head = lines.empty() ? kEmpty : lines[0];
+    int64_t vatTotal = 0;
+    for (const Row& row : lines) vatTotal += amountOf(row[vat]);
+
+    tables::Record r = journal.blankRecord();
+    r.set("iktatoszam", amountOf(head[entry_no]));
+    r.set("al_iktato", 1);
+    r.set("szamlaszam", utf8(head[account]));
+    r.set("ellszamla", utf8(head[contra_account]));
+    setDates(r, head[document_date], head[performance_date], head[due_date]);
+    r.set("biz_szam", utf8(head[document_no]));
+    r.set("megnevezes", utf8(head[description]));
+    r.set("honap", ctx.month);
+    r.set("osszeg", amountOf(head[net]));
+    r.set("afa", vatTotal);
+    r.set("tartozik", ctx.headDebit);
+    r.set("afaszaz", utf8(head[vat_code]));
+    r.set("rendezve", 0);
+    r.set("kiegyenlit", false);
+    return r;
+}
+
+tables::Record itemLine(const tables::Table& journal, const Row& item, const Row& /*head*/, const LineContext& ctx,
+                        const ItemExtras& extras) {
+    tables::Record r = journal.blankRecord();
+    r.set("iktatoszam", amountOf(item[entry_no]));
+    r.set("al_iktato", extras.lineNo);
+    r.set("szamlaszam", utf8(item[account]));
+    r.set("ellszamla", utf8(item[contra_account]));
+    setDates(r, item[document_date], item[performance_date], item[due_date]);
+    r.set("biz_szam", utf8(item[document_no]));
+    r.set("megnevezes", utf8(item[description]));
+    r.set("honap", ctx.month);
+    const int64_t itemNet = amountOf(item[net]);
+    const int64_t itemVat = amountOf(item[vat]);
+    r.set("osszeg", itemNet);
+    r.set("afa", itemVat);
+    r.set("afaszaz", utf8(item[vat_code]));
+    r.set("afatipus", ctx.intraCommunity ? "K" : ctx.reverseCharge ? "F" : "N");
+    r.set("tartozik", !ctx.headDebit);
+    r.set("elozmeny", utf8(ctx.previousDocument));
+    if (extras.withPartner) {
+        r.set("partnerkod", amountOf(item[partner_code]));
+        setPartnerName(r, journal, item[partner_name]);
+    }
+    if (!extras.jobCode.isEmpty() && takesJob(item[account])) {
+        r.set("munkaszam", utf8(extras.jobCode));
+        r.set("munkatip", extras.jobType);
+    }
+    if (extras.settled != 0) {
+        r.set("rendezve", extras.settled);
+        r.set("rend_tetel", utf8(extras.links));
+        r.set("kiegyenlit", itemNet + itemVat == extras.settled);
+    } else {
+        r.set("rendezve", 0);
+        r.set("kiegyenlit", false);
+    }
+    return r;
+}
+
+tables::Record vatLine(const tables::Table& journal, const Row& item, const Row& head, const LineContext& ctx,
+                       int lineNo, const QString& vatAccount) {
+    tables::Record r = journal.blankRecord();
+    r.set("iktatoszam", amountOf(head[entry_no]));
+    r.set("al_iktato", lineNo);
+    r.set("szamlaszam", utf8(vatAccount));
+    r.set("ellszamla", utf8(head[account]));
+    setDates(r, head[document_date], head[performance_date], head[due_date]);
+    r.set("biz_szam", utf8(head[document_no]));
+    r.set("megnevezes", utf8(head[description]));
+    r.set("honap", ctx.month);
+    r.set("osszeg", amountOf(item[vat]));
+    r.set("tartozik", !ctx.headDebit);
+    r.set("rendezve", 0);
+    r.set("kiegyenlit", false);
+    return r;
+}
+
+std::optional<size_t> transferItem(const Buffer& lines) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QString& a = lines[i][account];
+        if ((a.size() > 0 && a.at(0) == u'5') || (a.size() > 1 && a.at(1) == u'5')) return i;
+    }
+    return std::nullopt;
+}
+
+bool takesJob(const QString& account) { return startsWithDigit(account, u'5') || startsWithDigit(account, u'9'); }
+
+namespace {
+
+// The fields that lines A and B share.
+tables::Record transferLine(const tables::Table& journal, const Row& item, const Row& head,
+                            const TransferContext& ctx, int lineNo) {
+    tables::Record r = journal.blankRecord();
+    r.set("iktatoszam", amountOf(head[entry_no]));
+    r.set("al_iktato", lineNo);
+    setDates(r, ctx.documentDate, ctx.performanceDate, ctx.dueDate);
+    r.set("biz_szam", utf8(ctx.documentNo));
+    r.set("megnevezes", "");
+    r.set("honap", ctx.month);
+    r.set("osszeg", amountOf(item[net]));
+    r.set("afa", 0);
+    r.set("afaszaz", "");
+    setPartnerName(r, journal, ctx.partnerName);
+    r.set("rendezve", 0);
+    r.set("kiegyenlit", false);
+    return r;
+}
+
+}  // namespace
+
+tables::Record transferLineA(const tables::Table& journal, const Row& item, const Row& head,
+                             const TransferContext& ctx, int lineNo) {
+    tables::Record r = transferLine(journal, item, head, ctx, lineNo);
+    r.set("szamlaszam", utf8(ctx.account8));
+    r.set("ellszamla", "");
+    r.set("tartozik", !ctx.headDebit);
+    return r;
+}
+
+tables::Record transferLineB(const tables::Table& journal, const Row& item, const Row& head,
+                             const TransferContext& ctx, int lineNo) {
+    tables::Record r = transferLine(journal, item, head, ctx, lineNo);
+    r.set("szamlaszam", utf8(ctx.headAccount));
+    r.set("ellszamla", utf8(ctx.account8));
+    r.set("tartozik", ctx.headDebit);
+    r.set("partnerkod", ctx.partnerCode);
+    return r;
+}
+
+// ---- Open items -------------------------------------------------------------
+
+bool qualifiesForPartner(const Row& item, const QString& customerAccount, const QString& supplierAccount) {
+    for (const QString& a : {item[account], item[contra_account]})
+        if (a.startsWith(customerAccount) || a.startsWith(supplierAccount)) return true;
+    return vatRate(item[vat_code]) > 0;
+}
+
+bool openItemSide(bool headDebit, const QString& headAccount, int64_t headGross, const QString& customerAccount,
+                  const QString& supplierAccount) {
+    bool k = headDebit;
+    if (headAccount.startsWith(customerAccount)) k = !k;
+    if (headAccount.startsWith(supplierAccount)) k = !k;
+    if (headGross < 0) k = !k;
+    return k;
+}
+
+QString openItemFilter(int64_t partnerCode, bool side, const QString& headAccount, const QString& customerAccount,
+                       const QString& supplierAccount) {
+    const QString X = quoted(QString::number(partnerCode));
+    const QString S = quoted(supplierAccount + QLatin1Char('*'));
+    const QString C = quoted(customerAccount + QLatin1Char('*'));
+    const bool K = side;
+    QString f = QStringLiteral("(partnerkod=") + X + QStringLiteral(") and (kiegyenlit=false) ");
+    if (headAccount.startsWith(supplierAccount)) {
+        f += QStringLiteral(" and (((szamlaszam=") + S + QStringLiteral(") and (tartozik=") + truth(K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((ellszamla=") + S + QStringLiteral(") and (tartozik=") + truth(!K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((szamlaszam=") + C + QStringLiteral(") and (tartozik=") + truth(!K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((ellszamla=") + C + QStringLiteral(") and (tartozik=") + truth(K) +
+             QStringLiteral(")))");
+    } else {
+        f += QStringLiteral(" and (((ellszamla=") + S + QStringLiteral(") and (tartozik=") + truth(!K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((szamlaszam=") + S + QStringLiteral(") and (tartozik=") + truth(K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((ellszamla=") + C + QStringLiteral(") and (tartozik=") + truth(!K) +
+             QStringLiteral("))");
+        f += QStringLiteral(" or ((szamlaszam=") + C + QStringLiteral(") and (tartozik=") + truth(K) +
+             QStringLiteral(")))");
+    }
+    return f;
+}
+
+}  // namespace posting

@@ -16,8 +16,9 @@ namespace posting {
 
 // ---- Amounts ------------------------------------------------------------
 
-// A whole number typed into an amount field; nullopt when the text is not one
-// (blanks around it allowed; empty text is 0).
+// A whole number typed into an amount field: an optional sign and decimal
+// digits, blanks around them allowed, within 64 bits; empty text is 0.
+// nullopt when the text is anything else.
 std::optional<int64_t> parseAmount(const QString& text);
 // The buffer's reading: 0 when the text is not a whole number.
 int64_t amountOf(const QString& text);
@@ -38,8 +39,10 @@ struct CheckInput {
     bool vatTypeChosen = false;
     QString previousDocument;  // the "Előzmény" field
     // Whether an account is among the chart's postable accounts (exact).
+    // Unset: check 5 is skipped.
     std::function<bool(const QString&)> postableAccountExists;
-    // Whether a journal line carries this document number (trimmed, ignoring case).
+    // Whether a journal line carries this document number (given trimmed;
+    // letter case ignored).  Unset: check 8 is skipped.
     std::function<bool(const QString&)> documentExists;
 };
 
@@ -48,10 +51,12 @@ struct CheckResult {
     QString message;        // the message or question text
     QString caption;        // the question's caption (checks 5 and 8)
     bool question = false;  // checks 5 and 8 ask Yes/No instead of stopping
-    int row = -1;           // check 5: the row whose account is missing
+    int row = -1;           // check 5: the row whose account is missing; check 1: the row of a bad amount
 };
 
-// The checks 1 to 8 in order; the first that fails is returned.
+// The checks 1 to 8 in order; the first that fails is returned.  Check 1 also
+// refuses, before comparing the sums, an amount cell (gross, net or VAT of
+// any row) that is not a whole number: "Hibás összeg: " + the text.
 CheckResult check(const CheckInput& input);
 
 // ---- VAT account ------------------------------------------------------------
@@ -85,7 +90,10 @@ struct LineContext {
 tables::Record headLine(const tables::Table& journal, const Buffer& lines, const LineContext& ctx);
 // An item line; withPartner: the partner grid was showing (partner code and
 // name written); the job when given and the item's account begins with 5 or 9;
-// the settled sum and links when settled is not 0.
+// the settled sum and links when settled is not 0.  A partner name longer
+// than the journal's column keeps what the column holds; any other text too
+// wide for its column, or a date text that is not a date, throws TableError
+// (as Record::set does) instead of writing a different line.
 struct ItemExtras {
     int lineNo = 2;
     bool withPartner = false;
