@@ -1,0 +1,340 @@
+// The posting record driven through the posting screen: the lines written,
+// the settlement of an open item during the record, the job box and the
+// class 5 to 8 transfer, and a record that never finishes.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <iterator>
+
+#include "company/ini_file.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+namespace {
+namespace layout = tables::layout;
+
+struct Account {
+    const char* number;
+    bool postable;
+};
+const Account kChart[] = {{"311", true}, {"384", true},  {"454", true}, {"466", true},  {"467", true},
+                          {"52", false}, {"5211", true}, {"81", false}, {"811", true}, {"9111", true}};
+
+constexpr int k27 = 0;
+constexpr int kNotListed = 4;  // "Nem listás", rate 0
+
+// An expected journal line.
+struct Expect {
+    int64_t posting, line;
+    const char* account;
+    const char* contra;
+    bool debit;
+    int64_t amount, vat;
+};
+}  // namespace
+
+class PostingRecord : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_;
+    std::unique_ptr<QTemporaryDir> company_;
+    QStringList said_;
+
+    QString file(std::string_view name) const { return company_->filePath(QString::fromUtf8(name.data(), name.size())); }
+    std::string journalPath() const { return file(layout::kJournal).toStdString(); }
+
+    template <typename Fill>
+    void fill(std::string_view table, Fill f) {
+        auto t = tables::Table::open(file(table).toStdString(), tables::OpenMode::Exclusive);
+        f(*t);
+    }
+
+    // A company with the account settings, a chart, two partners and a job;
+    // switches: the [KIEGESZITOK] keys set to "I".
+    void newCompany(const QStringList& switches = {}, const QString& transferAccount = {}) {
+        company_ = std::make_unique<QTemporaryDir>();
+        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
+            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
+            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
+            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
+        };
+        for (const auto& [name, fields] : files) tables::Table::create(file(name).toStdString(), fields);
+        fill(layout::kSettings, [&](tables::Table& t) {
+            for (auto [key, account] : {std::pair<const char*, QString>{"ált_be", "467"}, {"ált_vissza", "466"},
+                                        {"vevőszámla", "311"}, {"szállítósz", "454"}, {"átvez 5-8", transferAccount}}) {
+                tables::Record r = t.blankRecord();
+                r.set("szoveg", key);
+                r.set("megnevezes", transferAccount.isNull() && QString(key) == "átvez 5-8" ? "" : account.toStdString());
+                t.append(r);
+            }
+        });
+        fill(layout::kChart, [](tables::Table& t) {
+            for (const Account& a : kChart) {
+                tables::Record r = t.blankRecord();
+                r.set("szamlaszam", a.number);
+                r.set("szamlanev", std::string("Számla ") + a.number);
+                r.set("konyvelhet", a.postable);
+                t.append(r);
+            }
+        });
+        fill(layout::kPartners, [](tables::Table& t) {
+            for (auto [code, name] : {std::pair{1LL, "Alfa Kft."}, {2LL, "Béta Bt."}}) {
+                tables::Record r = t.blankRecord();
+                r.set("partnerkod", code);
+                r.set("nev", name);
+                t.append(r);
+            }
+        });
+        fill(layout::kJobs, [](tables::Table& t) {
+            tables::Record r = t.blankRecord();
+            r.set("m_szam", "M1");
+            r.set("megnevezes", "Irodaépítés");
+            r.set("tipus_kod", 1);
+            t.append(r);
+        });
+        QStringList ini{";", "[KIEGESZITOK]"};
+        for (const QString& s : switches) ini << s + "=I";
+        ini::save(file("tavira.ini"), ini);
+    }
+
+    // Posting 1: a supplier invoice of Béta Bt. (partner 2), still open.
+    void addOpenInvoice() {
+        fill(layout::kJournal, [](tables::Table& t) {
+            auto line = [&](int64_t no, const char* account, const char* contra, bool debit, int64_t amount, int64_t vat,
+                            int64_t partner) {
+                tables::Record r = t.blankRecord();
+                r.set("iktatoszam", 1);
+                r.set("al_iktato", static_cast<long long>(no));
+                r.set("szamlaszam", account);
+                r.set("ellszamla", contra);
+                r.set("tartozik", debit);
+                r.set("osszeg", static_cast<long long>(amount));
+                r.set("afa", static_cast<long long>(vat));
+                r.set("biz_szam", "B-1");
+                if (partner) r.set("partnerkod", static_cast<long long>(partner));
+                r.set("rendezve", 0);
+                r.set("kiegyenlit", false);
+                t.append(r);
+            };
+            line(1, "454", "", false, 1270, 270, 0);
+            line(2, "5211", "454", true, 1000, 270, 2);
+            line(3, "466", "454", true, 270, 0, 0);
+        });
+    }
+
+    std::unique_ptr<TForm2> openScreen() {
+        auto w = std::make_unique<TForm2>(company_->path());
+        w->show();
+        QTest::qWait(50);
+        w->findChild<QAction*>("Knyvels1")->trigger();
+        said_.clear();
+        return w;
+    }
+
+    static QLineEdit* edit(TForm2& w, const char* name) { return w.findChild<QLineEdit*>(name); }
+    static QComboBox* combo(TForm2& w, const char* name) { return w.findChild<QComboBox*>(name); }
+    static QPushButton* button(TForm2& w, const char* name) { return w.findChild<QPushButton*>(name); }
+    static void chooseVatType(TForm2& w, int row) {
+        combo(w, "ComboBox3")->setCurrentIndex(row);
+        emit combo(w, "ComboBox3")->activated(row);
+    }
+
+    // A document of head account, side and gross, items of (account, gross, VAT type row).
+    static void enter(TForm2& w, const char* head, bool debit, const char* gross,
+                      const std::vector<std::tuple<const char*, const char*, int>>& items) {
+        edit(w, "Edit1")->setText("SZ-7");
+        combo(w, "DBLookupCombo1")->setEditText(head);
+        button(w, "Button42")->setText(debit ? "Tartozik" : "Követel");
+        for (size_t i = 0; i < items.size(); ++i) {
+            auto [account, amount, vatType] = items[i];
+            if (i > 0) button(w, "Button3")->click();
+            chooseVatType(w, vatType);
+            combo(w, "DBLookupCombo2")->setEditText(account);
+            edit(w, "Edit4")->setText(amount);
+        }
+        edit(w, "Edit3")->setText(gross);
+    }
+
+    void expectJournal(const std::vector<Expect>& lines) {
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        std::vector<uint32_t> live;
+        for (uint32_t r = 0; r < t->recordCount(); ++r)
+            if (!t->isDeleted(r)) live.push_back(r);
+        QCOMPARE(live.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const uint32_t r = live[i];
+            const Expect& e = lines[i];
+            QCOMPARE(t->get(r, "iktatoszam").asInt(), e.posting);
+            QCOMPARE(t->get(r, "al_iktato").asInt(), e.line);
+            QCOMPARE(QString::fromStdString(t->get(r, "szamlaszam").asText()), QString(e.account));
+            QCOMPARE(QString::fromStdString(t->get(r, "ellszamla").asText()), QString(e.contra));
+            QCOMPARE(t->get(r, "tartozik").asBool(), e.debit);
+            QCOMPARE(t->get(r, "osszeg").asInt(), e.amount);
+            QCOMPARE(t->get(r, "afa").asInt(), e.vat);
+        }
+    }
+
+    static std::string bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
+            said_ << r.text;
+            return r.buttons.isEmpty() ? QString() : r.buttons.first();
+        });
+    }
+
+    // Head 454 credit 1770 with VAT 270; items 5211 1000 + VAT 270 on the
+    // reclaimable account, and 5211 500 without VAT.
+    void theFourLinesOfASupplierInvoice() {
+        newCompany();
+        auto w = openScreen();
+        enter(*w, "454", false, "1770", {{"5211", "1270", k27}, {"5211", "500", kNotListed}});
+        button(*w, "Button1")->click();
+        QCOMPARE(said_, QStringList{});
+        expectJournal({{1, 1, "454", "", false, 1770, 270},
+                       {1, 2, "5211", "454", true, 1000, 270},
+                       {1, 3, "466", "454", true, 270, 0},
+                       {1, 4, "5211", "454", true, 500, 0}});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
+        QCOMPARE(QString::fromStdString(t->get(1, "afatipus").asText()), QString("N"));
+        QCOMPARE(QString::fromStdString(t->get(3, "afaszaz").asText()), QString("--"));
+        QCOMPARE(QString::fromStdString(t->get(0, "biz_szam").asText()), QString("SZ-7"));
+        QCOMPARE(w->mode, modes::kPosting);  // the next posting is under way
+        QCOMPARE(edit(*w, "Edit67")->text(), QString("2"));
+        t.reset();
+        w.reset();
+        // An independent reader sees the same lines (a VAT line leaves its own afa blank).
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import dbfread,sys\n"
+                                      "for r in dbfread.DBF(sys.argv[1]):\n"
+                                      "  print(r['IKTATOSZAM'], r['AL_IKTATO'], r['SZAMLASZAM'], r['ELLSZAMLA'] or '-', "
+                                      "r['TARTOZIK'], r['OSSZEG'], r['AFA'])",
+                                      QString::fromStdString(journalPath())});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n'),
+                 (QStringList{"1 1 454 - False 1770 270", "1 2 5211 454 True 1000 270", "1 3 466 454 True 270 None",
+                              "1 4 5211 454 True 500 0"}));
+    }
+
+    void aDocumentThatDoesNotBalanceIsNotWritten() {
+        newCompany();
+        auto w = openScreen();
+        const std::string before = bytes(journalPath());
+        enter(*w, "454", false, "1771", {{"5211", "1270", k27}, {"5211", "500", kNotListed}});
+        button(*w, "Button1")->click();
+        QCOMPARE(said_, QStringList{"A két oldal bruttó összegének egyeznie kell"});
+        QCOMPARE(bytes(journalPath()), before);
+        QCOMPARE(w->mode, modes::kPosting);
+    }
+
+    // A payment from the bank settles the open invoice of its partner.
+    void aPaymentSettlesAnOpenItem() {
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        auto w = openScreen();
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QStringList modesSeen;
+        // The user's part while the record waits: the partner, then the open item.
+        QTimer::singleShot(0, w.get(), [&] {
+            modesSeen << w->mode;
+            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] {
+                modesSeen << w->mode;
+                QVERIFY(w->Table1.moveTo(1));  // the invoice's cost line, contra 454, debit
+                w->DBGrid1DblClick();          // the proposal: the smaller of 1270 left and its 1270
+                QCOMPARE(edit(*w, "Edit10")->text(), QString("1270"));
+                button(*w, "Button6")->click();
+                QTimer::singleShot(0, w.get(), [&] {
+                    modesSeen << w->mode;
+                    QCOMPARE(edit(*w, "Edit10")->text(), QString("0"));
+                    button(*w, "Button6")->click();
+                });
+            });
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(modesSeen, (QStringList{modes::kChoosePartner, modes::kChooseOpenItem, modes::kChooseOpenItem}));
+        QCOMPARE(said_, QStringList{});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 5u);
+        // The open item: linked to the payment's item line 2/2, settled in full.
+        QCOMPARE(QString::fromStdString(t->get(1, "rend_tetel").asText()), QString("2;2;1270;\r\n"));
+        QCOMPARE(t->get(1, "rendezve").asInt(), 1270);
+        QVERIFY(t->get(1, "kiegyenlit").asBool());
+        // The payment's item line: linked back, with its partner.
+        QCOMPARE(t->get(4, "iktatoszam").asInt(), 2);
+        QCOMPARE(t->get(4, "al_iktato").asInt(), 2);
+        QCOMPARE(QString::fromStdString(t->get(4, "rend_tetel").asText()), QString("1;2;1270;\r\n"));
+        QCOMPARE(t->get(4, "rendezve").asInt(), 1270);
+        QVERIFY(t->get(4, "kiegyenlit").asBool());
+        QCOMPARE(t->get(4, "partnerkod").asInt(), 2);
+        QCOMPARE(QString::fromStdString(t->get(4, "ugyfel").asText()), QString("Béta Bt."));
+    }
+
+    // The program closed while the record waits for the open items: nothing is written.
+    void aRecordThatNeverFinishesLeavesTheJournalAsItWas() {
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        const std::string before = bytes(journalPath());
+        const std::string memoBefore = bytes(file("sz_tavir.dbt").toStdString());
+        auto w = openScreen();
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QTimer::singleShot(0, w.get(), [&] {
+            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] {
+                w->Table1.moveTo(1);
+                edit(*w, "Edit10")->setText("1000");
+                button(*w, "Button6")->click();  // settled 1000 so far ...
+                QTimer::singleShot(0, w.get(), [&] { w->close(); });  // ... and the program ends
+            });
+        });
+        button(*w, "Button1")->click();
+        w.reset();
+        QCOMPARE(bytes(journalPath()), before);
+        QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
+    }
+
+    // With the job box and the automatic transfer on: the job on the 5xx item,
+    // lines A and B after the item and its VAT.
+    void jobAndTransfer() {
+        newCompany({"utókalkuláció", "5-ös 8-ra átkönyvelés"}, "811");
+        auto w = openScreen();
+        enter(*w, "454", false, "1270", {{"5211", "1270", k27}});
+        button(*w, "Button1")->click();
+        // The record stopped at the job box.
+        QVERIFY(w->findChild<QWidget*>("GroupBox4")->isVisible());
+        QVERIFY(!w->menuBar()->isEnabled());  // nothing else while the document is half recorded
+        combo(*w, "ComboBox8")->setCurrentIndex(0);
+        button(*w, "Button16")->click();
+        QVERIFY(w->menuBar()->isEnabled());
+        QCOMPARE(said_, QStringList{});
+        expectJournal({{1, 1, "454", "", false, 1270, 270},
+                       {1, 2, "5211", "454", true, 1000, 270},
+                       {1, 3, "466", "454", true, 270, 0},
+                       {1, 4, "811", "", true, 1000, 0},
+                       {1, 5, "454", "811", false, 1000, 0}});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(QString::fromStdString(t->get(1, "munkaszam").asText()), QString("M1"));
+        QCOMPARE(t->get(1, "munkatip").asInt(), 1);
+        for (uint32_t r : {0u, 2u, 3u, 4u}) QCOMPARE(QString::fromStdString(t->get(r, "munkaszam").asText()), QString());
+    }
+};
+
+QTEST_MAIN(PostingRecord)
+#include "test_posting_record.moc"
