@@ -290,8 +290,10 @@ tables::Record vatLine(const tables::Table& journal, const Row& item, const Row&
 
 std::optional<size_t> transferItem(const Buffer& lines) {
     for (size_t i = 1; i < lines.size(); ++i) {
-        const QString& a = lines[i][account];
-        if ((a.size() > 0 && a.at(0) == u'5') || (a.size() > 1 && a.at(1) == u'5')) return i;
+        // A cost account of class 5.  (An account with 5 only as its second
+        // character, a supplier account 454 or an asset 152, carries no cost
+        // to move to class 8.)
+        if (lines[i][account].trimmed().startsWith(u'5')) return i;
     }
     return std::nullopt;
 }
@@ -333,7 +335,10 @@ tables::Record transferLineA(const tables::Table& journal, const Row& item, cons
 tables::Record transferLineB(const tables::Table& journal, const Row& item, const Row& head,
                              const TransferContext& ctx, int lineNo) {
     tables::Record r = transferLine(journal, item, head, ctx, lineNo);
-    r.set("szamlaszam", utf8(ctx.headAccount));
+    // The cost leaves the item's class 5 account for the class 8 one; the
+    // head's account (the supplier's, the bank's) was already booked by the
+    // head line and is not booked a second time.
+    r.set("szamlaszam", item[account].trimmed().toStdString());
     r.set("ellszamla", utf8(ctx.account8));
     r.set("tartozik", ctx.headDebit);
     r.set("partnerkod", ctx.partnerCode);

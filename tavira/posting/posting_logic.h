@@ -109,13 +109,12 @@ tables::Record vatLine(const tables::Table& journal, const Row& item, const Row&
                        int lineNo, const QString& vatAccount);
 
 // The class 5 to class 8 transfer.
-// The first item whose account has "5" as its first or second character.
+// The first item on a class 5 account (its account begins with "5").
 std::optional<size_t> transferItem(const Buffer& lines);
 // Whether an account asks for a job: its first character is 5 or 9.
 bool takesJob(const QString& account);
 struct TransferContext {
     QString account8;
-    QString headAccount;
     QString documentDate, performanceDate, dueDate;  // short-date texts
     QString documentNo;
     int64_t month = 1;

@@ -467,8 +467,6 @@ void TForm2::Button15Click() {
         const posting::Row& item = posting_lines[*itemIndex];
         posting::TransferContext ctx;
         ctx.account8 = account8;
-        ctx.headAccount = lookupAccount(widget<QComboBox>("DBLookupCombo1"));
-        if (ctx.headAccount.isEmpty()) ctx.headAccount = posting_lines[0][posting::account];
         ctx.documentDate = widget<QDateEdit>("DateTimePicker2")->date().toString(QStringLiteral("yyyy.MM.dd."));
         ctx.performanceDate = widget<QDateEdit>("DateTimePicker3")->date().toString(QStringLiteral("yyyy.MM.dd."));
         ctx.dueDate = widget<QDateEdit>("DateTimePicker4")->date().toString(QStringLiteral("yyyy.MM.dd."));

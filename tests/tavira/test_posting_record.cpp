@@ -311,7 +311,7 @@ private slots:
     }
 
     // With the job box and the automatic transfer on: the job on the 5xx item,
-    // lines A and B after the item and its VAT.
+    // lines A and B after the item and its VAT, the cost moved from 5211 to 811.
     void jobAndTransfer() {
         newCompany({"utókalkuláció", "5-ös 8-ra átkönyvelés"}, "811");
         auto w = openScreen();
@@ -328,7 +328,7 @@ private slots:
                        {1, 2, "5211", "454", true, 1000, 270},
                        {1, 3, "466", "454", true, 270, 0},
                        {1, 4, "811", "", true, 1000, 0},
-                       {1, 5, "454", "811", false, 1000, 0}});
+                       {1, 5, "5211", "811", false, 1000, 0}});
         auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
         QCOMPARE(QString::fromStdString(t->get(1, "munkaszam").asText()), QString("M1"));
         QCOMPARE(t->get(1, "munkatip").asInt(), 1);
