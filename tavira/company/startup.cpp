@@ -1,6 +1,8 @@
 // Start-up of the main window: creation, activation, the date-format offer,
 // the company list and the company choice.
 #include <QDate>
+#include <QDateEdit>
+#include <QSignalBlocker>
 #include <QListWidget>
 #include <QMenuBar>
 
@@ -76,6 +78,12 @@ void TForm2::FormActivate() {
     for (int i = 0; i <= 6; ++i) company_data[static_cast<size_t>(i)] = company_data[static_cast<size_t>(i)].trimmed();
     nyomi_betolt();
     panelki();
+    // The posting screen's dates start at today (set from here, they run no change handler).
+    for (const char* name : {"DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
+        if (auto* picker = widget<QDateEdit>(name)) {
+            QSignalBlocker quiet(picker);
+            picker->setDate(QDate::currentDate());
+        }
 }
 
 void TForm2::dateFormatOffer() {
