@@ -685,6 +685,16 @@ std::optional<int> chosenRate(const QComboBox* vatType) {
 
 }  // namespace
 
+// The code of the VAT type whose rate just computed the shown item's VAT:
+// an item must never carry VAT without the code that computed it, or it drops
+// out of the VAT lists.
+static void storeChosenVatCode(TForm2& f) {
+    auto* box = f.widget<QComboBox>("ComboBox3");
+    if (box->currentIndex() < 0) return;
+    if (posting::Row* row = itemRow(f.posting_lines, f.current_line))
+        (*row)[posting::vat_code] = TForm2::vat_types()[static_cast<size_t>(box->currentIndex())].code;
+}
+
 // The gross, net and VAT fields into the shown item.
 static void storeItemAmounts(TForm2& f) {
     if (posting::Row* row = itemRow(f.posting_lines, f.current_line)) {
@@ -701,8 +711,10 @@ void TForm2::Edit4Change() {
     QLineEdit* vat = widget<QLineEdit>("Edit7");
     // A gross that is no whole number changes nothing else.
     if (const std::optional<int64_t> gross = amountIn(widget<QLineEdit>("Edit4"))) {
-        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3")))
+        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3"))) {
             vat->setText(QString::number(posting::vatFromGross(*gross, *rate)));
+            storeChosenVatCode(*this);
+        }
         if (const std::optional<int64_t> v = amountIn(vat)) widget<QLineEdit>("Edit6")->setText(QString::number(*gross - *v));
     }
     storeItemAmounts(*this);
@@ -715,8 +727,10 @@ void TForm2::Edit6Change() {
     amount_sync = QStringLiteral("N");
     QLineEdit* vat = widget<QLineEdit>("Edit7");
     if (const std::optional<int64_t> net = amountIn(widget<QLineEdit>("Edit6"))) {
-        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3")))
+        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3"))) {
             vat->setText(QString::number(posting::vatFromNet(*net, *rate)));
+            storeChosenVatCode(*this);
+        }
         if (const std::optional<int64_t> v = amountIn(vat)) widget<QLineEdit>("Edit4")->setText(QString::number(*net + *v));
     }
     storeItemAmounts(*this);

@@ -231,6 +231,29 @@ private slots:
                               "1 4 5211 454 True 500 0"}));
     }
 
+    // The VAT type stays in the box from one posting to the next; an item
+    // whose VAT that type computed carries its code even when the type was
+    // never chosen again and the item is not the one shown at "Rögzít".
+    void anItemKeepsTheCodeOfTheTypeThatComputedItsVat() {
+        newCompany();
+        auto w = openScreen();
+        chooseVatType(*w, k27);
+        w->Button44Click();  // "Eldob": a new posting, the type still in the box
+        edit(*w, "Edit1")->setText("SZ-8");
+        combo(*w, "DBLookupCombo1")->setEditText("454");
+        combo(*w, "DBLookupCombo2")->setEditText("5211");
+        edit(*w, "Edit4")->setText("1270");
+        button(*w, "Button3")->click();  // item 2 is shown when the record starts
+        combo(*w, "DBLookupCombo2")->setEditText("5211");
+        edit(*w, "Edit4")->setText("127");
+        edit(*w, "Edit3")->setText("1397");
+        button(*w, "Button1")->click();
+        QCOMPARE(said_, QStringList{});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->get(1, "afa").asInt(), 270);
+        QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
+    }
+
     void aDocumentThatDoesNotBalanceIsNotWritten() {
         newCompany();
         auto w = openScreen();
