@@ -82,7 +82,7 @@ void TForm2::buildMenu() {
     const std::vector<Top> menu = {
         {"Rögzítések", "Adatrgz1", {{"Könyvelés", "Knyvels1"}, {"Összevezetés", "sszevezets1"}, {"Könyvelés módosítása", "Sztvezets1"}}},
         {"Listák", "listk1",
-         {{"Főkönyvi kivonat", "Fknyvikivonat1"}, {"Főkönyvi számla", "Fknyviszmla1"}, {"ÁFA tábla", "FAtbla1"},
+         {{"Főkönyvi kivonat", "Fknyvikivonat1"}, {"Főkönyvi számla", "Fknyvikarton1"}, {"ÁFA tábla", "FAtbla1"},
           {"Napló", "Napl1"}, {"Szállító/vevő lista", "Szlltvevlista1"}, {"Számlarend", "Szmlarend2"},
           {"Utókalkuláció", "Utkalkulci1"}, {"ÁFA bevallás", "FAbevalls1"}, {"Mérleg/Eredménykim.", "MrlegEredmnykim1"}}},
         {"Adatok", "Adatok1",
@@ -132,6 +132,14 @@ void TForm2::buildMenu() {
     on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
     on("Knyvels1", &TForm2::Knyvels1Click);
+    on("sszevezets1", &TForm2::sszevezets1Click);
+    on("Knyvelstrlse1", &TForm2::Knyvelstrlse1Click);
+    on("Sztvezets1", &TForm2::Sztvezets1Click);
+    on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
+    on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
+    on("Napl1", &TForm2::Napl1Click);
+    on("FAtbla1", &TForm2::FAtbla1Click);
+    on("FAbevalls1", &TForm2::FAbevalls1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -163,6 +171,13 @@ void TForm2::buildPanels() {
     buildChartPanels();
     buildJobPanel();
     buildPostingPanel();
+    buildSettlementPanel();
+    buildDeletionPanel();
+    buildCorrectionPanel();
+    buildTrialBalancePanel();
+    buildJournalListPanel();
+    buildVatTablePanel();
+    buildVatReturnPanel();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

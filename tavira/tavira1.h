@@ -243,6 +243,40 @@ public:
     void Button14Click();  // transfer box "tovább"
     void DBLookupCombo4Change();
 
+    // Settlement by hand (posting/settlement_screen.cpp).
+    void buildSettlementPanel();
+    void sszevezets1Click();  // menu "Összevezetés"
+    // (the settlement screen's further handlers and state go here)
+
+    // Deletion of the last posting (posting/deletion.cpp).
+    void buildDeletionPanel();
+    void Knyvelstrlse1Click();  // menu "Könyvelés törlése"
+    void Button24Click();       // "Törlés"
+    // (further handlers of the deletion go here)
+
+    // Corrections of postings (posting/correction.cpp).
+    void buildCorrectionPanel();
+    void Sztvezets1Click();  // menu "Könyvelés módosítása"
+    // (the correction screen's further handlers and state go here)
+
+    // Trial balance and ledger card (reports/trial_balance.cpp, reports/ledger_card.cpp).
+    void buildTrialBalancePanel();
+    void Fknyvikivonat1Click();  // menu "Főkönyvi kivonat"
+    void Fknyvikarton1Click();   // menu "Főkönyvi számla"
+    // (the report frame's and these lists' further members go here)
+
+    // Journal list (reports/journal_list.cpp).
+    void buildJournalListPanel();
+    void Napl1Click();  // menu "Napló"
+    // (further members of the journal list go here)
+
+    // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
+    void buildVatTablePanel();
+    void FAtbla1Click();  // menu "ÁFA tábla"
+    void buildVatReturnPanel();
+    void FAbevalls1Click();  // menu "ÁFA bevallás"
+    // (further members of the VAT screens go here)
+
     // While a handler waits for the user, only these panels (and no menu) can be used.
     void restrictTo(const std::vector<QWidget*>& usable);
     void liftRestriction();
