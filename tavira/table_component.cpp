@@ -13,6 +13,16 @@ void TableComponent::open(const std::vector<tables::TagDef>& tagDefs) {
     emit scrolled();
 }
 
+void TableComponent::openFile(const std::filesystem::path& path, tables::OpenMode mode, const std::string& tag,
+                              const std::vector<tables::TagDef>& tagDefs) {
+    close();
+    setFile(path);
+    setMode(mode);
+    setTag(tag);
+    clearFilter();
+    open(tagDefs);
+}
+
 void TableComponent::reopen() {
     auto defs = tagDefs_;
     open(defs);

@@ -29,6 +29,11 @@ public:
     // Opens the file with the tags of tagDefs (all of them built), positioned
     // on the first record.  Throws tables::TableError.
     void open(const std::vector<tables::TagDef>& tagDefs = {});
+    // Closes whatever was open, points the component at path in the given
+    // mode and order (tag "" = physical order), unfiltered, and opens it
+    // with the tags of tagDefs.  Throws tables::TableError.
+    void openFile(const std::filesystem::path& path, tables::OpenMode mode, const std::string& tag = {},
+                  const std::vector<tables::TagDef>& tagDefs = {});
     // Closes and opens the same file again with the tags of the last opening.
     void reopen();
     void close();

@@ -385,12 +385,7 @@ void TForm2::Button43Click() {
 void TForm2::ltszmlaszmok1Click() {
     chart::GeneralAccounts values;
     try {
-        Table4.close();
-        Table4.setFile(companyFile(qs(tables::layout::kSettings)));
-        Table4.setMode(tables::OpenMode::Exclusive);
-        Table4.setTag({});
-        Table4.clearFilter();
-        Table4.open();
+        Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
         values = chart::loadGeneralAccounts(Table4.table());
     } catch (const std::exception& e) {
         Table4.close();
@@ -410,12 +405,7 @@ void TForm2::Button22Click() {
     chart::GeneralAccounts typed;
     for (size_t i = 0; i < typed.size(); ++i) typed[i] = lineEdit(*this, kGeneralEdits[i])->text();
     try {
-        Table4.close();
-        Table4.setFile(companyFile(qs(tables::layout::kSettings)));
-        Table4.setMode(tables::OpenMode::Exclusive);
-        Table4.setTag({});
-        Table4.clearFilter();
-        Table4.open();
+        Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
         // Each row reaches the memory as soon as it is stored.
         chart::storeGeneralAccounts(Table4.table(), typed, [this, &typed](chart::GeneralAccount which, const QString& stored) {
             switch (which) {

@@ -236,12 +236,7 @@ void TForm2::Munkaszmok1Click() {
     QLineEdit* account = lineEdit(*this, kAccount);
     try {
         findChild<DbGrid*>(kGrid)->bind(&Table4, job_grid_columns);
-        Table4.close();
-        Table4.setFile(jobsFile(*this));
-        Table4.setMode(tables::OpenMode::Exclusive);
-        Table4.setTag({});
-        Table4.clearFilter();
-        Table4.open();
+        Table4.openFile(jobsFile(*this), tables::OpenMode::Exclusive);
         fitEditsToFields(*this, Table4.table());
         typeList(*this)->setCurrentIndex(0);
         setLocked(code, false);

@@ -41,17 +41,6 @@ void patchIfPossible(const fs::path& table) {
     }
 }
 
-// Points a component at a file, unfiltered, in the given order, and opens it.
-void pointAndOpen(TableComponent& c, const fs::path& file, tables::OpenMode mode, const std::string& tag = {},
-                  const std::vector<tables::TagDef>& tags = {}) {
-    c.close();
-    c.setFile(file);
-    c.setMode(mode);
-    c.setTag(tag);
-    c.clearFilter();
-    c.open(tags);
-}
-
 // The manual is kept when its size in 128-byte blocks is 7712.
 bool manualInPlace(const QString& path) {
     QFileInfo info(path);
@@ -143,7 +132,7 @@ void TForm2::openJournalFirstPass() {
     if (!tableExists(journal)) return;
     Table1.close();
     patch(journal);
-    pointAndOpen(Table1, journal, tables::OpenMode::Shared);
+    Table1.openFile(journal, tables::OpenMode::Shared);
     tables::Table& t = Table1.table();
     repair::removeUnfinishedTail(t, false);
     if (auto n = upgrades::unbalancedLastPosting(t)) {
@@ -228,7 +217,7 @@ void TForm2::openJournalSecondPass() {
         auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
         upgrades::tidyFirstPosting(*t);
     }
-    pointAndOpen(Table1, journal, tables::OpenMode::Shared, {}, layout::journalTags());
+    Table1.openFile(journal, tables::OpenMode::Shared, {}, layout::journalTags());
 }
 
 void TForm2::openChart() {
@@ -237,7 +226,7 @@ void TForm2::openChart() {
     Table2.close();
     patchIfPossible(chart);
     upgrades::upgradeChart(chart);
-    pointAndOpen(Table2, chart, tables::OpenMode::Exclusive, "szamlaszam", layout::chartTags());
+    Table2.openFile(chart, tables::OpenMode::Exclusive, "szamlaszam", layout::chartTags());
     tables::Table& t = Table2.table();
     for (uint32_t r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r) || !QString::fromStdString(t.get(r, "hosszunev").asText()).trimmed().isEmpty()) continue;
@@ -267,7 +256,7 @@ bool TForm2::openPartners() {
         }
     }
     try {
-        pointAndOpen(Table3, partners, tables::OpenMode::Shared, "nev", layout::partnerTags());
+        Table3.openFile(partners, tables::OpenMode::Shared, "nev", layout::partnerTags());
     } catch (const tables::TableError& e) {
         // Held by another program: said, and the company opens without its partners.
         if (!std::string_view(e.what()).starts_with(tables::kTableBusy)) throw;
@@ -292,7 +281,7 @@ void TForm2::setUpLists() {
 void TForm2::loadJobs() {
     const fs::path jobs = companyFile(qs(layout::kJobs));
     patch(jobs);
-    pointAndOpen(Table4, jobs, tables::OpenMode::Exclusive);
+    Table4.openFile(jobs, tables::OpenMode::Exclusive);
     job_items.clear();
     job_codes.clear();
     tables::Table& t = Table4.table();
@@ -309,7 +298,7 @@ void TForm2::loadJobs() {
 
 void TForm2::loadAccountSettings() {
     namespace keys = layout::settings;
-    pointAndOpen(Table4, companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
+    Table4.openFile(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
     tables::Cursor& c = Table4.cursor();
     tables::Table& t = Table4.table();
     // The key of old data, spelt without the long accent.
@@ -333,7 +322,7 @@ void TForm2::loadAccountSettings() {
 // Whether the company's settings table holds a user row.
 bool TForm2::companyHasUsers() {
     const fs::path settings = companyFile(qs(layout::kSettings));
-    if (!Table4.isOpen() || !Table4.pointsAt(settings)) pointAndOpen(Table4, settings, tables::OpenMode::Exclusive);
+    if (!Table4.isOpen() || !Table4.pointsAt(settings)) Table4.openFile(settings, tables::OpenMode::Exclusive);
     return Table4.cursor().locate({{"szoveg", std::string(layout::settings::kUser)}});
 }
 

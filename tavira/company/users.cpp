@@ -137,10 +137,8 @@ void TForm2::Fehasznlk1Click() {
     lineEdit(*this, kUserName)->clear();
     lineEdit(*this, kUserPassword)->clear();
     try {
-        Table4.close();
-        Table4.setFile(companyFile(QString::fromUtf8(tables::layout::kSettings.data(), tables::layout::kSettings.size())));
-        Table4.setMode(tables::OpenMode::Exclusive);
-        Table4.open();
+        Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kSettings.data(), tables::layout::kSettings.size())),
+                        tables::OpenMode::Exclusive);
         for (const users::UserRow& row : users::userRows(Table4.table())) addEntry(list, row.name, row.recno);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));

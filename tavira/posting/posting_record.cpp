@@ -159,12 +159,7 @@ bool TForm2::recordChecks() {
 // The month and the account settings, read again at every posting.
 bool TForm2::reloadPostingSettings() {
     namespace keys = tables::layout::settings;
-    Table4.close();
-    Table4.setFile(companyFile(qs(tables::layout::kSettings)));
-    Table4.setMode(tables::OpenMode::Exclusive);
-    Table4.setTag({});
-    Table4.clearFilter();
-    Table4.open();
+    Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
     tables::Table& t = Table4.table();
     tables::Cursor& c = Table4.cursor();
     if (!c.locate({{"megnevezes", std::string(keys::kCurrentMonth)}})) {

@@ -530,12 +530,7 @@ void TForm2::Knyvels1Click() {
     panelki();
     try {
         if (!Table1.pointsAt(journalFile) && tables::resolvePath(journalFile)) {
-            Table1.close();
-            Table1.setFile(journalFile);
-            Table1.setMode(tables::OpenMode::Shared);
-            Table1.setTag({});
-            Table1.clearFilter();
-            Table1.open(layout::journalTags());
+            Table1.openFile(journalFile, tables::OpenMode::Shared, {}, layout::journalTags());
         }
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
@@ -578,12 +573,7 @@ void TForm2::Knyvels1Click() {
     // 6. The current month.
     QString month;
     try {
-        Table4.close();
-        Table4.setFile(companyFile(qs(layout::kSettings)));
-        Table4.setMode(tables::OpenMode::Exclusive);
-        Table4.setTag({});
-        Table4.clearFilter();
-        Table4.open();
+        Table4.openFile(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
         tables::Cursor& c = Table4.cursor();
         const std::string key(layout::settings::kCurrentMonth);
         if (!c.locate({{"megnevezes", key}})) {
