@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
+#include "panel_widgets.h"
 #include "tavira1.h"
 
 namespace {
@@ -101,22 +102,8 @@ QLineEdit* lineEdit(const TForm2& f, const QString& name) { return f.findChild<Q
 QCheckBox* newAccountBox(const TForm2& f) { return f.findChild<QCheckBox*>(kNewAccount); }
 DbGrid* chartGrid(const TForm2& f) { return f.findChild<DbGrid*>(kGrid); }
 
-QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name) {
-    auto* edit = new QLineEdit(panel);
-    edit->setObjectName(name);
-    auto* caption = new QLabel(label, panel);
-    caption->setBuddy(edit);
-    form->addRow(caption, edit);
-    return edit;
-}
-
-QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name) {
-    auto* button = new QPushButton(caption, panel);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    layout->addWidget(button);
-    return button;
-}
+using panel_widgets::addButton;
+using panel_widgets::addEdit;
 
 QLabel* addHeading(QWidget* panel, QLayout* layout, const QString& text, const QString& name) {
     auto* heading = new QLabel(text, panel);

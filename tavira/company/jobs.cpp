@@ -16,6 +16,7 @@
 #include "job_logic.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
+#include "panel_widgets.h"
 #include "tavira1.h"
 
 namespace {
@@ -138,22 +139,8 @@ JobScreen* jobScreen(const TForm2& f) {
     return p ? dynamic_cast<JobScreen*>(p->findChild<QObject*>(kScreen, Qt::FindDirectChildrenOnly)) : nullptr;
 }
 
-QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name) {
-    auto* edit = new QLineEdit(panel);
-    edit->setObjectName(name);
-    auto* caption = new QLabel(label, panel);
-    caption->setBuddy(edit);
-    form->addRow(caption, edit);
-    return edit;
-}
-
-QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name) {
-    auto* button = new QPushButton(caption, panel);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    layout->addWidget(button);
-    return button;
-}
+using panel_widgets::addButton;
+using panel_widgets::addEdit;
 
 // The edits take no more characters than their fields hold.
 void fitEditsToFields(const TForm2& f, tables::Table& t) {

@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
+#include "panel_widgets.h"
 #include "tavira1.h"
 
 namespace {
@@ -70,24 +71,9 @@ int fieldWidth(std::string_view field) {
     return 32767;
 }
 
-QLineEdit* newEdit(QWidget* parent, const QString& name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy) {
-    auto* l = new QLabel(caption, parent);
-    l->setBuddy(buddy);
-    return l;
-}
-
-QPushButton* newButton(QWidget* parent, const QString& caption, const QString& name) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using panel_widgets::newButton;
+using panel_widgets::newEdit;
+using panel_widgets::newLabel;
 
 }  // namespace
 

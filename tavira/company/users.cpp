@@ -11,6 +11,7 @@
 
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
+#include "panel_widgets.h"
 #include "tavira1.h"
 #include "users_logic.h"
 
@@ -39,22 +40,14 @@ constexpr int kRecnoRole = Qt::UserRole;
 QLineEdit* lineEdit(const TForm2& f, const QString& name) { return f.findChild<QLineEdit*>(name); }
 QListWidget* userList(const TForm2& f) { return f.findChild<QListWidget*>(kUserList); }
 
-QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name, bool password) {
-    auto* edit = new QLineEdit(panel);
-    edit->setObjectName(name);
-    if (password) edit->setEchoMode(QLineEdit::Password);
-    auto* caption = new QLabel(label, panel);
-    caption->setBuddy(edit);
-    form->addRow(caption, edit);
-    return edit;
-}
+using panel_widgets::addButton;
+using panel_widgets::addEdit;
 
-QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name) {
-    auto* button = new QPushButton(caption, panel);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    layout->addWidget(button);
-    return button;
+// A password edit shows no character as typed.
+QLineEdit* addPasswordEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name) {
+    QLineEdit* edit = addEdit(panel, form, label, name);
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
 }
 
 void addEntry(QListWidget* list, const QString& name, uint32_t recno) {
@@ -86,8 +79,8 @@ void TForm2::buildUserPanels() {
     row->addWidget(list);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
-    QLineEdit* name = addEdit(users, form, QStringLiteral("Felhasználó neve "), kUserName, false);
-    QLineEdit* password = addEdit(users, form, QStringLiteral("Fehasználó jelszava"), kUserPassword, true);
+    QLineEdit* name = addEdit(users, form, QStringLiteral("Felhasználó neve "), kUserName);
+    QLineEdit* password = addPasswordEdit(users, form, QStringLiteral("Fehasználó jelszava"), kUserPassword);
     right->addLayout(form);
     auto* buttons = new QHBoxLayout;
     QPushButton* add = addButton(users, buttons, QStringLiteral("Új felhasználó"), QStringLiteral("Button35"));
@@ -116,8 +109,8 @@ void TForm2::buildUserPanels() {
     centre->addStretch();
     auto* box = new QVBoxLayout;
     auto* logInForm = new QFormLayout;
-    QLineEdit* logInName = addEdit(logIn, logInForm, QStringLiteral("Felhasználó neve "), kLogInName, false);
-    QLineEdit* logInPassword = addEdit(logIn, logInForm, QStringLiteral("Felhasználó jelszava"), kLogInPassword, true);
+    QLineEdit* logInName = addEdit(logIn, logInForm, QStringLiteral("Felhasználó neve "), kLogInName);
+    QLineEdit* logInPassword = addPasswordEdit(logIn, logInForm, QStringLiteral("Felhasználó jelszava"), kLogInPassword);
     box->addLayout(logInForm);
     QPushButton* enter = addButton(logIn, box, QStringLiteral("Bejelentkezés"), QStringLiteral("Button38"));
     centre->addLayout(box);

@@ -41,6 +41,7 @@
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
+#include "panel_widgets.h"
 #include "tables/schema.h"
 #include "tavira1.h"
 
@@ -65,26 +66,9 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 // ---- building -----------------------------------------------------------------
 
-QLineEdit* newEdit(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf8(name));
-    return e;
-}
-
-QPushButton* newButton(QWidget* parent, const QString& caption, const char* name, const QString& tip = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setAutoDefault(false);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
-}
-
-QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const char* name = nullptr) {
-    auto* l = new QLabel(caption, parent);
-    if (name) l->setObjectName(QString::fromUtf8(name));
-    if (buddy) l->setBuddy(buddy);
-    return l;
-}
+using panel_widgets::newButton;
+using panel_widgets::newEdit;
+using panel_widgets::newLabel;
 
 QDateEdit* newPicker(QWidget* parent, const char* name) {
     auto* d = new QDateEdit(QDate::currentDate(), parent);  // today, as the activation leaves them

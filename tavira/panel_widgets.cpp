@@ -1,0 +1,44 @@
+#include "panel_widgets.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace panel_widgets {
+
+QLineEdit* newEdit(QWidget* parent, const QString& name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton* newButton(QWidget* parent, const QString& caption, const QString& name, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
+}
+
+QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const QString& name) {
+    auto* l = new QLabel(caption, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    if (buddy) l->setBuddy(buddy);
+    return l;
+}
+
+QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name) {
+    QLineEdit* edit = newEdit(panel, name);
+    form->addRow(newLabel(panel, label, edit), edit);
+    return edit;
+}
+
+QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name) {
+    QPushButton* button = newButton(panel, caption, name);
+    layout->addWidget(button);
+    return button;
+}
+
+}  // namespace panel_widgets

@@ -1,0 +1,27 @@
+// The widgets that the work panels are built of, each named after its
+// component so that the code and the tests find it by objectName.
+#pragma once
+
+#include <QString>
+
+class QFormLayout;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace panel_widgets {
+
+QLineEdit* newEdit(QWidget* parent, const QString& name);
+// A button that Enter presses only while it has the focus; a tip when given.
+QPushButton* newButton(QWidget* parent, const QString& caption, const QString& name, const QString& tip = {});
+// The caption of buddy (none when null); named when a name is given.
+QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const QString& name = {});
+
+// An edit with its caption, added as a row of form.
+QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name);
+// A button added at the end of layout.
+QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name);
+
+}  // namespace panel_widgets
