@@ -149,6 +149,23 @@ void markOrderColumn(const TForm2& f, const std::string& order) {
     static_cast<ColouredHeader*>(chartGrid(f)->horizontalHeader())->setColours(std::move(colours));
 }
 
+// Works on the company's settings table through Table4, then leaves Table4
+// closed and pointed at nothing; a failure is shown and gives false.
+bool onSettingsTable(TForm2& f, const std::function<void(tables::Table&)>& work) {
+    try {
+        f.Table4.openFile(f.companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
+        work(f.Table4.table());
+    } catch (const std::exception& e) {
+        f.Table4.close();
+        f.Table4.clearFile();
+        platform::dialogs::error(&f, QString::fromUtf8(e.what()));
+        return false;
+    }
+    f.Table4.close();
+    f.Table4.clearFile();
+    return true;
+}
+
 }  // namespace
 
 void TForm2::buildChartPanels() {
@@ -371,17 +388,7 @@ void TForm2::Button43Click() {
 
 void TForm2::ltszmlaszmok1Click() {
     chart::GeneralAccounts values;
-    try {
-        Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
-        values = chart::loadGeneralAccounts(Table4.table());
-    } catch (const std::exception& e) {
-        Table4.close();
-        Table4.clearFile();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    Table4.close();
-    Table4.clearFile();
+    if (!onSettingsTable(*this, [&](tables::Table& t) { values = chart::loadGeneralAccounts(t); })) return;
     for (size_t i = 0; i < values.size(); ++i) lineEdit(*this, kGeneralEdits[i])->setText(values[i]);
     panelki();
     panel(kGeneralPanel)->show();
@@ -391,10 +398,9 @@ void TForm2::ltszmlaszmok1Click() {
 void TForm2::Button22Click() {
     chart::GeneralAccounts typed;
     for (size_t i = 0; i < typed.size(); ++i) typed[i] = lineEdit(*this, kGeneralEdits[i])->text();
-    try {
-        Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
+    const bool saved = onSettingsTable(*this, [&](tables::Table& t) {
         // Each row reaches the memory as soon as it is stored.
-        chart::storeGeneralAccounts(Table4.table(), typed, [this, &typed](chart::GeneralAccount which, const QString& stored) {
+        chart::storeGeneralAccounts(t, typed, [this, &typed](chart::GeneralAccount which, const QString& stored) {
             switch (which) {
             case chart::kCustomerAccount: vat_account_table[0][0] = stored; break;
             case chart::kPayableVat: vat_account_table[0][1] = stored; break;
@@ -403,14 +409,6 @@ void TForm2::Button22Click() {
             case chart::kTransfer58: transfer_account_8 = typed[chart::kTransfer58].trimmed(); break;
             }
         });
-    } catch (const std::exception& e) {
-        // The panel stays, with what was typed.
-        Table4.close();
-        Table4.clearFile();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    Table4.close();
-    Table4.clearFile();
-    panelki();
+    });
+    if (saved) panelki();  // else the panel stays, with what was typed
 }

@@ -50,6 +50,25 @@ QLineEdit* addPasswordEdit(QWidget* panel, QFormLayout* form, const QString& lab
     return edit;
 }
 
+// A name or password refused: said, and the edit that holds it emptied
+// (the other keeps its text, so that it can be mended).
+bool refusedNameOrPassword(QWidget* parent, users::Refusal refusal, QLineEdit* name, QLineEdit* password) {
+    switch (refusal) {
+    case users::Refusal::NameTaken:
+        platform::dialogs::message(parent, kUnsuitableName);
+        name->clear();
+        return true;
+    case users::Refusal::PasswordTooShort:
+        platform::dialogs::message(parent, kPasswordTooShort);
+        password->clear();
+        return true;
+    case users::Refusal::NotAllowed:
+    case users::Refusal::None:
+        return false;
+    }
+    return false;
+}
+
 void addEntry(QListWidget* list, const QString& name, uint32_t recno) {
     auto* item = new QListWidgetItem(name, list);
     item->setData(kRecnoRole, static_cast<qulonglong>(recno));
@@ -148,22 +167,9 @@ void TForm2::Button35Click() {
     QLineEdit* password = lineEdit(*this, kUserPassword);
     try {
         const users::AddResult r = users::addUser(Table4.table(), current_user, name->text(), password->text());
-        switch (r.refusal) {
-        case users::Refusal::NotAllowed:
-            platform::dialogs::message(this, kNotAllowedToAdd);
-            break;
-        case users::Refusal::NameTaken:
-            platform::dialogs::message(this, kUnsuitableName);
-            name->clear();
-            return;
-        case users::Refusal::PasswordTooShort:
-            platform::dialogs::message(this, kPasswordTooShort);
-            password->clear();
-            return;
-        case users::Refusal::None:
-            addEntry(userList(*this), r.storedName, r.recno);
-            break;
-        }
+        if (refusedNameOrPassword(this, r.refusal, name, password)) return;
+        if (r.refusal == users::Refusal::NotAllowed) platform::dialogs::message(this, kNotAllowedToAdd);
+        else addEntry(userList(*this), r.storedName, r.recno);
     } catch (const std::exception& e) {
         // Nothing was written; the edits keep the text so that it can be mended.
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
@@ -198,19 +204,7 @@ void TForm2::Button37Click() {
     QLineEdit* password = lineEdit(*this, kUserPassword);
     try {
         const users::ChangeResult r = users::changeOwnRows(Table4.table(), current_user, name->text(), password->text());
-        switch (r.refusal) {
-        case users::Refusal::NameTaken:
-            platform::dialogs::message(this, kUnsuitableName);
-            name->clear();
-            return;
-        case users::Refusal::PasswordTooShort:
-            platform::dialogs::message(this, kPasswordTooShort);
-            password->clear();
-            return;
-        case users::Refusal::NotAllowed:
-        case users::Refusal::None:
-            break;
-        }
+        if (refusedNameOrPassword(this, r.refusal, name, password)) return;
         for (uint32_t recno : r.changed)
             if (QListWidgetItem* item = entryOf(userList(*this), recno)) item->setText(r.storedName);
     } catch (const std::exception& e) {
