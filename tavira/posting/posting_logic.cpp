@@ -36,6 +36,23 @@ void setPartnerName(tables::Record& r, const tables::Table& journal, const QStri
     r.set(field, utf8(name.left(width)));
 }
 
+// What a line of a posting takes from a row of the buffer (the posting's
+// number, the dates, the document number and the description), with its line
+// number, its two accounts and the month.
+tables::Record lineFrom(const tables::Table& journal, const Row& row, int lineNo, const QString& accountNo,
+                        const QString& contraNo, int64_t month) {
+    tables::Record r = journal.blankRecord();
+    r.set("iktatoszam", amountOf(row[entry_no]));
+    r.set("al_iktato", lineNo);
+    r.set("szamlaszam", utf8(accountNo));
+    r.set("ellszamla", utf8(contraNo));
+    setDates(r, row[document_date], row[performance_date], row[due_date]);
+    r.set("biz_szam", utf8(row[document_no]));
+    r.set("megnevezes", utf8(row[description]));
+    r.set("honap", month);
+    return r;
+}
+
 }  // namespace
 
 // ---- Amounts ------------------------------------------------------------
@@ -214,15 +231,7 @@ tables::Record headLine(const tables::Table& journal, const Buffer& lines, const
     int64_t vatTotal = 0;
     for (const Row& row : lines) vatTotal += amountOf(row[vat]);
 
-    tables::Record r = journal.blankRecord();
-    r.set("iktatoszam", amountOf(head[entry_no]));
-    r.set("al_iktato", 1);
-    r.set("szamlaszam", utf8(head[account]));
-    r.set("ellszamla", utf8(head[contra_account]));
-    setDates(r, head[document_date], head[performance_date], head[due_date]);
-    r.set("biz_szam", utf8(head[document_no]));
-    r.set("megnevezes", utf8(head[description]));
-    r.set("honap", ctx.month);
+    tables::Record r = lineFrom(journal, head, 1, head[account], head[contra_account], ctx.month);
     r.set("osszeg", amountOf(head[net]));
     r.set("afa", vatTotal);
     r.set("tartozik", ctx.headDebit);
@@ -234,15 +243,7 @@ tables::Record headLine(const tables::Table& journal, const Buffer& lines, const
 
 tables::Record itemLine(const tables::Table& journal, const Row& item, const Row& /*head*/, const LineContext& ctx,
                         const ItemExtras& extras) {
-    tables::Record r = journal.blankRecord();
-    r.set("iktatoszam", amountOf(item[entry_no]));
-    r.set("al_iktato", extras.lineNo);
-    r.set("szamlaszam", utf8(item[account]));
-    r.set("ellszamla", utf8(item[contra_account]));
-    setDates(r, item[document_date], item[performance_date], item[due_date]);
-    r.set("biz_szam", utf8(item[document_no]));
-    r.set("megnevezes", utf8(item[description]));
-    r.set("honap", ctx.month);
+    tables::Record r = lineFrom(journal, item, extras.lineNo, item[account], item[contra_account], ctx.month);
     const int64_t itemNet = amountOf(item[net]);
     const int64_t itemVat = amountOf(item[vat]);
     r.set("osszeg", itemNet);
@@ -272,15 +273,7 @@ tables::Record itemLine(const tables::Table& journal, const Row& item, const Row
 
 tables::Record vatLine(const tables::Table& journal, const Row& item, const Row& head, const LineContext& ctx,
                        int lineNo, const QString& vatAccount) {
-    tables::Record r = journal.blankRecord();
-    r.set("iktatoszam", amountOf(head[entry_no]));
-    r.set("al_iktato", lineNo);
-    r.set("szamlaszam", utf8(vatAccount));
-    r.set("ellszamla", utf8(head[account]));
-    setDates(r, head[document_date], head[performance_date], head[due_date]);
-    r.set("biz_szam", utf8(head[document_no]));
-    r.set("megnevezes", utf8(head[description]));
-    r.set("honap", ctx.month);
+    tables::Record r = lineFrom(journal, head, lineNo, vatAccount, head[account], ctx.month);
     r.set("osszeg", amountOf(item[vat]));
     r.set("tartozik", !ctx.headDebit);
     r.set("rendezve", 0);
