@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "ftp_test_server.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 
@@ -30,8 +31,8 @@ namespace files = platform::update_files;
 
 namespace {
 
-const QString kUser = QStringLiteral("konyvelo_7Qx");
-const QString kPassword = QStringLiteral("Jelsz0-titk");  // 11 characters, as the real one
+using ftp_test::kPassword;
+using ftp_test::kUser;
 const QString kWrongPassword = QStringLiteral("Rossz-jelszo-9");
 
 QByteArray randomBytes(qsizetype size) {
@@ -72,52 +73,15 @@ void expectNoSecrets(const UpdateServer& server) {
         EXPECT_FALSE(error.contains(secret)) << error.toStdString();
 }
 
-// The FTP server script as a child process; stopped (bounded) when destroyed.
-class FtpServer {
+// The FTP server; one that did not start fails the test that started it.
+class FtpServer : public ftp_test::FtpServer {
 public:
-    explicit FtpServer(const QString& root, const QStringList& extra = {}) {
-        QStringList args{QStringLiteral(TAVIRA_FTP_SERVER_SCRIPT),
-                         QStringLiteral("--root"), root,
-                         QStringLiteral("--user"), kUser,
-                         QStringLiteral("--password"), kPassword,
-                         QStringLiteral("--lifetime"), QStringLiteral("120")};
-        args += extra;
-        process_.start(QStringLiteral("/usr/bin/python3"), args);
-        QElapsedTimer timer;
-        timer.start();
-        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
-            process_.waitForReadyRead(500);
-        port_ = process_.readLine().trimmed().toInt();
-        if (port_ == 0)
-            ADD_FAILURE() << "the FTP server did not start: " << process_.readAllStandardError().toStdString();
+    explicit FtpServer(const QString& root, const QStringList& extra = {}) : ftp_test::FtpServer(root, extra) {
+        if (port() == 0) ADD_FAILURE() << "the FTP server did not start: " << errors().toStdString();
     }
-    ~FtpServer() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
 };
 
-// A port on 127.0.0.1 with nobody listening.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using ftp_test::closedPort;
 
 QByteArray sign(const QByteArray& message, const unsigned char* secretKey) {
     QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);

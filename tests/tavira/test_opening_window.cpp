@@ -1,10 +1,7 @@
 // Opening a company through the main window, offscreen: each case makes a
 // program folder and a configuration folder of its own, shows a TForm2 and
 // lets its activation open the company.
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -21,6 +18,7 @@
 
 #include "company/ini_file.h"
 #include "company/users_logic.h"
+#include "ftp_test_server.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/update_server.h"
@@ -109,58 +107,14 @@ bool blank(const QString& snapshotValue) {
     return snapshotValue == QLatin1String("<blank>") || snapshotValue.trimmed().isEmpty();
 }
 
-// The FTP server of the platform tests, on 127.0.0.1; stopped when destroyed
-// (and by itself when this process is gone).
-const QString kFtpUser = QStringLiteral("konyvelo_7Qx");
-const QString kFtpPassword = QStringLiteral("Jelsz0-titk");
-
-class FtpServer {
-public:
-    explicit FtpServer(const QString& root) {
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(TAVIRA_FTP_SERVER_SCRIPT), QStringLiteral("--root"), root, QStringLiteral("--user"),
-                        kFtpUser, QStringLiteral("--password"), kFtpPassword, QStringLiteral("--lifetime"),
-                        QStringLiteral("120")});
-        QElapsedTimer timer;
-        timer.start();
-        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
-            process_.waitForReadyRead(500);
-        port_ = process_.readLine().trimmed().toInt();
-    }
-    ~FtpServer() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    int port() const { return port_; }
-    QByteArray errors() { return process_.readAllStandardError(); }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
-// A port on 127.0.0.1 with nobody listening.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using ftp_test::closedPort;
+using ftp_test::FtpServer;
 
 void writeServerSettings(int port) {
     const QString path = platform::UpdateServer::settingsPath();
     writeFile(path, QStringLiteral("[update-server]\nhost = 127.0.0.1\nport = %1\nuser = %2\npassword = %3\n")
                         .arg(port)
-                        .arg(kFtpUser, kFtpPassword)
+                        .arg(ftp_test::kUser, ftp_test::kPassword)
                         .toUtf8());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
