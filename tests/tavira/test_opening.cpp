@@ -8,6 +8,7 @@
 
 #include "company/startup_rules.h"
 #include "company/table_upgrades.h"
+#include "journal_lines.h"
 #include "posting/settlement_undo.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
@@ -18,17 +19,7 @@ using tables::Table;
 
 namespace {
 
-struct Line {
-    int posting;
-    int line;
-    const char* account;
-    const char* contra;
-    long long amount;
-    long long vat = 0;
-    const char* links = "";
-    long long settled = 0;
-    const char* kind = "";  // afatipus
-};
+using journal_lines::Line;
 
 class Journal : public ::testing::Test {
 protected:
@@ -37,25 +28,7 @@ protected:
         path = fs::path(dir.path().toStdString()) / "sz_tavir.dbf";
         Table::create(path, tables::layout::journalFields());
     }
-    void add(std::initializer_list<Line> lines) {
-        auto t = Table::open(path, OpenMode::Exclusive);
-        append(*t, lines);
-    }
-    static void append(Table& t, const std::vector<Line>& lines) {
-        for (const Line& l : lines) {
-            tables::Record r = t.blankRecord();
-            r.set("iktatoszam", l.posting);
-            r.set("al_iktato", l.line);
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("osszeg", l.amount);
-            r.set("afa", l.vat);
-            r.set("rend_tetel", l.links);
-            r.set("rendezve", l.settled);
-            r.set("afatipus", l.kind);
-            t.append(r);
-        }
-    }
+    void add(std::initializer_list<Line> lines) { journal_lines::append(path, lines); }
     static std::string bytes(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -83,7 +56,7 @@ TEST_F(Journal, TheLastPostingsBalance) {
         fs::remove(path);
         Table::create(path, tables::layout::journalFields());
         auto t = Table::open(path, OpenMode::Exclusive);
-        append(*t, c.lines);
+        journal_lines::append(*t, c.lines);
         EXPECT_EQ(upgrades::unbalancedLastPosting(*t), c.unbalanced) << c.name;
     }
 }

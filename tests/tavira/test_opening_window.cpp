@@ -19,6 +19,7 @@
 #include "company/ini_file.h"
 #include "company/users_logic.h"
 #include "ftp_test_server.h"
+#include "journal_lines.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/update_server.h"
@@ -55,34 +56,13 @@ QByteArray randomBytes(qsizetype size) {
     return bytes;
 }
 
-// A journal line as the fixtures write it; posting 0 leaves the number blank.
-struct Line {
-    int posting;
-    int line;
-    const char* account;
-    const char* contra;
-    long long amount;
-    long long vat = 0;
-    const char* links = "";
-    long long settled = 0;
-    const char* kind = "";  // afatipus
-    bool covered = false;   // kiegyenlit
-};
+using journal_lines::Line;
 
+// The lines, each described as "Sor posting/line".
 void appendLines(const fs::path& journal, const std::vector<Line>& lines) {
     auto t = Table::open(journal, OpenMode::Exclusive);
     for (const Line& l : lines) {
-        tables::Record r = t->blankRecord();
-        if (l.posting) r.set("iktatoszam", l.posting);
-        r.set("al_iktato", l.line);
-        r.set("szamlaszam", l.account);
-        r.set("ellszamla", l.contra);
-        r.set("osszeg", l.amount);
-        r.set("afa", l.vat);
-        r.set("rend_tetel", l.links);
-        r.set("rendezve", l.settled);
-        r.set("kiegyenlit", l.covered);
-        r.set("afatipus", l.kind);
+        tables::Record r = journal_lines::record(*t, l);
         r.set("megnevezes", "Sor " + std::to_string(l.posting) + "/" + std::to_string(l.line));
         t->append(r);
     }

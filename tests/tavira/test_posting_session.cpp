@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 
+#include "journal_lines.h"
 #include "posting/posting_session.h"
 #include "tables/layouts.h"
 
@@ -26,26 +27,12 @@ protected:
         Table::create(path, tables::layout::journalFields());
         // Posting 1: a supplier invoice of 1270 on 454, still open.
         auto t = Table::open(path, OpenMode::Shared);
-        t->append(line(*t, 1, 1, "454", "", 1270, 0));
-        t->append(line(*t, 1, 2, "5211", "454", 1000, 270));
-    }
-    static tables::Record line(const Table& t, int64_t posting, int64_t no, const char* account, const char* contra,
-                               int64_t amount, int64_t vat) {
-        tables::Record r = t.blankRecord();
-        if (posting) r.set("iktatoszam", static_cast<long long>(posting));
-        r.set("al_iktato", static_cast<long long>(no));
-        r.set("szamlaszam", account);
-        r.set("ellszamla", contra);
-        r.set("osszeg", static_cast<long long>(amount));
-        r.set("afa", static_cast<long long>(vat));
-        r.set("rendezve", 0);
-        r.set("kiegyenlit", false);
-        return r;
+        journal_lines::append(*t, {{1, 1, "454", "", 1270}, {1, 2, "5211", "454", 1000, 270}});
     }
     // A payment of the invoice from the bank: head 384, an item on 454 that settles line 1/2.
     void addPayment(posting::PostingSession& s, const Table& t, int64_t amount) {
-        s.addLine(line(t, 0, 1, "384", "", amount, 0));
-        tables::Record item = line(t, 0, 2, "454", "384", amount, 0);
+        s.addLine(journal_lines::record(t, {0, 1, "384", "", amount}));
+        tables::Record item = journal_lines::record(t, {0, 2, "454", "384", amount});
         item.set("rend_tetel", tables::layout::formatLink({1, 2, amount}));
         item.set("rendezve", static_cast<long long>(amount));
         item.set("kiegyenlit", true);
@@ -111,8 +98,8 @@ TEST_F(Session, TwoProgramsNeverWriteTheSameNumber) {
         auto t = Table::open(path, OpenMode::Shared);
         for (int i = 0; i < kEach; ++i) {
             posting::PostingSession s;
-            s.addLine(line(*t, 0, 1, "384", "", 10, 0));
-            s.addLine(line(*t, 0, 2, "311", "384", 10, 0));
+            s.addLine(journal_lines::record(*t, {0, 1, "384", "", 10}));
+            s.addLine(journal_lines::record(*t, {0, 2, "311", "384", 10}));
             s.commit(*t);
         }
     };
