@@ -9,19 +9,16 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
 namespace {
-using platform::dialogs::Request;
-namespace layout = tables::layout;
 
 struct Account {
     const char* number;
@@ -36,36 +33,17 @@ const Account kChart[] = {
 };
 }  // namespace
 
-class ChartScreen : public QObject {
+class ChartScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
 
     // A window on a fresh company (its tables empty, no users), then the
     // chart and the journal written through the window's components.
     std::unique_ptr<TForm2> makeWindow() {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files)
-            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        newCompanyFolder();
+        auto w = showWindow();
         tables::Table& chart = w->Table2.table();
-        for (const Account& a : kChart) {
-            tables::Record r = chart.blankRecord();
-            r.set("szamlaszam", a.number);
-            r.set("szamlanev", a.name);
-            r.set("hosszunev", std::string(a.name) + " (hosszú)");
-            r.set("konyvelhet", a.postable);
-            chart.append(r);
-        }
+        for (const Account& a : kChart)
+            company_fixture::append(chart, {a.number, a.name, a.postable, std::string(a.name) + " (hosszú)"});
         w->Table2.refresh();
         // 311 nets to 0 over two postings; 312 holds 500 on the debit side.
         addLine(*w, 1, "311", true, 1000, "911");
@@ -93,12 +71,6 @@ class ChartScreen : public QObject {
         w.Table1.refresh();
     }
 
-    template <typename T>
-    static T* widget(TForm2& w, const char* name) {
-        auto* x = w.findChild<T*>(name);
-        if (!x) qFatal("no widget %s", name);
-        return x;
-    }
     static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
     static void click(TForm2& w, const char* name) { widget<QPushButton>(w, name)->click(); }
     static DbGrid* grid(TForm2& w) { return widget<DbGrid>(w, "DBGrid6"); }
@@ -136,11 +108,6 @@ class ChartScreen : public QObject {
         for (const QString& a : accounts(w))
             if (a.section('|', 0, 0) == number) return a;
         return QStringLiteral("<none>");
-    }
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
     }
     static QString labelOf(TForm2& w, QWidget* field) {
         for (QLabel* l : w.findChildren<QLabel*>())
@@ -181,14 +148,7 @@ class ChartScreen : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     void panelsAndShowingMode() {
         auto w = makeWindow();
@@ -455,15 +415,7 @@ private slots:
 
     void generalAccountsRoundTrip() {
         auto w = makeWindow();
-        {
-            auto t = tables::Table::open(company_->filePath("m1adatok.dbf").toStdString(), tables::OpenMode::Exclusive);
-            for (auto [key, value] : {std::pair{"ált_be", "4671"}, {"vevőszámla", "311"}, {"Felhasz_x", "9"}}) {
-                tables::Record r = t->blankRecord();
-                r.set("szoveg", key);
-                r.set("megnevezes", value);
-                t->append(r);
-            }
-        }
+        addSettings({{"ált_be", "4671"}, {"vevőszámla", "311"}, {"Felhasz_x", "9"}});
         w->panel("Panel_partner")->show();
         w->findChild<QAction*>("ltszmlaszmok1")->trigger();
         QVERIFY(w->panel("panel_szamlaszamok")->isVisible());

@@ -6,13 +6,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
+#include "company_fixture.h"
 #include "db_grid.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -36,43 +35,27 @@ const QString kCostKey = QStringLiteral("4 -Költség arnyos (Bev/Kiad)");
 
 }  // namespace
 
-class JobsScreen : public QObject {
+class JobsScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
-    QString confirmAnswer_;
 
     QString jobsPath() const { return company_->filePath("munkak.dbf"); }
 
     // A window on a fresh company whose jobs table holds rows.
     std::unique_ptr<TForm2> makeWindow(const std::vector<Row>& rows) {
-        company_ = std::make_unique<QTemporaryDir>();
-        namespace layout = tables::layout;
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files)
-            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
-        {
-            auto t = tables::Table::open(jobsPath().toStdString(), tables::OpenMode::Exclusive);
+        newCompanyFolder();
+        company_fixture::fill(jobsPath().toStdString(), [&](tables::Table& t) {
             for (const Row& row : rows) {
-                tables::Record r = t->blankRecord();
+                tables::Record r = t.blankRecord();
                 r.set("m_szam", row.code);
                 r.set("megnevezes", row.name);
                 r.set("szamlaszam", row.account);
                 if (row.type) r.set("tipus_kod", *row.type);
                 r.set("osszeg", static_cast<long long>(row.osszeg));
                 r.set("osszesen", static_cast<long long>(row.osszesen));
-                t->append(r);
+                t.append(r);
             }
-        }
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation opens the company right after the first show
+        });
+        auto w = showWindow();  // the activation opens the company
         asked_.clear();
         return w;
     }
@@ -83,12 +66,6 @@ class JobsScreen : public QObject {
         item->trigger();
     }
 
-    template <typename T>
-    static T* widget(TForm2& w, const char* name) {
-        auto* x = w.findChild<T*>(name);
-        if (!x) qFatal("no widget %s", name);
-        return x;
-    }
     static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
     static QComboBox* typeList(TForm2& w) { return widget<QComboBox>(w, "ComboBox7"); }
     static DbGrid* grid(TForm2& w) { return widget<DbGrid>(w, "DBGrid7"); }
@@ -161,15 +138,7 @@ class JobsScreen : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            if (r.kind == Request::Kind::Confirm) return confirmAnswer_;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     void init() { confirmAnswer_ = platform::dialogs::kYes; }
 

@@ -10,34 +10,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/dialogs.h"
-#include "platform/registry.h"
+#include "company_fixture.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
-class MainWindow : public QObject {
+class MainWindow : public company_fixture::ScreenTest {
     Q_OBJECT
 
-    QTemporaryDir config_, program_;
-    QStringList dialogs_;
+    QTemporaryDir program_;
 
-    std::unique_ptr<TForm2> makeWindow() {
-        auto w = std::make_unique<TForm2>(program_.path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
-        return w;
-    }
+    std::unique_ptr<TForm2> makeWindow() { return showWindow(program_.path()); }
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        QVERIFY(useNewConfiguration());
         tables::Table::create(program_.filePath("m1adatok.dbf").toStdString(), tables::layout::settingsFields());
-        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
-            dialogs_ << r.text;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
     }
 
     void createsTheYearRowOfTheProgramFolder() {

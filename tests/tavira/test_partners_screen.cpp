@@ -4,11 +4,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -16,61 +15,27 @@
 
 namespace {
 using platform::dialogs::Request;
-namespace layout = tables::layout;
 
 // The address edits, postcode to door.
 const char* const kAddressEdits[] = {"Edit14", "Edit15", "Edit16", "Edit17", "Edit18",
                                      "Edit19", "Edit20", "Edit21", "Edit22"};
 }  // namespace
 
-class PartnersScreen : public QObject {
+class PartnersScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
-    QString confirmAnswer_;
-
-    // A fresh company (its tables empty).
-    void newCompany() {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files)
-            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
-    }
 
     // A window on the current company; the company has no users, so its
     // activation asks for no log-in.
     std::unique_ptr<TForm2> openWindow() {
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        auto w = showWindow();
         asked_.clear();
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) {
-        auto* e = w.findChild<QLineEdit*>(name);
-        if (!e) qFatal("no edit %s", name);
-        return e;
-    }
-    static void click(TForm2& w, const char* name) {
-        auto* b = w.findChild<QPushButton*>(name);
-        if (!b) qFatal("no button %s", name);
-        b->click();
-    }
+    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
+    static void click(TForm2& w, const char* name) { widget<QPushButton>(w, name)->click(); }
     static DbGrid* grid(TForm2& w) { return w.findChild<DbGrid*>("DBGrid2"); }
     static void openScreen(TForm2& w) { w.findChild<QAction*>("Partnerek1")->trigger(); }
-
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
-    }
 
     // "Új", the name and tax number typed, "Rögzítés"; the new partner's code.
     static int64_t addPartner(TForm2& w, const QString& name, const QString& taxNumber = {}) {
@@ -108,19 +73,11 @@ class PartnersScreen : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            if (r.kind == Request::Kind::Confirm) return confirmAnswer_;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     void init() {
         confirmAnswer_ = platform::dialogs::kYes;
-        newCompany();
+        newCompanyFolder();
     }
 
     void wrongTaxNumberIsRefusedAndNothingChanges() {

@@ -10,27 +10,20 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
 namespace {
-using platform::dialogs::Request;
 namespace layout = tables::layout;
 
-struct Account {
-    const char* number;
-    const char* name;
-    bool postable;
-};
 // Written out of order: the boxes list them in account order.
-const Account kChart[] = {
+const std::vector<company_fixture::Account> kChart = {
     {"9111", "Belföldi árbevétel", true}, {"311", "Vevők", true},        {"384", "Bank", true},
     {"454", "Szállítók", true},           {"466", "Előzetes ÁFA", true}, {"467", "Fizetendő ÁFA", true},
     {"52", "Igénybe vett szolgáltatások", false}, {"5211", "Bérleti díj", true},
@@ -58,76 +51,35 @@ struct Line {
 
 Q_DECLARE_METATYPE(std::vector<Line>)
 
-class PostingScreen : public QObject {
+class PostingScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
-
-    QString file(std::string_view name) const { return company_->filePath(QString::fromUtf8(name.data(), name.size())); }
 
     // A company with the account settings, the chart, two partners, the
     // journal lines given and, when month >= 0, the month row.
     void newCompany(const std::vector<Line>& journal = {}, int month = -1) {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
+        company_fixture::Contents contents{
+            .settings = {{"ált_be", "467"}, {"ált_vissza", "466"}, {"vevőszámla", "311"}, {"szállítósz", "454"}},
+            .chart = kChart,
+            .partners = {{1, "Alfa Kft."}, {2, "Béta Bt."}},
         };
-        for (const auto& [name, fields] : files) tables::Table::create(file(name).toStdString(), fields);
-        {
-            auto t = tables::Table::open(file(layout::kSettings).toStdString(), tables::OpenMode::Exclusive);
-            for (auto [key, account] : {std::pair{"ált_be", "467"}, {"ált_vissza", "466"}, {"vevőszámla", "311"}, {"szállítósz", "454"}}) {
-                tables::Record r = t->blankRecord();
-                r.set("szoveg", key);
-                r.set("megnevezes", account);
-                t->append(r);
+        if (month >= 0) contents.settings.push_back({"", std::string(layout::settings::kCurrentMonth), month});
+        newCompanyFolder(contents);
+        company_fixture::fill(file(layout::kJournal).toStdString(), [&](tables::Table& t) {
+            for (const Line& l : journal) {
+                tables::Record r = t.blankRecord();
+                r.set("iktatoszam", static_cast<long long>(l.posting));
+                r.set("szamlaszam", l.account);
+                r.set("ellszamla", l.contra);
+                r.set("osszeg", static_cast<long long>(l.amount));
+                r.set("megnevezes", l.text);
+                t.append(r);
             }
-            if (month >= 0) {
-                tables::Record r = t->blankRecord();
-                r.set("megnevezes", std::string(layout::settings::kCurrentMonth));
-                r.set("ertek1", month);
-                t->append(r);
-            }
-        }
-        {
-            auto t = tables::Table::open(file(layout::kChart).toStdString(), tables::OpenMode::Exclusive);
-            for (const Account& a : kChart) {
-                tables::Record r = t->blankRecord();
-                r.set("szamlaszam", a.number);
-                r.set("szamlanev", a.name);
-                r.set("konyvelhet", a.postable);
-                t->append(r);
-            }
-        }
-        {
-            auto t = tables::Table::open(file(layout::kPartners).toStdString(), tables::OpenMode::Exclusive);
-            for (auto [code, name] : {std::pair{1LL, "Alfa Kft."}, {2LL, "Béta Bt."}}) {
-                tables::Record r = t->blankRecord();
-                r.set("partnerkod", code);
-                r.set("nev", name);
-                t->append(r);
-            }
-        }
-        auto t = tables::Table::open(file(layout::kJournal).toStdString(), tables::OpenMode::Exclusive);
-        for (const Line& l : journal) {
-            tables::Record r = t->blankRecord();
-            r.set("iktatoszam", static_cast<long long>(l.posting));
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("osszeg", static_cast<long long>(l.amount));
-            r.set("megnevezes", l.text);
-            t->append(r);
-        }
+        });
     }
 
     // A window on the company with the posting screen open.
     std::unique_ptr<TForm2> openScreen() {
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        auto w = showWindow();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get())) qWarning("the window is not active");
         w->findChild<QAction*>("Knyvels1")->trigger();
@@ -135,26 +87,10 @@ class PostingScreen : public QObject {
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) {
-        auto* e = w.findChild<QLineEdit*>(name);
-        if (!e) qFatal("no edit %s", name);
-        return e;
-    }
-    static QComboBox* combo(TForm2& w, const char* name) {
-        auto* c = w.findChild<QComboBox*>(name);
-        if (!c) qFatal("no box %s", name);
-        return c;
-    }
-    static QPushButton* button(TForm2& w, const char* name) {
-        auto* b = w.findChild<QPushButton*>(name);
-        if (!b) qFatal("no button %s", name);
-        return b;
-    }
-    static QDateEdit* picker(TForm2& w, const char* name) {
-        auto* d = w.findChild<QDateEdit*>(name);
-        if (!d) qFatal("no picker %s", name);
-        return d;
-    }
+    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
+    static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
+    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
+    static QDateEdit* picker(TForm2& w, const char* name) { return widget<QDateEdit>(w, name); }
     static QString text(TForm2& w, const char* name) { return edit(w, name)->text(); }
     static QString label20(TForm2& w) { return w.findChild<QLabel*>("Label20")->text(); }
     // The user picks a VAT type from the box.
@@ -176,21 +112,9 @@ class PostingScreen : public QObject {
         w.Button44Click();
     }
 
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
-    }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     void opening_data() {
         QTest::addColumn<std::vector<Line>>("journal");

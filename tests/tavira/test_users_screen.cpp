@@ -3,27 +3,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "company/users_logic.h"
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
-namespace {
-using platform::dialogs::Request;
-}
-
-class UsersScreen : public QObject {
+class UsersScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
-    QString confirmAnswer_;
 
     QString settingsPath() const { return company_->filePath("m1adatok.dbf"); }
 
@@ -31,18 +21,8 @@ class UsersScreen : public QObject {
     // tables); the company has no users while the window starts, so its
     // activation asks for no log-in.
     std::unique_ptr<TForm2> makeWindow() {
-        company_ = std::make_unique<QTemporaryDir>();
-        namespace layout = tables::layout;
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files)
-            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        newCompanyFolder();
+        auto w = showWindow();
         asked_.clear();
         return w;
     }
@@ -58,25 +38,14 @@ class UsersScreen : public QObject {
 
     // As the table opening leaves things when the company has users.
     void awaitLogIn(TForm2& w) {
-        w.Table4.close();
-        w.Table4.setFile(w.companyFile("m1adatok.dbf"));
-        w.Table4.setMode(tables::OpenMode::Shared);
-        w.Table4.open();
+        w.Table4.openFile(w.companyFile("m1adatok.dbf"), tables::OpenMode::Shared);
         w.panelki();
         w.panel("Panel_bejel")->show();
         w.mode = modes::kLogIn;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) {
-        auto* e = w.findChild<QLineEdit*>(name);
-        if (!e) qFatal("no edit %s", name);
-        return e;
-    }
-    static QPushButton* button(TForm2& w, const char* name) {
-        auto* b = w.findChild<QPushButton*>(name);
-        if (!b) qFatal("no button %s", name);
-        return b;
-    }
+    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
+    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static QStringList entries(TForm2& w) {
         QStringList out;
         auto* list = w.findChild<QListWidget*>("ListBox2");
@@ -89,26 +58,13 @@ class UsersScreen : public QObject {
         for (const users::UserRow& r : users::userRows(w.Table4.table())) out << r.name + " " + QString::number(r.value);
         return out;
     }
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
-    }
     static void type(TForm2& w, const char* name, const char* password) {
         edit(w, "Edit_felh_nev")->setText(QString::fromUtf8(name));
         edit(w, "Edit_felh_jelszo")->setText(QString::fromUtf8(password));
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            if (r.kind == Request::Kind::Confirm) return confirmAnswer_;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     void init() { confirmAnswer_ = platform::dialogs::kYes; }
 
