@@ -275,6 +275,13 @@ public:
     void FAtbla1Click();  // menu "ÁFA tábla"
     void buildVatReturnPanel();
     void FAbevalls1Click();  // menu "ÁFA bevallás"
+    void Button39Click();    // "Bevallás készítése"
+    // The VAT return: the figures of the chosen period, afa.xml in the
+    // company folder, then the form program's import launcher on it.
+    void afa_bevallas();
+    // How afa_bevallas starts the import launcher (program, argument list);
+    // unset: platform::programs::start.  Tests put their own here.
+    std::function<bool(const QString&, const QStringList&)> vat_import_starter;
     // (further members of the VAT screens go here)
 
     // While a handler waits for the user, only these panels (and no menu) can be used.
