@@ -104,6 +104,8 @@ void appendAll(const fs::path& table, const std::vector<Row>& rows) {
     });
 }
 
+inline void addSettings(const fs::path& settings, const std::vector<SettingsRow>& rows) { appendAll(settings, rows); }
+
 // A company in folder (made when missing): the tables of the layouts, then
 // the contents.
 inline void makeCompany(const fs::path& folder, const Contents& contents = {}) {
@@ -153,7 +155,9 @@ protected:
     }
     QString file(std::string_view name) const { return company_->filePath(qs(name)); }
     // Rows added to the company's settings table.
-    void addSettings(const std::vector<SettingsRow>& rows) { appendAll(fs::path(file(layout::kSettings).toStdString()), rows); }
+    void addSettings(const std::vector<SettingsRow>& rows) {
+        company_fixture::addSettings(file(layout::kSettings).toStdString(), rows);
+    }
 
     // A window on folder (the company's when empty), shown, its activation
     // run; beforeShow gets it first.

@@ -18,10 +18,10 @@
 
 #include "company/ini_file.h"
 #include "company/users_logic.h"
+#include "company_fixture.h"
 #include "ftp_test_server.h"
 #include "journal_lines.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "platform/update_server.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -29,7 +29,6 @@
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
-using platform::dialogs::Request;
 using tables::OpenMode;
 using tables::Table;
 
@@ -150,43 +149,24 @@ const QString kDamageMessage = QStringLiteral("Adatbázis sérülés (1), az ada
 
 }  // namespace
 
-class OpeningWindow : public QObject {
+class OpeningWindow : public company_fixture::ScreenTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> config_, program_;
-    QList<Request> asked_;
+    std::unique_ptr<QTemporaryDir> program_;  // the program folder, the company's too
 
     QString programPath(const QString& name) const { return program_->filePath(name); }
     fs::path programFile(std::string_view name) const { return fs::path(program_->path().toStdString()) / name; }
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
-    }
 
     // A company with every table empty, except the year row "26", and a
     // tavira.ini naming it.
     static void makeCompany(const QString& folder, const QString& name = kCompany) {
-        QDir().mkpath(folder);
-        const fs::path dir = folder.toStdString();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files) Table::create(dir / file, fields);
-        addSettingsRow(dir / layout::kSettings, std::string(layout::settings::kCurrentYear), kYearInTable.toStdString());
-        ini::save(folder + "/tavira.ini", {"[ADATOK]", "név1=" + name});
+        company_fixture::makeCompany(folder.toStdString(),
+                                     {.settings = {{kYearInTable.toStdString(), std::string(layout::settings::kCurrentYear)}},
+                                      .ini = {"[ADATOK]", "név1=" + name}});
     }
-
-    static void addSettingsRow(const fs::path& settings, const std::string& megnevezes, const std::string& szoveg,
-                               std::optional<int64_t> ertek1 = std::nullopt) {
-        auto t = Table::open(settings, OpenMode::Exclusive);
-        tables::Record r = t->blankRecord();
-        r.set("megnevezes", megnevezes);
-        r.set("szoveg", szoveg);
-        if (ertek1) r.set("ertek1", static_cast<long long>(*ertek1));
-        t->append(r);
+    // A user row: name, check value.
+    void addUser(const std::string& name, int64_t value) {
+        company_fixture::addSettings(programFile(layout::kSettings), {{std::string(layout::settings::kUser), name, value}});
     }
 
     // Shows a window on folder and lets its activation run.  duringWait runs
@@ -194,29 +174,21 @@ class OpeningWindow : public QObject {
     // there is one.  A wait that never ends closes the window after 30 s,
     // so the case fails instead of hanging.
     std::unique_ptr<TForm2> openWindow(const QString& folder, std::function<void(TForm2&)> duringWait = {}) {
-        auto w = std::make_unique<TForm2>(folder);
-        TForm2* p = w.get();
-        QTimer::singleShot(30000, p, [p] {
-            if (p->mode == modes::kLogIn) p->close();
+        return showWindow(folder, [duringWait](TForm2& w) {
+            TForm2* p = &w;
+            QTimer::singleShot(30000, p, [p] {
+                if (p->mode == modes::kLogIn) p->close();
+            });
+            if (duringWait) QTimer::singleShot(200, p, [p, duringWait] { duringWait(*p); });
         });
-        if (duringWait) QTimer::singleShot(200, p, [p, duringWait] { duringWait(*p); });
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
-        return w;
     }
     std::unique_ptr<TForm2> openProgramFolder() { return openWindow(program_->path()); }
 
 private slots:
     void init() {
-        config_ = std::make_unique<QTemporaryDir>();
         program_ = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
+        QVERIFY(useNewConfiguration());
         asked_.clear();
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
     }
 
     // The caption, the header patch of every table, and how the components
@@ -509,8 +481,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, admitted);
         makeCompany(program_->path());
-        addSettingsRow(programFile(layout::kSettings), "Anna", std::string(layout::settings::kUser),
-                       users::checkValue("titok1") + users::kFirstUserAddend);
+        addUser("Anna", users::checkValue("titok1") + users::kFirstUserAddend);
 
         struct Seen {
             bool ran = false;
@@ -571,8 +542,7 @@ private slots:
         QFETCH(bool, users);
         makeCompany(program_->path());
         if (users)
-            addSettingsRow(programFile(layout::kSettings), "Anna", std::string(layout::settings::kUser),
-                           users::checkValue("titok1") + users::kFirstUserAddend);
+            addUser("Anna", users::checkValue("titok1") + users::kFirstUserAddend);
         TableHolder holder(programFile(layout::kPartners), exclusive ? OpenMode::Exclusive : OpenMode::Shared);
         QVERIFY(holder.held());
 
@@ -666,7 +636,7 @@ private slots:
         makeCompany(programPath("a_ceg"), "A Kft.");
         makeCompany(programPath("b_ceg"), "B Kft.");
         tables::Table::create(programFile(layout::kSettings), layout::settingsFields());
-        addSettingsRow(programFile(layout::kSettings), std::string(layout::settings::kCurrentYear), "26");
+        company_fixture::addSettings(programFile(layout::kSettings), {{"26", std::string(layout::settings::kCurrentYear)}});
         struct Job {
             const char* code;
             const char* name;
