@@ -6,14 +6,12 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 #include <iterator>
 
-#include "company/ini_file.h"
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
@@ -40,58 +38,30 @@ struct Expect {
 };
 }  // namespace
 
-class PostingRecord : public QObject {
+class PostingRecord : public company_fixture::ScreenTest {
     Q_OBJECT
 
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QStringList said_;
-
-    QString file(std::string_view name) const { return company_->filePath(QString::fromUtf8(name.data(), name.size())); }
     std::string journalPath() const { return file(layout::kJournal).toStdString(); }
 
-    template <typename Fill>
-    void fill(std::string_view table, Fill f) {
-        auto t = tables::Table::open(file(table).toStdString(), tables::OpenMode::Exclusive);
-        f(*t);
+    void fill(std::string_view table, const std::function<void(tables::Table&)>& write) {
+        company_fixture::fill(file(table).toStdString(), write);
     }
 
     // A company with the account settings, a chart, two partners and a job;
     // switches: the [KIEGESZITOK] keys set to "I".
     void newCompany(const QStringList& switches = {}, const QString& transferAccount = {}) {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
+        company_fixture::Contents contents{
+            .settings = {{"ált_be", "467"},
+                         {"ált_vissza", "466"},
+                         {"vevőszámla", "311"},
+                         {"szállítósz", "454"},
+                         {"átvez 5-8", transferAccount.toStdString()}},
+            .partners = {{1, "Alfa Kft."}, {2, "Béta Bt."}},
+            .ini = {";", "[KIEGESZITOK]"},
         };
-        for (const auto& [name, fields] : files) tables::Table::create(file(name).toStdString(), fields);
-        fill(layout::kSettings, [&](tables::Table& t) {
-            for (auto [key, account] : {std::pair<const char*, QString>{"ált_be", "467"}, {"ált_vissza", "466"},
-                                        {"vevőszámla", "311"}, {"szállítósz", "454"}, {"átvez 5-8", transferAccount}}) {
-                tables::Record r = t.blankRecord();
-                r.set("szoveg", key);
-                r.set("megnevezes", transferAccount.isNull() && QString(key) == "átvez 5-8" ? "" : account.toStdString());
-                t.append(r);
-            }
-        });
-        fill(layout::kChart, [](tables::Table& t) {
-            for (const Account& a : kChart) {
-                tables::Record r = t.blankRecord();
-                r.set("szamlaszam", a.number);
-                r.set("szamlanev", std::string("Számla ") + a.number);
-                r.set("konyvelhet", a.postable);
-                t.append(r);
-            }
-        });
-        fill(layout::kPartners, [](tables::Table& t) {
-            for (auto [code, name] : {std::pair{1LL, "Alfa Kft."}, {2LL, "Béta Bt."}}) {
-                tables::Record r = t.blankRecord();
-                r.set("partnerkod", code);
-                r.set("nev", name);
-                t.append(r);
-            }
-        });
+        for (const Account& a : kChart) contents.chart.push_back({a.number, std::string("Számla ") + a.number, a.postable});
+        for (const QString& s : switches) contents.ini << s + "=I";
+        newCompanyFolder(contents);
         fill(layout::kJobs, [](tables::Table& t) {
             tables::Record r = t.blankRecord();
             r.set("m_szam", "M1");
@@ -99,9 +69,6 @@ class PostingRecord : public QObject {
             r.set("tipus_kod", 1);
             t.append(r);
         });
-        QStringList ini{";", "[KIEGESZITOK]"};
-        for (const QString& s : switches) ini << s + "=I";
-        ini::save(file("tavira.ini"), ini);
     }
 
     // Posting 1: a supplier invoice of Béta Bt. (partner 2), still open.
@@ -130,17 +97,15 @@ class PostingRecord : public QObject {
     }
 
     std::unique_ptr<TForm2> openScreen() {
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);
+        auto w = showWindow();
         w->findChild<QAction*>("Knyvels1")->trigger();
-        said_.clear();
+        asked_.clear();
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return w.findChild<QLineEdit*>(name); }
-    static QComboBox* combo(TForm2& w, const char* name) { return w.findChild<QComboBox*>(name); }
-    static QPushButton* button(TForm2& w, const char* name) { return w.findChild<QPushButton*>(name); }
+    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
+    static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
+    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static void chooseVatType(TForm2& w, int row) {
         combo(w, "ComboBox3")->setCurrentIndex(row);
         emit combo(w, "ComboBox3")->activated(row);
@@ -187,14 +152,7 @@ class PostingRecord : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
-            said_ << r.text;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
-    }
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
 
     // Head 454 credit 1770 with VAT 270; items 5211 1000 + VAT 270 on the
     // reclaimable account, and 5211 500 without VAT.
@@ -203,7 +161,7 @@ private slots:
         auto w = openScreen();
         enter(*w, "454", false, "1770", {{"5211", "1270", k27}, {"5211", "500", kNotListed}});
         button(*w, "Button1")->click();
-        QCOMPARE(said_, QStringList{});
+        QCOMPARE(texts(), QStringList{});
         expectJournal({{1, 1, "454", "", false, 1770, 270},
                        {1, 2, "5211", "454", true, 1000, 270},
                        {1, 3, "466", "454", true, 270, 0},
@@ -248,7 +206,7 @@ private slots:
         edit(*w, "Edit4")->setText("127");
         edit(*w, "Edit3")->setText("1397");
         button(*w, "Button1")->click();
-        QCOMPARE(said_, QStringList{});
+        QCOMPARE(texts(), QStringList{});
         auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
         QCOMPARE(t->get(1, "afa").asInt(), 270);
         QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
@@ -260,7 +218,7 @@ private slots:
         const std::string before = bytes(journalPath());
         enter(*w, "454", false, "1771", {{"5211", "1270", k27}, {"5211", "500", kNotListed}});
         button(*w, "Button1")->click();
-        QCOMPARE(said_, QStringList{"A két oldal bruttó összegének egyeznie kell"});
+        QCOMPARE(texts(), QStringList{"A két oldal bruttó összegének egyeznie kell"});
         QCOMPARE(bytes(journalPath()), before);
         QCOMPARE(w->mode, modes::kPosting);
     }
@@ -292,7 +250,7 @@ private slots:
         });
         button(*w, "Button1")->click();
         QCOMPARE(modesSeen, (QStringList{modes::kChoosePartner, modes::kChooseOpenItem, modes::kChooseOpenItem}));
-        QCOMPARE(said_, QStringList{});
+        QCOMPARE(texts(), QStringList{});
         auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
         QCOMPARE(t->recordCount(), 5u);
         // The open item: linked to the payment's item line 2/2, settled in full.
@@ -346,7 +304,7 @@ private slots:
         combo(*w, "ComboBox8")->setCurrentIndex(0);
         button(*w, "Button16")->click();
         QVERIFY(w->menuBar()->isEnabled());
-        QCOMPARE(said_, QStringList{});
+        QCOMPARE(texts(), QStringList{});
         expectJournal({{1, 1, "454", "", false, 1270, 270},
                        {1, 2, "5211", "454", true, 1000, 270},
                        {1, 3, "466", "454", true, 270, 0},
