@@ -5,7 +5,10 @@
 // derives from ScreenTest.
 #pragma once
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QList>
+#include <QPushButton>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -176,6 +179,10 @@ protected:
         if (!x) qFatal("no widget %s", name);
         return x;
     }
+    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
+    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
+    static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
+    static void click(TForm2& w, const char* name) { button(w, name)->click(); }
 
     std::unique_ptr<QTemporaryDir> config_;
     std::unique_ptr<QTemporaryDir> company_;

@@ -2,11 +2,16 @@
 // amount, VAT, settlement links and settled sum.
 #pragma once
 
+#include <QTemporaryDir>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tables/dbf.h"
+#include "tables/layouts.h"
 
 namespace journal_lines {
 
@@ -46,5 +51,23 @@ inline void append(const std::filesystem::path& journal, const std::vector<Line>
     auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
     append(*t, lines);
 }
+
+// An empty journal (sz_tavir.dbf) in a folder of its own, written without
+// waiting for the disk.
+struct TempJournal {
+    TempJournal() {
+        tables::setSyncWrites(false);
+        path = std::filesystem::path(dir.path().toStdString()) / "sz_tavir.dbf";
+        tables::Table::create(path, tables::layout::journalFields());
+    }
+    // A file's bytes, to tell whether anything wrote to it.
+    static std::string bytes(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    QTemporaryDir dir;
+    std::filesystem::path path;
+};
 
 }  // namespace journal_lines

@@ -71,8 +71,6 @@ class ChartScreen : public company_fixture::ScreenTest {
         w.Table1.refresh();
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
-    static void click(TForm2& w, const char* name) { widget<QPushButton>(w, name)->click(); }
     static DbGrid* grid(TForm2& w) { return widget<DbGrid>(w, "DBGrid6"); }
     static QCheckBox* newAccount(TForm2& w) { return widget<QCheckBox>(w, "CheckBox11"); }
     static void openChart(TForm2& w) { w.findChild<QAction*>("Szmlarend1")->trigger(); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "company/job_logic.h"
+#include "job_rows.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -15,15 +16,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-struct Row {
-    std::string code;     // m_szam
-    std::string name;     // megnevezes
-    std::string account;  // szamlaszam
-    std::optional<int> type;
-    int64_t osszeg = 0;
-    int64_t osszesen = 0;
-    bool deleted = false;
-};
+using job_rows::Row;
 
 // A jobs table in a folder of its own.
 class Jobs {
@@ -32,17 +25,7 @@ public:
         path_ = std::filesystem::path(dir_.path().toStdString()) / "munkak.dbf";
         tables::Table::create(path_, tables::layout::jobFields());
         table_ = tables::Table::open(path_, tables::OpenMode::Exclusive);
-        for (const Row& row : rows) {
-            tables::Record r = table_->blankRecord();
-            r.set("m_szam", row.code);
-            r.set("megnevezes", row.name);
-            r.set("szamlaszam", row.account);
-            if (row.type) r.set("tipus_kod", *row.type);
-            r.set("osszeg", static_cast<long long>(row.osszeg));
-            r.set("osszesen", static_cast<long long>(row.osszesen));
-            const uint32_t recno = table_->append(r);
-            if (row.deleted) table_->remove(recno);
-        }
+        job_rows::append(*table_, rows);
     }
     tables::Table& table() { return *table_; }
     QByteArray bytes() const {

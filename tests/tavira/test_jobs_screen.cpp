@@ -11,6 +11,7 @@
 
 #include "company_fixture.h"
 #include "db_grid.h"
+#include "job_rows.h"
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -20,14 +21,7 @@ namespace {
 
 using platform::dialogs::Request;
 
-struct Row {
-    const char* code;
-    const char* name;
-    const char* account;
-    std::optional<int> type;
-    int64_t osszeg = 0;
-    int64_t osszesen = 0;
-};
+using job_rows::Row;
 
 const QString kJob = QStringLiteral("1 - Munka ");
 const QString kRevenueKey = QStringLiteral("3 - Bevétel arányos (Bev/kiad)");
@@ -43,18 +37,7 @@ class JobsScreen : public company_fixture::ScreenTest {
     // A window on a fresh company whose jobs table holds rows.
     std::unique_ptr<TForm2> makeWindow(const std::vector<Row>& rows) {
         newCompanyFolder();
-        company_fixture::fill(jobsPath().toStdString(), [&](tables::Table& t) {
-            for (const Row& row : rows) {
-                tables::Record r = t.blankRecord();
-                r.set("m_szam", row.code);
-                r.set("megnevezes", row.name);
-                r.set("szamlaszam", row.account);
-                if (row.type) r.set("tipus_kod", *row.type);
-                r.set("osszeg", static_cast<long long>(row.osszeg));
-                r.set("osszesen", static_cast<long long>(row.osszesen));
-                t.append(r);
-            }
-        });
+        company_fixture::fill(jobsPath().toStdString(), [&](tables::Table& t) { job_rows::append(t, rows); });
         auto w = showWindow();  // the activation opens the company
         asked_.clear();
         return w;
@@ -66,10 +49,8 @@ class JobsScreen : public company_fixture::ScreenTest {
         item->trigger();
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
     static QComboBox* typeList(TForm2& w) { return widget<QComboBox>(w, "ComboBox7"); }
     static DbGrid* grid(TForm2& w) { return widget<DbGrid>(w, "DBGrid7"); }
-    static void click(TForm2& w, const char* button) { widget<QPushButton>(w, button)->click(); }
 
     // "locked": read-only and light grey; "open": writable and white.
     static QString state(QLineEdit* e) {

@@ -2,10 +2,6 @@
 // end, the undoing of settlements, the layout upgrades and old-data migration.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <fstream>
-#include <iterator>
-
 #include "company/startup_rules.h"
 #include "company/table_upgrades.h"
 #include "journal_lines.h"
@@ -21,20 +17,9 @@ namespace {
 
 using journal_lines::Line;
 
-class Journal : public ::testing::Test {
+class Journal : public ::testing::Test, protected journal_lines::TempJournal {
 protected:
-    void SetUp() override {
-        tables::setSyncWrites(false);
-        path = fs::path(dir.path().toStdString()) / "sz_tavir.dbf";
-        Table::create(path, tables::layout::journalFields());
-    }
     void add(std::initializer_list<Line> lines) { journal_lines::append(path, lines); }
-    static std::string bytes(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    QTemporaryDir dir;
-    fs::path path;
 };
 
 TEST_F(Journal, TheLastPostingsBalance) {

@@ -32,8 +32,6 @@ class PartnersScreen : public company_fixture::ScreenTest {
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
-    static void click(TForm2& w, const char* name) { widget<QPushButton>(w, name)->click(); }
     static DbGrid* grid(TForm2& w) { return w.findChild<DbGrid*>("DBGrid2"); }
     static void openScreen(TForm2& w) { w.findChild<QAction*>("Partnerek1")->trigger(); }
 

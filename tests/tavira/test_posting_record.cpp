@@ -103,9 +103,6 @@ class PostingRecord : public company_fixture::ScreenTest {
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
-    static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
-    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static void chooseVatType(TForm2& w, int row) {
         combo(w, "ComboBox3")->setCurrentIndex(row);
         emit combo(w, "ComboBox3")->activated(row);

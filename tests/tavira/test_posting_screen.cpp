@@ -87,9 +87,6 @@ class PostingScreen : public company_fixture::ScreenTest {
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
-    static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
-    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static QDateEdit* picker(TForm2& w, const char* name) { return widget<QDateEdit>(w, name); }
     static QString text(TForm2& w, const char* name) { return edit(w, name)->text(); }
     static QString label20(TForm2& w) { return w.findChild<QLabel*>("Label20")->text(); }

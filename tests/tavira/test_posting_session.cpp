@@ -4,9 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "journal_lines.h"
@@ -19,12 +16,9 @@ using tables::Table;
 
 namespace {
 
-class Session : public ::testing::Test {
+class Session : public ::testing::Test, protected journal_lines::TempJournal {
 protected:
     void SetUp() override {
-        tables::setSyncWrites(false);
-        path = fs::path(dir.path().toStdString()) / "sz_tavir.dbf";
-        Table::create(path, tables::layout::journalFields());
         // Posting 1: a supplier invoice of 1270 on 454, still open.
         auto t = Table::open(path, OpenMode::Shared);
         journal_lines::append(*t, {{1, 1, "454", "", 1270}, {1, 2, "5211", "454", 1000, 270}});
@@ -39,12 +33,6 @@ protected:
         s.addLine(item);
         s.settle(1, 2, amount);  // record 1 is line 1/2
     }
-    static std::string bytes(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    QTemporaryDir dir;
-    fs::path path;
 };
 
 TEST_F(Session, AFinishedPostingIsWrittenWithItsSettlements) {

@@ -44,8 +44,6 @@ class UsersScreen : public company_fixture::ScreenTest {
         w.mode = modes::kLogIn;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
-    static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static QStringList entries(TForm2& w) {
         QStringList out;
         auto* list = w.findChild<QListWidget*>("ListBox2");
