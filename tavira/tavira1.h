@@ -257,7 +257,24 @@ public:
     // Corrections of postings (posting/correction.cpp).
     void buildCorrectionPanel();
     void Sztvezets1Click();  // menu "Könyvelés módosítása"
-    // (the correction screen's further handlers and state go here)
+    void szetvezetes(int64_t posting, int64_t line);  // undoes the settlements of one line
+    void Button45Click();  // "Szétvezetés"
+    void Button46Click();  // "Kilépés"
+    void Button47Click();  // "Csere": the line at which the stepper waits gets the partner
+    void Button48Click();  // "Keres": the partner-change stepper
+    void Button49Click();  // "Tovább"
+    void Button50Click();  // "Keresés": amount search
+    void Button51Click();  // "Törlés": the line loses its partner and its settlements
+    void Button60Click();  // "Újraindítás"
+    void Button61Click();  // "Csere": the last posting into an earlier number
+    void Edit82Change();   // partner search
+    void Pagecontrol1Change(int page);
+    int partner_change_wait = 0;  // 1 while the stepper waits for the user
+    std::optional<uint32_t> partner_change_line;  // the journal line at which it waits
+    bool partner_change_running = false;
+    bool partner_change_abort = false;  // "Kilépés" ends the stepper
+    class QLineEdit* swap_original_edit = nullptr;  // Edit52 "Eredeti iktatószám "
+    class QLineEdit* swap_last_edit = nullptr;      // Edit53 "Új iktatószám"
 
     // Trial balance and ledger card (reports/trial_balance.cpp, reports/ledger_card.cpp).
     void buildTrialBalancePanel();

@@ -1,0 +1,418 @@
+#include "correction_logic.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "company/journal_repair.h"
+#include "posting/settlement_undo.h"
+#include "tables/layouts.h"
+#include "tables/schema.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+
+namespace correction {
+
+namespace {
+
+bool blank(std::string_view raw) { return raw.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// A whole-number field's value, nullopt when the field is blank.
+std::optional<int64_t> numberAt(const tables::Table& t, uint32_t r, int field) {
+    if (blank(t.raw(r, field))) return std::nullopt;
+    return t.getInt(r, field);
+}
+
+[[noreturn]] void ioFailure(const std::string& what, const fs::path& p) {
+    throw tables::TableError(what + " (" + p.string() + "): " + std::strerror(errno));
+}
+
+void syncFile(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ioFailure("Nem nyitható meg", p);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) ioFailure("Írási hiba", p);
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies a file's bytes over target and puts them on the disk.
+void copyFileSynced(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) ioFailure("Nem olvasható", from);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        ioFailure("Nem hozható létre", to);
+    }
+    std::string buffer(1 << 20, '\0');
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+    }
+    const int saved = errno;
+    if (ok && ::fsync(out) != 0) ok = false;
+    ::close(in);
+    ::close(out);
+    errno = saved;
+    if (!ok) ioFailure("Másolási hiba", to);
+}
+
+// A second name for a file: a hard link, or a copy where the folder has no links.
+void keepUnderName(const fs::path& file, const fs::path& name) {
+    std::error_code ec;
+    fs::create_hard_link(file, name, ec);
+    if (!ec) return;
+    if (ec == std::errc::file_exists) throw fs::filesystem_error("A mentés neve foglalt", name, ec);
+    copyFileSynced(file, name);
+}
+
+// A file of the folder by its name in any letter case, removed when present;
+// failures are left to the step that needs the name.
+void removeLeftover(const fs::path& file) {
+    if (auto p = tables::resolvePath(file)) {
+        std::error_code ec;
+        fs::remove(*p, ec);
+    }
+}
+
+}  // namespace
+
+int64_t wholeNumberOr(const QString& text, int64_t fallback) {
+    const std::string s = text.trimmed().toStdString();
+    int64_t value = 0;
+    const char* begin = s.data();
+    const char* end = s.data() + s.size();
+    if (begin != end && *begin == '+') ++begin;
+    auto [p, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || p != end || begin == end) return fallback;
+    return value;
+}
+
+std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line) {
+    const int number = journal.requireField("iktatoszam");
+    const int lineNo = journal.requireField("al_iktato");
+    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
+        if (journal.isDeleted(r)) continue;
+        if (numberAt(journal, r, number) == posting && numberAt(journal, r, lineNo) == line) return r;
+    }
+    return std::nullopt;
+}
+
+// ---- Undoing the settlements of one line
+
+void unlinkLine(tables::Table& journal, uint32_t recno) {
+    tables::Table::WriteLock lock(journal);
+    const int number = journal.requireField("iktatoszam");
+    const int lineNo = journal.requireField("al_iktato");
+    const int memo = journal.requireField("rend_tetel");
+    const int64_t posting = journal.getInt(recno, number);
+    const int64_t line = journal.getInt(recno, lineNo);
+
+    // The counterparts that hold links; each named once.
+    std::vector<settlement::RemovedLink> counterparts;
+    std::set<std::pair<int64_t, int64_t>> named;
+    for (const auto& link : layout::parseLinks(journal.get(recno, memo).asText())) {
+        if (!named.insert({link.posting, link.line}).second) continue;
+        const auto other = findLine(journal, link.posting, link.line);
+        if (!other || layout::parseLinks(journal.get(*other, memo).asText()).empty()) continue;
+        counterparts.push_back({link.posting, link.line, line});
+    }
+    settlement::removeLinksTo(journal, posting, counterparts);
+
+    tables::Record rec = journal.record(recno);
+    rec.set(memo, tables::Value());
+    rec.set("rendezve", 0);
+    rec.set("kiegyenlit", false);
+    journal.update(recno, rec);
+}
+
+bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line) {
+    const auto r = findLine(journal, posting, line);
+    if (!r) return false;
+    unlinkLine(journal, *r);
+    return true;
+}
+
+// ---- Partner change
+
+void setPartner(tables::Table& journal, uint32_t recno, int64_t partnerCode) {
+    tables::Record rec = journal.record(recno);
+    rec.set("partnerkod", tables::Value(static_cast<long long>(partnerCode)));
+    journal.update(recno, rec);
+}
+
+void removePartnerAndSettlements(tables::Table& journal, uint32_t recno) {
+    tables::Table::WriteLock lock(journal);
+    // Earlier this removed only the line's own links and settled sum: its
+    // flag stayed, and its counterparts kept links to a line that no longer
+    // named them.  Both sides are undone now, as the unlinking does.
+    unlinkLine(journal, recno);
+    tables::Record rec = journal.record(recno);
+    rec.setNull("partnerkod");
+    journal.update(recno, rec);
+}
+
+std::vector<uint32_t> postingLinesFrom(const tables::Table& journal, uint32_t recno) {
+    const int number = journal.requireField("iktatoszam");
+    std::vector<uint32_t> lines;
+    const auto posting = numberAt(journal, recno, number);
+    for (uint32_t r = recno; r < journal.recordCount(); ++r) {
+        if (journal.isDeleted(r)) continue;
+        if (numberAt(journal, r, number) != posting) break;
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+StepperLine stepperLine(const tables::Table& journal, uint32_t recno, bool firstLine) {
+    StepperLine s;
+    s.recno = recno;
+    s.code = firstLine ? -1 : 0;
+    const tables::Value partner = journal.get(recno, "partnerkod");
+    if (!partner.isNull()) {
+        s.code = partner.asInt();
+    } else if (!trimmed(journal.get(recno, "afatipus").asText()).empty()) {
+        s.noPartner = true;
+        s.code = 0;
+    }
+    s.gross = journal.get(recno, "osszeg").asInt() + journal.get(recno, "afa").asInt();
+    s.waits = s.code >= 0;
+    return s;
+}
+
+std::optional<std::vector<StepperLine>> stepperLines(const tables::Table& journal, int64_t posting) {
+    const auto head = findLine(journal, posting, 1);
+    if (!head) return std::nullopt;
+    std::vector<StepperLine> steps;
+    for (uint32_t r : postingLinesFrom(journal, *head)) steps.push_back(stepperLine(journal, r, steps.empty()));
+    return steps;
+}
+
+std::optional<std::string> partnerName(const tables::Table& partners, int64_t code) {
+    const int field = partners.requireField("partnerkod");
+    for (uint32_t r = 0; r < partners.recordCount(); ++r) {
+        if (partners.isDeleted(r) || numberAt(partners, r, field) != code) continue;
+        return trimmed(partners.get(r, "nev").asText());
+    }
+    return std::nullopt;
+}
+
+// ---- Amount search
+
+std::string amountSearchFilter(const QString& typed) {
+    const std::string n = std::to_string(wholeNumberOr(typed, -1));
+    return "osszeg=" + n + " or afa=" + n;
+}
+
+// ---- Swap
+
+fs::path swapWorkCopyPath(const fs::path& journal) { return journal.parent_path() / std::string(layout::kSwapCopy); }
+
+void makeSwapWorkCopy(const fs::path& journal) {
+    const fs::path copy = swapWorkCopyPath(journal);
+    for (const char* ext : {".mdx", ".dbf", ".dbt"}) {
+        if (auto p = tables::resolvePath(fs::path(copy).replace_extension(ext))) {
+            std::error_code ec;
+            fs::remove(*p, ec);
+            if (ec) throw fs::filesystem_error("A munkapéldány nem törölhető", *p, ec);
+        }
+    }
+    tables::copyTable(journal, copy);
+}
+
+std::optional<int64_t> lastPostingNumber(const tables::Table& journal) {
+    uint32_t last;
+    if (!repair::lastLine(journal, last)) return std::nullopt;
+    return numberAt(journal, last, journal.requireField("iktatoszam"));
+}
+
+std::string exchangeLinkPostings(const std::string& memo, int64_t a, int64_t b) {
+    std::string out;
+    bool changed = false;
+    for (const std::string& line : settlement::memoLines(memo)) {
+        auto links = layout::parseLinks(line);
+        if (links.size() == 1 && (links[0].posting == a || links[0].posting == b)) {
+            links[0].posting = links[0].posting == a ? b : a;
+            out += layout::formatLink(links[0]);
+            changed = true;
+        } else {
+            out += line + "\r\n";
+        }
+    }
+    return changed ? out : memo;
+}
+
+SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t last,
+                           const std::function<void(SwapStep)>& onStep) {
+    SwapResult result;
+    const auto path = tables::resolvePath(requested);
+    if (!path) {
+        result.outcome = SwapResult::Outcome::NoJournal;
+        return result;
+    }
+    if (original == last) {
+        result.outcome = SwapResult::Outcome::SamePosting;
+        return result;
+    }
+    // Exclusive use from the first look to the last rename: nobody writes
+    // the journal meanwhile, and nobody reads a half-made one.
+    auto journal = tables::Table::open(*path, tables::OpenMode::Exclusive);
+    if (journal->cutShort()) throw tables::TableError(journal->report());
+    const int number = journal->requireField("iktatoszam");
+    const int memo = journal->fieldIndex("rend_tetel");
+
+    // The lines in their new order: the last posting's lines where the
+    // original posting's first line was, the original posting's lines at the
+    // end, where the deletion of the last posting takes them away.
+    std::vector<uint32_t> kept, originalLines, lastLines;
+    std::optional<size_t> originalAt;
+    for (uint32_t r = 0; r < journal->recordCount(); ++r) {
+        if (journal->isDeleted(r)) continue;
+        const auto n = numberAt(*journal, r, number);
+        if (n == original) {
+            if (!originalAt) originalAt = kept.size();
+            originalLines.push_back(r);
+        } else if (n == last) {
+            lastLines.push_back(r);
+        } else {
+            kept.push_back(r);
+        }
+    }
+    if (originalLines.empty()) result.outcome = SwapResult::Outcome::OriginalNotFound;
+    else if (lastLines.empty()) result.outcome = SwapResult::Outcome::LastNotFound;
+    else if (lastPostingNumber(*journal) != last) result.outcome = SwapResult::Outcome::LastNotLast;
+    if (result.outcome != SwapResult::Outcome::Done) return result;
+
+    // A line as it goes into the new journal: its new number, and its links
+    // renumbered as the lines are (the old swap left them naming the lines
+    // that used to carry those numbers).
+    auto moved = [&](uint32_t r, std::optional<int64_t> newNumber) {
+        tables::Record rec = journal->record(r);
+        if (newNumber) rec.set(number, tables::Value(static_cast<long long>(*newNumber)));
+        if (memo >= 0) {
+            const std::string text = journal->get(r, memo).asText();
+            const std::string renumbered = exchangeLinkPostings(text, original, last);
+            if (renumbered != text) rec.set(memo, tables::Value(renumbered));
+        }
+        return rec;
+    };
+    std::vector<tables::Record> records;
+    records.reserve(kept.size() + lastLines.size() + originalLines.size());
+    for (size_t i = 0; i <= kept.size(); ++i) {
+        if (i == *originalAt)
+            for (uint32_t r : lastLines) records.push_back(moved(r, original));
+        if (i < kept.size()) records.push_back(moved(kept[i], std::nullopt));
+    }
+    for (uint32_t r : originalLines) records.push_back(moved(r, last));
+
+    // The files.  The old swap emptied the journal and filled it again from
+    // the work copy, so a failure or a crash in between lost the journal.
+    // Now the new journal is written whole beside the old one first.
+    const fs::path folder = path->parent_path();
+    std::optional<fs::path> memoPath;
+    if (memo >= 0) memoPath = tables::siblingFile(*path, "dbt");
+    const fs::path newTable = folder / std::string(kSwapNewJournal);
+    const fs::path newMemo = fs::path(newTable).replace_extension(".dbt");
+    const fs::path oldTable = folder / std::string(kSwapOldJournal);
+    const fs::path oldMemo = fs::path(oldTable).replace_extension(".dbt");
+    for (const fs::path& p : {newTable, newMemo, oldTable, oldMemo}) removeLeftover(p);
+
+    auto step = [&](SwapStep s) {
+        if (onStep) onStep(s);
+    };
+    bool madeNew = false, keptOldTable = false, keptOldMemo = false, memoRenamed = false;
+    try {
+        madeNew = true;  // from here on the new pair may exist in part
+        tables::Table::create(newTable, journal->fields(), journal->languageByte());
+        // The new memo file begins as the old one and only grows, so the old
+        // table reads correctly with it too.
+        if (memoPath) copyFileSynced(*memoPath, newMemo);
+        {
+            auto fresh = tables::Table::open(newTable, tables::OpenMode::Exclusive);
+            const size_t half = records.size() / 2;
+            fresh->appendBatch(std::span<const tables::Record>(records.data(), half));
+            step(SwapStep::NewJournalHalfWritten);
+            fresh->appendBatch(std::span<const tables::Record>(records.data() + half, records.size() - half));
+            // The original posting goes as a deleted posting goes: its
+            // counterparts lose their links to it (the old swap left them).
+            result.linesRemoved = settlement::deleteTrailingPosting(*fresh, last);
+        }
+        // The new pair may be used by whoever could use the old one.
+        fs::permissions(newTable, fs::status(*path).permissions());
+        if (memoPath) fs::permissions(newMemo, fs::status(*memoPath).permissions());
+        syncFile(newTable);
+        if (memoPath) syncFile(newMemo);
+
+        keepUnderName(*path, oldTable);
+        keptOldTable = true;
+        if (memoPath) {
+            keepUnderName(*memoPath, oldMemo);
+            keptOldMemo = true;
+        }
+        syncFolder(folder);
+        step(SwapStep::NewJournalWritten);
+
+        if (memoPath) {
+            fs::rename(newMemo, *memoPath);
+            memoRenamed = true;
+            syncFolder(folder);
+        }
+        step(SwapStep::MemoRenamed);
+        fs::rename(newTable, *path);
+        syncFolder(folder);
+    } catch (...) {
+        std::error_code ec;
+        if (memoRenamed) fs::rename(oldMemo, *memoPath, ec);  // the old memo file back, byte for byte
+        else if (keptOldMemo) fs::remove(oldMemo, ec);
+        if (keptOldTable) fs::remove(oldTable, ec);
+        if (madeNew) {
+            fs::remove(newTable, ec);
+            if (!memoRenamed) fs::remove(newMemo, ec);
+        }
+        syncFolder(folder);
+        throw;
+    }
+    // The new journal is in place; the backup names and a stale index go.
+    std::error_code ec;
+    fs::remove(oldTable, ec);
+    if (keptOldMemo) fs::remove(oldMemo, ec);
+    if (auto mdx = tables::siblingFile(*path, "mdx")) fs::remove(*mdx, ec);
+    result.linesMoved = static_cast<int>(lastLines.size());
+    return result;
+}
+
+}  // namespace correction
