@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "platform/dialogs.h"
+
 namespace {
 
 QString display(const tables::FieldDef& f, const tables::Value& v) {
@@ -107,4 +109,17 @@ void DbGrid::followComponent() {
     syncing_ = true;
     setCurrentIndex(model_->index(row, std::max(0, currentIndex().column())));
     syncing_ = false;
+}
+
+void searchByPrefix(QWidget* parent, DbGrid* grid, TableComponent& table, const std::string& field,
+                    const tables::Value& text) {
+    grid->setUpdatesEnabled(false);
+    try {
+        table.locate({{field, text}}, {.prefix = true, .ignoreCase = true});
+    } catch (const std::exception& e) {
+        grid->setUpdatesEnabled(true);
+        platform::dialogs::error(parent, QString::fromUtf8(e.what()));
+        return;
+    }
+    grid->setUpdatesEnabled(true);
 }

@@ -62,3 +62,9 @@ private:
     QMetaObject::Connection scrolled_;
     bool syncing_ = false;
 };
+
+// The search of a grid's screen: table moves to the first record whose field
+// begins with text, letter case aside (no match: it stays), while grid waits
+// to repaint until the move is done.  A failure is shown over parent.
+void searchByPrefix(QWidget* parent, DbGrid* grid, TableComponent& table, const std::string& field,
+                    const tables::Value& text);

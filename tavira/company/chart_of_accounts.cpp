@@ -40,11 +40,11 @@ const QString kNewAccount = QStringLiteral("CheckBox11");
 
 // The general accounts' edits, by chart::GeneralAccount.
 const QString kGeneralEdits[] = {
-    QStringLiteral("Edit54"),  // "vevőszámla"
-    QStringLiteral("Edit52"),  // "ált_be"
-    QStringLiteral("Edit55"),  // "szállítósz"
-    QStringLiteral("Edit53"),  // "ált_vissza"
-    QStringLiteral("Edit56"),  // "átvez 5-8"
+    QStringLiteral("Edit_vevoszamla"),  // "vevőszámla"
+    QStringLiteral("Edit_alt_be"),  // "ált_be"
+    QStringLiteral("Edit_szallitosz"),  // "szállítósz"
+    QStringLiteral("Edit_alt_vissza"),  // "ált_vissza"
+    QStringLiteral("Edit_atvez58"),  // "átvez 5-8"
 };
 
 const std::string kNumberOrder = "szamlaszam";
@@ -316,19 +316,7 @@ void TForm2::Edit51Change() {
     if (!Table2.isOpen()) return;
     const std::string field = Table2.tag() == kNameOrder ? kNameOrder : kNumberOrder;
     const std::string text = lineEdit(*this, kSearch)->text().trimmed().toStdString();
-    DbGrid* grid = chartGrid(*this);
-    grid->setUpdatesEnabled(false);
-    try {
-        tables::LocateOptions options;
-        options.prefix = true;
-        options.ignoreCase = true;
-        Table2.locate({{field, text}}, options);  // not found: the cursor stays
-    } catch (const std::exception& e) {
-        grid->setUpdatesEnabled(true);
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    grid->setUpdatesEnabled(true);
+    searchByPrefix(this, chartGrid(*this), Table2, field, text);  // not found: the cursor stays
 }
 
 void TForm2::Button25Click() {

@@ -164,17 +164,8 @@ void TForm2::Partnerek1Click() {
 void TForm2::Edit11Change() {
     if (!Table3.isOpen()) return;
     const QString wanted = partners::withoutBlanks(lineEdit(*this, kSearch)->text());
-    auto* grid = findChild<DbGrid*>(kGrid);
-    grid->setUpdatesEnabled(false);
-    try {
-        // No match: the current partner stays.
-        Table3.locate({{"nev", tables::Value(str(wanted))}}, {.prefix = true, .ignoreCase = true});
-    } catch (const std::exception& e) {
-        grid->setUpdatesEnabled(true);
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    grid->setUpdatesEnabled(true);
+    // No match: the current partner stays.
+    searchByPrefix(this, findChild<DbGrid*>(kGrid), Table3, "nev", tables::Value(str(wanted)));
 }
 
 void TForm2::Button7Click() {
