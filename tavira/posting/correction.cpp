@@ -65,30 +65,6 @@ QString swapMessage(correction::SwapResult::Outcome outcome, int64_t original, i
     return {};
 }
 
-// Edit52 and Edit53 are also the names that the general-accounts panel
-// gives two of its edits, and both panels look their edits up by name in the
-// whole window.  Until those are renamed, the swap page's edits carry their
-// names only while this panel is shown, so that a lookup by name finds the
-// edit on the screen and the general-accounts screen never reads ours.
-class NamesWhileShown : public QObject {
-public:
-    NamesWhileShown(QWidget* panel, std::vector<std::pair<QWidget*, QString>> named)
-        : QObject(panel), named_(std::move(named)) {
-        panel->installEventFilter(this);
-        apply(panel->isVisible());
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) apply(event->type() == QEvent::Show);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void apply(bool shown) {
-        for (auto& [w, name] : named_) w->setObjectName(shown ? name : QString());
-    }
-    std::vector<std::pair<QWidget*, QString>> named_;
-};
-
 }  // namespace
 
 void TForm2::buildCorrectionPanel() {
@@ -180,6 +156,8 @@ void TForm2::buildCorrectionPanel() {
         QLineEdit* original = addEdit(swapPage, form, QStringLiteral("Eredeti iktatószám "), QStringLiteral("Edit52"));
         QLineEdit* last = addEdit(swapPage, form, QStringLiteral("Új iktatószám"), QStringLiteral("Edit53"));
         last->setReadOnly(true);
+        original->setObjectName(QStringLiteral("Edit52"));
+        last->setObjectName(QStringLiteral("Edit53"));
         swap_original_edit = original;
         swap_last_edit = last;
         l->addLayout(form);
@@ -211,7 +189,6 @@ void TForm2::buildCorrectionPanel() {
     QPushButton* leave = addButton(p, row, QStringLiteral("Kilépés"), QStringLiteral("Button46"));
     outer->addLayout(row);
     connect(leave, &QPushButton::clicked, this, &TForm2::Button46Click);
-    new NamesWhileShown(p, {{swap_original_edit, QStringLiteral("Edit52")}, {swap_last_edit, QStringLiteral("Edit53")}});
 }
 
 void TForm2::Sztvezets1Click() {

@@ -158,11 +158,11 @@ private slots:
             {"Edit48", "Számlaszám"},
             {"Edit49", "Számlanév"},
             {"Edit50", "Hosszú név"},
-            {"Edit52", "Befizetendő ÁfFA számlaszáma"},
-            {"Edit53", "Visszaigényelhető ÁFA számlaszáma :"},
-            {"Edit54", "Vevőszámlák főkönyvi számlaszáma"},
-            {"Edit55", "Szállító számlák főkönyvi számlaszáma"},
-            {"Edit56", "8-as számlászám"},
+            {"Edit_alt_be", "Befizetendő ÁfFA számlaszáma"},
+            {"Edit_alt_vissza", "Visszaigényelhető ÁFA számlaszáma :"},
+            {"Edit_vevoszamla", "Vevőszámlák főkönyvi számlaszáma"},
+            {"Edit_szallitosz", "Szállító számlák főkönyvi számlaszáma"},
+            {"Edit_atvez58", "8-as számlászám"},
         };
         for (const Field& f : fields) QCOMPARE(labelOf(*w, edit(*w, f.edit)), QString::fromUtf8(f.label));
         QCOMPARE(grid(*w)->parentWidget(), w->panel("Panel_szamlarend"));
@@ -420,19 +420,19 @@ private slots:
         QVERIFY(!w->panel("Panel_partner")->isVisible());
         QVERIFY(!w->Table4.isOpen());
         QVERIFY(w->Table4.file().empty());
-        QCOMPARE(edit(*w, "Edit52")->text(), QString("4671"));
-        QCOMPARE(edit(*w, "Edit53")->text(), QString());
-        QCOMPARE(edit(*w, "Edit54")->text(), QString("311"));
-        QCOMPARE(edit(*w, "Edit55")->text(), QString());
-        QCOMPARE(edit(*w, "Edit56")->text(), QString());
+        QCOMPARE(edit(*w, "Edit_alt_be")->text(), QString("4671"));
+        QCOMPARE(edit(*w, "Edit_alt_vissza")->text(), QString());
+        QCOMPARE(edit(*w, "Edit_vevoszamla")->text(), QString("311"));
+        QCOMPARE(edit(*w, "Edit_szallitosz")->text(), QString());
+        QCOMPARE(edit(*w, "Edit_atvez58")->text(), QString());
 
         // Only the keys of whole numbers reach the edits.
-        edit(*w, "Edit52")->clear();
-        QTest::keyClicks(edit(*w, "Edit53"), "46a72");
-        QCOMPARE(edit(*w, "Edit53")->text(), QString("4672"));
-        edit(*w, "Edit54")->setText(" 3111 ");
-        QTest::keyClicks(edit(*w, "Edit55"), "454");
-        QTest::keyClicks(edit(*w, "Edit56"), "8x6");
+        edit(*w, "Edit_alt_be")->clear();
+        QTest::keyClicks(edit(*w, "Edit_alt_vissza"), "46a72");
+        QCOMPARE(edit(*w, "Edit_alt_vissza")->text(), QString("4672"));
+        edit(*w, "Edit_vevoszamla")->setText(" 3111 ");
+        QTest::keyClicks(edit(*w, "Edit_szallitosz"), "454");
+        QTest::keyClicks(edit(*w, "Edit_atvez58"), "8x6");
         w->vat_account_table[0][1] = "old";
         click(*w, "Button22");
         QCOMPARE(texts(), QStringList{});
@@ -449,11 +449,11 @@ private slots:
 
         // Opened again, the screen shows what was stored.
         w->findChild<QAction*>("ltszmlaszmok1")->trigger();
-        QCOMPARE(edit(*w, "Edit52")->text(), QString());
-        QCOMPARE(edit(*w, "Edit53")->text(), QString("4672"));
-        QCOMPARE(edit(*w, "Edit54")->text(), QString("3111"));
-        QCOMPARE(edit(*w, "Edit55")->text(), QString("454"));
-        QCOMPARE(edit(*w, "Edit56")->text(), QString("86"));
+        QCOMPARE(edit(*w, "Edit_alt_be")->text(), QString());
+        QCOMPARE(edit(*w, "Edit_alt_vissza")->text(), QString("4672"));
+        QCOMPARE(edit(*w, "Edit_vevoszamla")->text(), QString("3111"));
+        QCOMPARE(edit(*w, "Edit_szallitosz")->text(), QString("454"));
+        QCOMPARE(edit(*w, "Edit_atvez58")->text(), QString("86"));
     }
 };
 

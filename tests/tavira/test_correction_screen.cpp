@@ -320,20 +320,15 @@ private slots:
         QVERIFY(w->closing());
     }
 
-    // The swap page's Edit52 and Edit53 share their names with two edits of
-    // the general-accounts panel: a lookup by name finds the one on the screen.
-    void theSwapEditsAreFoundOnlyWhileTheirPanelIsShown() {
+    // The swap page's Edit52 and Edit53 are the only widgets of those names.
+    void theSwapEditsAreTheOnlyOnesOfTheirNames() {
         newCompany();
         auto w = openScreen();
         auto* correction = w->panel("panel_szetvezetes");
-        QVERIFY(correction->isAncestorOf(edit(*w, "Edit52")));
-        QVERIFY(correction->isAncestorOf(edit(*w, "Edit53")));
-        w->findChild<QAction*>("ltszmlaszmok1")->trigger();
-        QVERIFY(!correction->isVisible());
-        QVERIFY(w->panel("panel_szamlaszamok")->isAncestorOf(edit(*w, "Edit52")));
-        QVERIFY(w->panel("panel_szamlaszamok")->isAncestorOf(edit(*w, "Edit53")));
-        w->findChild<QAction*>("Sztvezets1")->trigger();
-        QVERIFY(correction->isAncestorOf(edit(*w, "Edit52")));
+        for (const char* name : {"Edit52", "Edit53"}) {
+            QCOMPARE(w->findChildren<QLineEdit*>(name).size(), qsizetype(1));
+            QVERIFY(correction->isAncestorOf(edit(*w, name)));
+        }
     }
 
     void theSwapWithoutAJournal() {
