@@ -49,6 +49,21 @@ private slots:
         for (QAction* a : w->menuBar()->findChildren<QAction*>()) QVERIFY2(a->isEnabled(), qPrintable(a->text()));
     }
 
+    // The program finds its widgets by their component names: no two share one.
+    void everyComponentNameIsUnique() {
+        auto w = makeWindow();
+        QMap<QString, int> seen;
+        for (QObject* o : w->findChildren<QObject*>()) {
+            const QString name = o->objectName();
+            if (name.isEmpty() || name.startsWith("qt_") || !qobject_cast<QWidget*>(o)) continue;
+            ++seen[name];
+        }
+        QStringList twice;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > 1) twice << it.key();
+        QCOMPARE(twice, QStringList{});
+    }
+
     void everyPanelExistsAndStartsHidden() {
         auto w = makeWindow();
         for (const char* name : {"Panel_konyveles", "panel_szetvezetes", "Panel_kivonat", "panel_afabevallas", "Panel_bejel",
