@@ -550,22 +550,16 @@ private:
             if (edit->text() != text) failWith(QStringLiteral("%1 took %2").arg(describe(w), quoted(edit->text())));
             return;
         }
-        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        // A text box of either kind: its whole text replaced.
+        auto replaceText = [&](auto* m) {
             if (m->isReadOnly()) failWith(QStringLiteral("%1 is read-only").arg(describe(w)));
             QTextCursor cursor = m->textCursor();
             cursor.select(QTextCursor::Document);
             cursor.insertText(text);
             m->setTextCursor(cursor);
-            return;
-        }
-        if (auto* m = qobject_cast<QTextEdit*>(w)) {
-            if (m->isReadOnly()) failWith(QStringLiteral("%1 is read-only").arg(describe(w)));
-            QTextCursor cursor = m->textCursor();
-            cursor.select(QTextCursor::Document);
-            cursor.insertText(text);
-            m->setTextCursor(cursor);
-            return;
-        }
+        };
+        if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return replaceText(m);
+        if (auto* m = qobject_cast<QTextEdit*>(w)) return replaceText(m);
         if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
             s->selectAll();
             QTest::keyClicks(s, text);
