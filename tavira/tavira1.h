@@ -22,6 +22,10 @@ class QPushButton;
 class QKeyEvent;
 class QMenu;
 class QAction;
+namespace reports {
+class ReportFrame;
+struct ListSettings;
+}  // namespace reports
 
 // The values of TForm2::mode, the state of the main window's work.
 namespace modes {
@@ -280,7 +284,22 @@ public:
     void buildTrialBalancePanel();
     void Fknyvikivonat1Click();  // menu "Főkönyvi kivonat"
     void Fknyvikarton1Click();   // menu "Főkönyvi számla"
-    // (the report frame's and these lists' further members go here)
+
+    // The report frame's part of the window (reports/report_frame.cpp).
+    QString last_pdf_file;  // the temporary PDF of the last list
+    // The company block (company_data 1, 2, 3 and 7) with its corner at (x, y).
+    void Cegnev(reports::ReportFrame& canvas, int y, int x) const;
+    // A new empty file "_<number>.pdf" in current_folder that no other list
+    // holds; empty (and reported) when none can be made.
+    QString tmpfilenev();
+    // A document on current_printer, or in a new temporary PDF; nullptr when
+    // it could not be started (the reason is shown).
+    std::unique_ptr<reports::ReportFrame> beginReport(const reports::ListSettings& settings, bool toPrinter);
+    // Ends the document and opens a PDF in pdf_viewer; false when it failed
+    // (shown, and no viewer is started).
+    bool finishReport(reports::ReportFrame& frame);
+    // Today in the user's short date format, for the lists' date line.
+    QString reportDate() const;
 
     // Journal list (reports/journal_list.cpp).
     void buildJournalListPanel();

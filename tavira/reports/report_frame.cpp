@@ -1,0 +1,342 @@
+// The report frame (see report_frame.h) and its glue on the main window:
+// the company block, the temporary PDF file, the start and the end of a
+// document with its error boxes, and the viewer.
+#include "reports/report_frame.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/dialogs.h"
+#include "platform/programs.h"
+#include "platform/registry.h"
+#include "tavira1.h"
+
+namespace reports {
+
+int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+// ---- geometry -----------------------------------------------------------------------
+
+PageGeometry::PageGeometry(int pageWidth, int pageHeight, double lineFactor)
+    : width(pageWidth), height(pageHeight), lineHeight(roundHalfEven(pageHeight * lineFactor)) {}
+
+PageGeometry PageGeometry::pdf(Orientation orientation, double lineFactor) {
+    return orientation == Orientation::Portrait ? PageGeometry(595, 842, lineFactor) : PageGeometry(842, 595, lineFactor);
+}
+
+int PageGeometry::rowsPerPage(int firstBodyY) const {
+    if (lineHeight <= 0 || firstBodyY > breakLimit()) return 0;
+    return (breakLimit() - firstBodyY) / lineHeight + 1;
+}
+
+// ---- the frame ------------------------------------------------------------------------
+
+ReportFrame::ReportFrame(ListSettings settings)
+    : settings_(std::move(settings)), geometry_(PageGeometry::pdf(settings_.orientation, settings_.lineFactor)) {}
+
+ReportFrame::~ReportFrame() { abandon(); }
+
+QPainter& ReportFrame::painter() { return *painter_; }
+
+bool ReportFrame::beginPrinter(const QString& printerName, QString* error) {
+    abandon();
+    toPrinter_ = true;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printerName.isEmpty()) printer->setPrinterName(printerName);
+    printer->setDocName(settings_.jobName);
+    printer->setPageOrientation(settings_.orientation == Orientation::Portrait ? QPageLayout::Portrait
+                                                                               : QPageLayout::Landscape);
+    painter_ = std::make_unique<QPainter>();
+    if (!printer->isValid() || !painter_->begin(printer.get())) {
+        painter_.reset();
+        if (error)
+            *error = QStringLiteral("A nyomtató nem érhető el: ") +
+                     (printerName.isEmpty() ? QStringLiteral("alapértelmezett nyomtató") : printerName);
+        return false;
+    }
+    // W and H: the printable area in device pixels.
+    geometry_ = PageGeometry(printer->width(), printer->height(), settings_.lineFactor);
+    device_ = std::move(printer);
+    open_ = true;
+    pages_ = 0;
+    y = geometry_.startY();
+    resetFont();
+    return true;
+}
+
+bool ReportFrame::beginPdf(const QString& path, QString* error) {
+    abandon();
+    toPrinter_ = false;
+    pdfPath_ = path;
+    file_ = std::make_unique<QFile>(path);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = QStringLiteral("A PDF fájl nem írható: ") + path + " (" + file_->errorString() + ")";
+        file_.reset();
+        return false;
+    }
+    auto writer = std::make_unique<QPdfWriter>(file_.get());
+    writer->setResolution(72);  // one unit is one point
+    writer->setCreator(QStringLiteral("tavira"));
+    writer->setTitle(settings_.jobName);
+    writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                      settings_.orientation == Orientation::Portrait ? QPageLayout::Portrait
+                                                                                     : QPageLayout::Landscape,
+                                      QMarginsF(0, 0, 0, 0)));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer.get())) {
+        painter_.reset();
+        writer.reset();
+        file_->close();
+        file_.reset();
+        QFile::remove(path);
+        if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path;
+        return false;
+    }
+    geometry_ = PageGeometry::pdf(settings_.orientation, settings_.lineFactor);
+    device_ = std::move(writer);
+    open_ = true;
+    pages_ = 0;
+    y = geometry_.startY();
+    resetFont();
+    return true;
+}
+
+void ReportFrame::beforeRow(bool forceNewPage) {
+    if (forceNewPage || pages_ == 0 || geometry_.rowNeedsNewPage(y)) newPage();
+}
+
+void ReportFrame::ensureRoom(int lines) {
+    if (pages_ == 0 || !geometry_.fits(y, lines)) newPage();
+}
+
+void ReportFrame::newPage() {
+    if (!open_) return;
+    if (pages_ > 0) device_->newPage();
+    ++pages_;
+    // Every page starts with the frame's default font.
+    resetFont();
+    y = geometry_.y0();
+    if (header_) header_(*this);
+}
+
+void ReportFrame::resetFont() {
+    fontSize_ = 10;
+    bold_ = italic_ = underline_ = false;
+    applyFont();
+}
+
+void ReportFrame::applyFont() {
+    if (!painter_) return;
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(fontSize_);
+    f.setBold(bold_);
+    f.setItalic(italic_);
+    f.setUnderline(underline_);
+    painter_->setFont(f);
+}
+
+void ReportFrame::setFontSize(double points) {
+    fontSize_ = points;
+    applyFont();
+}
+
+void ReportFrame::setStyle(bool bold, bool italic, bool underline) {
+    bold_ = bold;
+    italic_ = italic;
+    underline_ = underline;
+    applyFont();
+}
+
+void ReportFrame::setBodyFont() {
+    bold_ = italic_ = underline_ = false;
+    fontSize_ = settings_.bodySize;
+    applyFont();
+}
+
+void ReportFrame::text(int x, int top, const QString& s, Align align) {
+    if (!painter_ || s.isEmpty()) return;
+    const QFontMetricsF m(painter_->font(), painter_->device());
+    double left = x;
+    if (align == Align::Right) left = x - m.horizontalAdvance(s);
+    else if (align == Align::Center) left = x - m.horizontalAdvance(s) / 2;
+    painter_->drawText(QPointF(left, top + m.ascent()), s);
+}
+
+void ReportFrame::rule(int v) {
+    if (!painter_) return;
+    const int at = v + geometry_.ruleOffset();
+    painter_->drawLine(geometry_.ruleLeft(), at, geometry_.ruleRight(), at);
+}
+
+void ReportFrame::companyBlock(const QStringList& lines, int top, int x) {
+    setFontSize(10);
+    const int step = geometry_.companyStep();
+    for (int i = 0; i < lines.size(); ++i) text(x, top + i * step, lines[i]);
+}
+
+void ReportFrame::dateAndPageLines(const QString& date) {
+    setFontSize(10);
+    const int x = geometry_.x(0.8);
+    text(x, geometry_.y0() - 5 * geometry_.lineHeight, QStringLiteral("Dátum:") + date);
+    text(x, geometry_.y0() - 4 * geometry_.lineHeight, QStringLiteral("Oldal  :  ") + QString::number(pages_));
+}
+
+void ReportFrame::title(const QString& s) {
+    setStyle(true);
+    setFontSize(14);
+    text(geometry_.x(0.5), geometry_.y0(), s, Align::Center);
+}
+
+bool ReportFrame::finish(QString* error) {
+    if (!open_) {
+        if (error) *error = QStringLiteral("Nincs megkezdett dokumentum");
+        return false;
+    }
+    open_ = false;
+    bool ok = painter_->end();
+    painter_.reset();
+    if (toPrinter_) {
+        auto* printer = static_cast<QPrinter*>(device_.get());
+        ok = ok && printer->printerState() != QPrinter::Error && printer->printerState() != QPrinter::Aborted;
+        device_.reset();
+        if (!ok && error) *error = QStringLiteral("A nyomtatás nem sikerült");
+        return ok;
+    }
+    device_.reset();  // the writer is done with the file
+    ok = ok && file_->flush() && file_->error() == QFileDevice::NoError;
+    const QString why = file_->errorString();
+    file_->close();
+    ok = ok && file_->error() == QFileDevice::NoError;
+    file_.reset();
+    if (ok && QFileInfo(pdfPath_).size() > 0) return true;
+    QFile::remove(pdfPath_);
+    if (error) *error = QStringLiteral("A PDF fájl nem menthető: ") + pdfPath_ + " (" + why + ")";
+    return false;
+}
+
+void ReportFrame::abandon() {
+    if (!open_) return;
+    open_ = false;
+    if (toPrinter_) static_cast<QPrinter*>(device_.get())->abort();
+    if (painter_) painter_->end();
+    painter_.reset();
+    device_.reset();
+    if (file_) {
+        file_->close();
+        file_.reset();
+        QFile::remove(pdfPath_);
+    }
+}
+
+// ---- the temporary file and the viewer ---------------------------------------------------
+
+QString createTemporaryPdf(const QString& folder, QString* error, const std::function<quint32()>& draw) {
+    const QDir dir(folder);
+    // Enough tries to pass any number of leftovers; a folder that takes no
+    // file at all fails at once.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const quint32 number = draw ? draw() : QRandomGenerator::global()->bounded(99999999u);
+        const QString path = dir.filePath(QStringLiteral("_%1.pdf").arg(number));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;  // O_EXCL: no other report has it
+        if (!QFileInfo::exists(path)) {
+            if (error) *error = QStringLiteral("Az ideiglenes PDF fájl nem hozható létre: ") + path + " (" + f.errorString() + ")";
+            return {};
+        }
+    }
+    if (error) *error = QStringLiteral("Nincs szabad név ideiglenes PDF fájlnak itt: ") + folder;
+    return {};
+}
+
+QString viewerOptions(int screenWidth) {
+    return screenWidth >= 1250 ? QStringLiteral("/A zoom=100 ") : QStringLiteral("/A zoom=80 ");
+}
+
+ViewerStart viewerStart(const QString& viewer, bool viewerInstalled, int screenWidth, const QString& file) {
+    if (!viewerInstalled) return {QString(), {file}};
+    QStringList arguments = viewerOptions(screenWidth).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    arguments << file;
+    return {viewer, arguments};
+}
+
+namespace {
+ViewerStarter& starter() {
+    static ViewerStarter s;
+    return s;
+}
+}  // namespace
+
+void setViewerStarter(ViewerStarter s) { starter() = std::move(s); }
+
+bool openInViewer(const QString& viewer, const QString& file, int screenWidth) {
+    if (!QFileInfo(file).isFile()) return false;
+    const ViewerStart start =
+        viewerStart(viewer, !viewer.trimmed().isEmpty() && platform::programs::available(viewer), screenWidth, file);
+    if (starter()) return starter()(start);
+    if (start.program.isEmpty()) return platform::programs::openDocument(file);
+    return platform::programs::start(start.program, start.arguments);
+}
+
+}  // namespace reports
+
+// ---- the main window's part -------------------------------------------------------------
+
+void TForm2::Cegnev(reports::ReportFrame& canvas, int y, int x) const {
+    canvas.companyBlock({company_data[1], company_data[2], company_data[3], company_data[7]}, y, x);
+}
+
+QString TForm2::tmpfilenev() {
+    QString error;
+    const QString path = reports::createTemporaryPdf(current_folder, &error);
+    if (path.isEmpty()) platform::dialogs::error(this, error);
+    return path;
+}
+
+std::unique_ptr<reports::ReportFrame> TForm2::beginReport(const reports::ListSettings& settings, bool toPrinter) {
+    auto frame = std::make_unique<reports::ReportFrame>(settings);
+    QString error;
+    if (toPrinter) {
+        if (!frame->beginPrinter(current_printer, &error)) {
+            platform::dialogs::error(this, error);
+            return nullptr;
+        }
+        return frame;
+    }
+    const QString file = tmpfilenev();
+    if (file.isEmpty()) return nullptr;
+    if (!frame->beginPdf(file, &error)) {
+        QFile::remove(file);
+        platform::dialogs::error(this, error);
+        return nullptr;
+    }
+    return frame;
+}
+
+bool TForm2::finishReport(reports::ReportFrame& frame) {
+    QString error;
+    if (!frame.finish(&error)) {
+        // Reported; no viewer is started on a file that is not there.
+        platform::dialogs::error(this, error);
+        return false;
+    }
+    if (frame.toPrinter()) return true;
+    last_pdf_file = frame.pdfPath();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    reports::openInViewer(pdf_viewer, last_pdf_file, s ? s->geometry().width() : 0);
+    return true;
+}
+
+QString TForm2::reportDate() const { return QDate::currentDate().toString(platform::registry::shortDateFormat()); }

@@ -1,0 +1,201 @@
+// The report frame: what every list of the program shares when it draws its
+// rows on the printer or into a PDF document.
+//
+// One code path for both targets: a QPainter on a QPrinter (the chosen
+// printer) or on a QPdfWriter (A4, 72 units an inch, so that one unit is one
+// point).  Every position is a fraction of the page's width W or height H,
+// rounded half to even.  A list supplies its page header (drawn on every new
+// page; it sets y to the first body line) and draws its rows:
+//
+//     reports::ReportFrame frame({"Főkönyvi kivonat", Orientation::Portrait, 0.018, 8});
+//     frame.beginPdf(path, &error);               // or beginPrinter(name, &error)
+//     frame.setPageHeader([&](ReportFrame& f) { ...; f.y = f.geometry().lineY(7); });
+//     for (row : rows) {
+//         frame.beforeRow(row is a "0" row);      // the page-break rule
+//         frame.ensureRoom();                     // before every further line of the row
+//         frame.text(x, frame.y, cell);  frame.down();
+//     }
+//     frame.finish(&error);
+//
+// In TForm2, beginReport() and finishReport() (report_frame.cpp) add the
+// temporary PDF file, the error boxes and the viewer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPagedPaintDevice;
+class QFile;
+
+namespace reports {
+
+// Round to the nearest whole number, exact halves to the even one.
+int roundHalfEven(double value);
+
+enum class Orientation { Portrait, Landscape };
+enum class Align { Left, Right, Center };
+
+// The geometry of a page as the lists compute it.
+struct PageGeometry {
+    PageGeometry(int pageWidth, int pageHeight, double lineFactor);
+    // The PDF page: A4 in points, 595 x 842 (portrait) or 842 x 595.
+    static PageGeometry pdf(Orientation orientation, double lineFactor);
+
+    int width;       // W
+    int height;      // H
+    int lineHeight;  // Round(H x lineFactor)
+
+    int x(double fraction) const { return roundHalfEven(width * fraction); }
+    int y0() const { return roundHalfEven(height * 0.12); }  // the title's line
+    int lineY(int lines) const { return y0() + lines * lineHeight; }  // y0 + n lines
+    // A y below the page: the first row always opens page 1.
+    int startY() const { return roundHalfEven(height + lineHeight); }
+    // A row drawn at a y beyond this starts a new page first.
+    int breakLimit() const { return roundHalfEven(height - 3.0 * lineHeight); }
+    bool rowNeedsNewPage(int y) const { return y > breakLimit(); }
+    // Whether `lines` lines from y still end on the page.
+    bool fits(int y, int lines = 1) const { return y + lines * lineHeight <= height; }
+    // Rows of one line that a page takes when its body starts at firstBodyY.
+    int rowsPerPage(int firstBodyY) const;
+
+    // Rules: a line from ruleLeft to ruleRight, ruleOffset below the text line
+    // (a fraction of the width, not of the height).
+    int ruleLeft() const { return x(0.01); }
+    int ruleRight() const { return x(0.99); }
+    int ruleOffset() const { return x(0.0101); }
+    // The company block: its corner and its line step.
+    int companyX() const { return x(0.05); }
+    int companyY() const { return roundHalfEven(height * 0.03); }
+    int companyStep() const { return roundHalfEven(height / 57.0); }
+};
+
+// What differs between the lists in the frame.
+struct ListSettings {
+    QString jobName;  // the print job's and the PDF's title
+    Orientation orientation = Orientation::Portrait;
+    double lineFactor = 0.018;
+    int bodySize = 8;
+};
+
+class ReportFrame {
+public:
+    explicit ReportFrame(ListSettings settings);
+    ~ReportFrame();  // a document that was not finished is abandoned
+    ReportFrame(const ReportFrame&) = delete;
+    ReportFrame& operator=(const ReportFrame&) = delete;
+
+    // Starts the document; false with a message in *error when it cannot.
+    // An empty printer name is the system's default printer.
+    bool beginPrinter(const QString& printerName, QString* error);
+    // Draws into the existing file at path (it is overwritten).
+    bool beginPdf(const QString& path, QString* error);
+
+    bool toPrinter() const { return toPrinter_; }
+    QString pdfPath() const { return pdfPath_; }
+    const PageGeometry& geometry() const { return geometry_; }
+    const ListSettings& settings() const { return settings_; }
+    int lineHeight() const { return geometry_.lineHeight; }
+    QPainter& painter();
+
+    // Drawn at the top of every new page; it draws the page header and sets y
+    // to the list's first body line.  May be replaced between pages (a
+    // summary page with a header of its own).
+    void setPageHeader(std::function<void(ReportFrame&)> header) { header_ = std::move(header); }
+
+    // The current vertical position; below the page until the first row.
+    int y = 0;
+    // The number of the current page (0 before the first).
+    int page() const { return pages_; }
+
+    // The page-break rule, before each row: a new page when y is past the
+    // limit, or when forced (the lists' "0" row rule).
+    void beforeRow(bool forceNewPage = false);
+    // Before every further line that a row, a group or a closing block draws:
+    // a new page first when `lines` lines from y would not end on this page.
+    // The frame never draws a line below the page.
+    void ensureRoom(int lines = 1);
+    // Starts a new page (the first one when none is open) and draws the header.
+    void newPage();
+    void down(int lines = 1) { y += lines * geometry_.lineHeight; }
+
+    // Fonts: the typeface is "Arial" (metric-compatible Liberation Sans on
+    // Linux), which carries every Hungarian letter.
+    void setFontSize(double points);
+    void setStyle(bool bold, bool italic = false, bool underline = false);
+    void setBodyFont();  // normal style at the list's body size
+    // Text with its top at y, left-aligned at x, right-aligned or centred on x.
+    void text(int x, int y, const QString& text, Align align = Align::Left);
+    // A rule for the text line at v.
+    void rule(int v);
+
+    // Parts of the page header.
+    // The company block: the lines at size 10, in the style the page holds,
+    // one companyStep apart, from (x, y).
+    void companyBlock(const QStringList& lines, int y, int x);
+    // "Dátum:" and "Oldal  :  " with the page number at Round(W x 0.8), five
+    // and four lines above y0, size 10.
+    void dateAndPageLines(const QString& date);
+    // The title: bold, size 14, centred on the page at y0.
+    void title(const QString& text);
+
+    // Ends the print job or writes the PDF; false with a message in *error
+    // when it failed (a PDF that could not be written is removed).
+    bool finish(QString* error);
+    // Ends the document without using it: the print job is cancelled, the PDF removed.
+    void abandon();
+
+private:
+    void resetFont();
+    void applyFont();
+
+    ListSettings settings_;
+    PageGeometry geometry_;
+    bool toPrinter_ = false;
+    QString pdfPath_;
+    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QPagedPaintDevice> device_;
+    std::unique_ptr<QPainter> painter_;
+    std::function<void(ReportFrame&)> header_;
+    int pages_ = 0;
+    bool open_ = false;
+    double fontSize_ = 10;
+    bool bold_ = false, italic_ = false, underline_ = false;
+};
+
+// ---- the temporary PDF file and the viewer ---------------------------------
+
+// Creates a new empty file "_<number>.pdf" in folder, never one that exists
+// (exclusive creation; another number is drawn while the name is taken).
+// Returns its path, or an empty text with a message in *error.  draw gives
+// the numbers (0 to 99 999 998); random by default.
+QString createTemporaryPdf(const QString& folder, QString* error, const std::function<quint32()>& draw = {});
+
+// The viewer's options by the screen's width: "/A zoom=100 " from 1250
+// pixels up, else "/A zoom=80 ".
+QString viewerOptions(int screenWidth);
+
+// How a PDF is opened: the viewer with its options and the file when it is
+// installed, else the desktop's default application (program empty) with
+// the file alone.
+struct ViewerStart {
+    QString program;
+    QStringList arguments;
+    bool operator==(const ViewerStart&) const = default;
+};
+ViewerStart viewerStart(const QString& viewer, bool viewerInstalled, int screenWidth, const QString& file);
+
+// Starts the viewer on an existing file and does not wait for it; false
+// when the file is missing or nothing could be started.
+bool openInViewer(const QString& viewer, const QString& file, int screenWidth);
+
+// Replaces the start of the viewer (tests record it instead); an empty
+// function restores the real start.
+using ViewerStarter = std::function<bool(const ViewerStart&)>;
+void setViewerStarter(ViewerStarter starter);
+
+}  // namespace reports
