@@ -250,13 +250,23 @@ public:
     // Settlement by hand (posting/settlement_screen.cpp).
     void buildSettlementPanel();
     void sszevezets1Click();  // menu "Összevezetés"
-    // (the settlement screen's further handlers and state go here)
+    void Edit29Change();      // partner search
+    void DBGrid3CellClick();  // a click in the partner grid starts the pick again
+    void DBGrid4DblClick();   // the first pick, or the second pick and its proposal
+    void Edit34Change();      // the amount's check
+    void Button10Click();     // "Rögzít"
+    void Button11Click();     // "Kilép"
+    static QString BoolToStr(bool value);  // "True" or "False", as filter texts write them
+    QString anchor_line_no;         // line number of the first line; anchor_entry_no holds its posting number
+    bool settlement_side = false;   // the side flag of the first line
 
     // Deletion of the last posting (posting/deletion.cpp).
     void buildDeletionPanel();
     void Knyvelstrlse1Click();  // menu "Könyvelés törlése"
     void Button24Click();       // "Törlés"
-    // (further handlers of the deletion go here)
+    // The posting the panel shows and the record of its last line (-1: none).
+    int64_t deletion_posting = 0;
+    int64_t deletion_last_recno = -1;
 
     // Corrections of postings (posting/correction.cpp).
     void buildCorrectionPanel();
