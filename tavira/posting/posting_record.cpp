@@ -17,6 +17,7 @@
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
+#include "company/settings_rows.h"
 #include "tavira1.h"
 
 namespace {
@@ -160,16 +161,8 @@ bool TForm2::recordChecks() {
 bool TForm2::reloadPostingSettings() {
     namespace keys = tables::layout::settings;
     Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
-    tables::Table& t = Table4.table();
     tables::Cursor& c = Table4.cursor();
-    if (!c.locate({{"megnevezes", std::string(keys::kCurrentMonth)}})) {
-        tables::Record r = t.blankRecord();
-        r.set("megnevezes", std::string(keys::kCurrentMonth));
-        r.set("ertek1", 1);
-        t.append(r);
-        c.locate({{"megnevezes", std::string(keys::kCurrentMonth)}});
-    }
-    current_month = c.getInt("ertek1");
+    current_month = settings_rows::currentMonth(Table4.table());
     auto value = [&](std::string_view key) -> std::optional<QString> {
         if (!c.locate({{"szoveg", std::string(key)}})) return std::nullopt;
         return QString::fromStdString(c.getText("megnevezes")).trimmed();

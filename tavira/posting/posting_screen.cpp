@@ -43,6 +43,7 @@
 #include "tables/layouts.h"
 #include "panel_widgets.h"
 #include "tables/schema.h"
+#include "company/settings_rows.h"
 #include "tavira1.h"
 
 namespace {
@@ -558,16 +559,7 @@ void TForm2::Knyvels1Click() {
     QString month;
     try {
         Table4.openFile(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
-        tables::Cursor& c = Table4.cursor();
-        const std::string key(layout::settings::kCurrentMonth);
-        if (!c.locate({{"megnevezes", key}})) {
-            tables::Record r = Table4.table().blankRecord();
-            r.set("megnevezes", key);
-            r.set("ertek1", 1);
-            Table4.table().append(r);
-            c.locate({{"megnevezes", key}});
-        }
-        month = QString::number(c.get("ertek1").asInt());
+        month = QString::number(settings_rows::currentMonth(Table4.table()));
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
