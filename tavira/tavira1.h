@@ -318,7 +318,12 @@ public:
 
     // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
     void buildVatTablePanel();
-    void FAtbla1Click();  // menu "ÁFA tábla"
+    void FAtbla1Click();     // menu "ÁFA tábla"
+    void ComboBox1Change();  // the kind: "Fordítottan adózó" takes the reclaimable side and hides the choice
+    void Button23Click();    // "Lista készítés": report_header and report_rows, then afatabla
+    // Draws report_rows as the VAT table (the last row holds the two VAT
+    // accounts' totals); false when the document failed (shown).
+    bool afatabla();
     void buildVatReturnPanel();
     void FAbevalls1Click();  // menu "ÁFA bevallás"
     void Button39Click();    // "Bevallás készítése"

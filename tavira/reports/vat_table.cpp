@@ -1,5 +1,261 @@
-// The VAT table.
+// The VAT table ("ÁFA tábla") and its panel Panel_afa: the kind, the months,
+// the side and the account prefix are chosen, the lines are selected by
+// vat_table_logic into the report arrays, and afatabla draws them in
+// landscape through the report frame.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "panel_widgets.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "reports/report_frame.h"
+#include "reports/vat_table_logic.h"
+#include "tables/layouts.h"
 #include "tavira1.h"
 
-void TForm2::buildVatTablePanel() {}
-void TForm2::FAtbla1Click() {}
+namespace vt = reports::vat_table;
+using reports::Align;
+using reports::ReportFrame;
+
+namespace {
+
+const QString kPanel = QStringLiteral("Panel_afa");
+
+QComboBox* newList(QWidget* panel, const char* name) {
+    auto* box = new QComboBox(panel);
+    box->setObjectName(QString::fromUtf8(name));
+    box->setEditable(true);  // every list takes typed text too
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setMinimumContentsLength(16);
+    return box;
+}
+
+// The box's items from the list, the first one chosen; no change is reported.
+void fillList(QComboBox* box, const QStringList& items) {
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    if (items.isEmpty()) box->setEditText(QString());
+}
+
+// Chooses the item of that text, or types it when the list lacks it.
+void choose(QComboBox* box, const QString& text) {
+    const int i = box->findText(text);
+    if (i >= 0) box->setCurrentIndex(i);
+    else box->setEditText(text);
+}
+
+QString cellOf(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
+
+QString headerCell(const std::vector<std::vector<QString>>& header, size_t row) {
+    return row < header.size() ? cellOf(header[row], 1) : QString();
+}
+
+}  // namespace
+
+void TForm2::buildVatTablePanel() {
+    using namespace panel_widgets;
+    QWidget* p = panel(kPanel);
+    auto* outer = new QVBoxLayout(p);
+    auto* form = new QFormLayout;
+    QComboBox* kind = newList(p, "ComboBox1");
+    QComboBox* start = newList(p, "ComboBox2");
+    QComboBox* count = newList(p, "ComboBox4");
+    QComboBox* side = newList(p, "ComboBox5");
+    QComboBox* prefix = newList(p, "ComboBox6");
+    form->addRow(newLabel(p, QStringLiteral("ÁFA tipus"), kind), kind);
+    form->addRow(newLabel(p, QStringLiteral("Kezdő hónap"), start), start);
+    form->addRow(newLabel(p, QStringLiteral("Hónapok száma"), count), count);
+    form->addRow(newLabel(p, QStringLiteral("Lista tipusa"), side), side);
+    form->addRow(newLabel(p, QStringLiteral("Számlaszám"), prefix), prefix);
+    outer->addLayout(form);
+
+    auto* printer = new QCheckBox(QStringLiteral("Nyomtatóra"), p);
+    printer->setObjectName(QStringLiteral("CheckBox10"));
+    outer->addWidget(printer);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* make = addButton(p, buttons, QStringLiteral("Lista készítés"), QStringLiteral("Button23"));
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    outer->addStretch();
+    QWidget::setTabOrder(kind, start);
+    QWidget::setTabOrder(start, count);
+    QWidget::setTabOrder(count, side);
+    QWidget::setTabOrder(side, prefix);
+    QWidget::setTabOrder(prefix, printer);
+    QWidget::setTabOrder(printer, make);
+    // A kind chosen or typed by the user; the menu's reset is not one.
+    connect(kind, &QComboBox::currentTextChanged, this, &TForm2::ComboBox1Change);
+    connect(make, &QPushButton::clicked, this, &TForm2::Button23Click);
+}
+
+void TForm2::FAtbla1Click() {
+    // The lists as the company's opening set them; each on its first item.
+    // The side list keeps its visibility: only a change of kind sets it.
+    fillList(widget<QComboBox>("ComboBox1"), vat_screen_lists.kinds);
+    fillList(widget<QComboBox>("ComboBox2"), vat_screen_lists.startMonths);
+    fillList(widget<QComboBox>("ComboBox4"), vat_screen_lists.monthCounts);
+    fillList(widget<QComboBox>("ComboBox5"), vat_screen_lists.listKinds);
+    fillList(widget<QComboBox>("ComboBox6"), {});
+    widget<QCheckBox>("CheckBox10")->setChecked(false);
+    panel(kPanel)->show();
+}
+
+void TForm2::ComboBox1Change() {
+    auto* side = widget<QComboBox>("ComboBox5");
+    if (widget<QComboBox>("ComboBox1")->currentText() == vt::kReverseCharge) {
+        choose(side, vt::kReclaimable);
+        side->hide();
+    } else {
+        side->show();
+    }
+}
+
+void TForm2::Button23Click() {
+    const vt::Choice choice{widget<QComboBox>("ComboBox1")->currentText(), widget<QComboBox>("ComboBox2")->currentText(),
+                            widget<QComboBox>("ComboBox4")->currentText(), widget<QComboBox>("ComboBox5")->currentText(),
+                            widget<QComboBox>("ComboBox6")->currentText()};
+
+    // The two VAT accounts as the settings table holds them now.
+    vt::VatAccounts accounts;
+    try {
+        const auto& name = tables::layout::kSettings;
+        Table4.openFile(companyFile(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                        tables::OpenMode::Shared);
+        accounts = vt::readVatAccounts(Table4.table());
+        Table4.close();
+        Table4.clearFile();
+    } catch (const std::exception& e) {
+        Table4.close();
+        Table4.clearFile();
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+
+    try {
+        if (!Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        // With what other users posted since.
+        Table1.refresh();
+        vt::Listing listing =
+            vt::build(Table1.table(), vt::selection(choice), accounts, platform::registry::shortDateFormat());
+        report_header = vt::header(choice);
+        report_rows = std::move(listing.rows);
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    afatabla();
+}
+
+bool TForm2::afatabla() {
+    const bool toPrinter = widget<QCheckBox>("CheckBox10")->isChecked();
+    std::unique_ptr<ReportFrame> frame =
+        beginReport({QStringLiteral("Áfa tábla"), reports::Orientation::Landscape, 0.028, 5}, toPrinter);
+    if (!frame) return false;
+    const reports::PageGeometry& g = frame->geometry();
+    const int halfLine = reports::roundHalfEven(g.lineHeight / 2.0);
+    const QString title = headerCell(report_header, 1);
+    const QString period = headerCell(report_header, 2);
+
+    struct Heading {
+        QString text;
+        double x;
+        bool lower = false;  // half a line lower
+    };
+    const std::vector<Heading> first = {
+        {QStringLiteral("Ikt."), 0.03},
+        {QStringLiteral("Bizonylat"), 0.133},
+        {QStringLiteral("Fök.száml."), 0.26},
+        {QStringLiteral("Ügyfél neve"), 0.3507, true},
+        {QStringLiteral("Telj."), 0.4376},
+        {QStringLiteral("Megnevezés"), 0.5276, true},
+        {QStringLiteral("Összeg"), 0.61, true},
+        {headerCell(report_header, 3), 0.68},
+        {headerCell(report_header, 5), 0.76},
+        {headerCell(report_header, 7), 0.84},
+        {QStringLiteral("ÁFA"), 0.9},
+        {headerCell(report_header, 9), 0.96},
+    };
+    const std::vector<Heading> second = {
+        {QStringLiteral("szám"), 0.03},   {QStringLiteral("száma"), 0.093}, {QStringLiteral("kelte"), 0.1739},
+        {QStringLiteral("kelte"), 0.2376}, {QStringLiteral("száma"), 0.2739}, {QStringLiteral("dátuma"), 0.4376},
+        {QStringLiteral("alap"), 0.66},   {QStringLiteral("áfa"), 0.7},     {QStringLiteral("alap"), 0.74},
+        {QStringLiteral("áfa"), 0.78},    {QStringLiteral("alap"), 0.82},   {QStringLiteral("áfa"), 0.86},
+        {QStringLiteral("mentes"), 0.9},  {QStringLiteral("alap"), 0.94},   {QStringLiteral("áfa"), 0.98},
+    };
+
+    frame->setPageHeader([&](ReportFrame& f) {
+        Cegnev(f, g.companyY(), g.companyX());
+        f.title(title);  // bold from here to the column headings
+        f.setFontSize(5);
+        f.text(g.x(0.0186), g.lineY(3), period);
+        f.rule(g.lineY(4));
+        for (const Heading& h : first) f.text(g.x(h.x), g.lineY(5) + (h.lower ? halfLine : 0), h.text, Align::Center);
+        for (const Heading& h : second) f.text(g.x(h.x), g.lineY(6), h.text, Align::Center);
+        f.rule(g.lineY(7));
+        f.setBodyFont();
+        f.y = g.lineY(8);
+    });
+
+    // The amount columns' right edges.
+    const std::array<double, vt::kAmountColumns> amountFractions = {0.63, 0.67, 0.71, 0.75, 0.79,
+                                                                     0.83, 0.87, 0.91, 0.95, 0.99};
+    std::array<int, vt::kAmountColumns> amountX{};
+    for (size_t c = 0; c < amountX.size(); ++c) amountX[c] = g.x(amountFractions[c]);
+
+    // Every row but the last is a line; the last is the totals row.
+    const size_t lines = report_rows.empty() ? 0 : report_rows.size() - 1;
+    for (size_t i = 0; i < lines; ++i) {
+        const std::vector<QString>& r = report_rows[i];
+        frame->beforeRow(cellOf(r, 1).trimmed() == QLatin1String("0"));
+        ReportFrame& f = *frame;
+        f.text(g.x(0.0451), f.y, cellOf(r, 1).trimmed(), Align::Right);
+        const QString document = cellOf(r, 2).trimmed();
+        if (document.size() > 20) f.setFontSize(4);
+        f.text(g.x(0.1504), f.y, document, Align::Right);
+        f.setBodyFont();
+        f.text(g.x(0.2032), f.y, cellOf(r, 3), Align::Right);
+        f.text(g.x(0.2541), f.y, cellOf(r, 5).trimmed(), Align::Right);
+        f.text(g.x(0.3032), f.y, cellOf(r, 6), Align::Right);
+        f.text(g.x(0.3141), f.y, cellOf(r, 7).trimmed());
+        f.text(g.x(0.4241), f.y, cellOf(r, 8).trimmed());
+        f.setFontSize(4);
+        f.text(g.x(0.48), f.y, cellOf(r, 9).trimmed().left(20));
+        f.setBodyFont();
+        for (size_t c = 0; c < amountX.size(); ++c)
+            f.text(amountX[c], f.y, cellOf(r, vt::cell::kFirstAmount + c).trimmed(), Align::Right);
+        f.down();
+    }
+
+    // The totals block: six lines kept together on a page, so that none of
+    // them falls below the page's edge.
+    const std::vector<QString> totals = report_rows.empty() ? std::vector<QString>() : report_rows.back();
+    const std::array<int64_t, vt::kAmountColumns> sums = vt::columnSums(report_rows);
+    frame->beforeRow(cellOf(totals, 1).trimmed() == QLatin1String("0"));
+    frame->ensureRoom(6);
+    ReportFrame& f = *frame;
+    f.setBodyFont();
+    f.rule(f.y);
+    f.down();
+    f.text(g.x(0.2241), f.y, QStringLiteral("Ö  S  S  Z  E  S  E  N"));
+    for (size_t c = 0; c < amountX.size(); ++c) f.text(amountX[c], f.y, QString::number(sums[c]), Align::Right);
+    f.down();
+    f.rule(f.y);
+    f.down(2);
+    f.text(g.x(0.1504), f.y, QStringLiteral("Befizetendő Áfa számlaszámra könyvelt tételek       :"));
+    f.text(g.x(0.4241), f.y, cellOf(totals, 2), Align::Right);
+    f.down();
+    f.text(g.x(0.1504), f.y, QStringLiteral("Visszaigényelhető Áfa számlaszámra könyvelt tételek :"));
+    f.text(g.x(0.4241), f.y, cellOf(totals, 3), Align::Right);
+    f.down();
+    return finishReport(*frame);
+}
