@@ -313,8 +313,10 @@ public:
 
     // Journal list (reports/journal_list.cpp).
     void buildJournalListPanel();
-    void Napl1Click();  // menu "Napló"
-    // (further members of the journal list go here)
+    void Napl1Click();    // menu "Napló"
+    void Button20Click();  // "Napló készítése"
+    // Draws report_rows as the journal list; false when the document failed.
+    bool naplo();
 
     // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
     void buildVatTablePanel();

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
+#include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
 #include "posting/settlement_undo.h"
 #include "table_upgrades.h"
@@ -143,6 +144,8 @@ void TForm2::openJournalFirstPass() {
         // A posting written whole whose open items did not get their links back yet.
         posting::completeLastPosting(t);
     }
+    // A settlement by hand that stopped between its two lines.
+    settlement::completeInterruptedSettlement(t);
     Table1.close();
     upgrades::upgradeJournalFirstPass(journal);
     Table1.clearFile();
