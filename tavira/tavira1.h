@@ -294,6 +294,12 @@ public:
     void buildTrialBalancePanel();
     void Fknyvikivonat1Click();  // menu "Főkönyvi kivonat"
     void Fknyvikarton1Click();   // menu "Főkönyvi számla"
+    // Button19: the trial balance, or the ledger card when its caption is "Karton készítése".
+    void Button19Click();
+    void buildLedgerCard();  // Button19 with the caption "Karton készítése" (ledger_card.cpp)
+    // Draws report_rows as the trial balance; result_totals: [0] the debit and
+    // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
+    bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);
 
     // The report frame's part of the window (reports/report_frame.cpp).
     QString last_pdf_file;  // the temporary PDF of the last list

@@ -1,5 +1,304 @@
-// The trial balance.
+// The trial balance ("Főkönyvi kivonat") and its panel Panel_kivonat, which the
+// ledger card shares: the months, the account bounds, the target and the
+// progress.  The figures are computed by trial_balance_logic; this file reads
+// the panel, fills the report arrays and draws them through the report frame.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <optional>
+#include <stdexcept>
+
+#include "panel_widgets.h"
+#include "platform/dialogs.h"
+#include "reports/report_frame.h"
+#include "reports/trial_balance_logic.h"
 #include "tavira1.h"
 
-void TForm2::buildTrialBalancePanel() {}
-void TForm2::Fknyvikivonat1Click() {}
+namespace tb = reports::trial_balance;
+using reports::Align;
+using reports::ReportFrame;
+
+namespace {
+
+const QString kPanel = QStringLiteral("Panel_kivonat");
+const QString kTrialBalanceCaption = QStringLiteral("Kivonat készítése");
+const QString kLedgerCardCaption = QStringLiteral("Karton készítése");
+const QString kTitle = QStringLiteral("Főkönyvi kivonat");
+const QString kNoData = QStringLiteral("Nincs megjelenítendő adat");
+
+// A lookup box over the chart: the list shows "number name", a choice puts
+// the number into the edit.
+QComboBox* newAccountBox(QWidget* parent, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    c->setMaxVisibleItems(20);
+    c->setMinimumContentsLength(10);
+    QObject::connect(c, &QComboBox::activated, c, [c](int index) {
+        if (index >= 0) c->setEditText(c->itemData(index).toString());
+    });
+    return c;
+}
+
+// The chart's accounts in account-number order; the typed text stays.
+void fillAccountBox(QComboBox* box, TableComponent& chart) {
+    const QString text = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    if (chart.isOpen()) {
+        tables::Table& t = chart.table();
+        if (tables::Tag* tag = t.tag("szamlaszam")) {
+            const int number = t.requireField("szamlaszam");
+            const int name = t.requireField("szamlanev");
+            for (uint32_t r : tag->order()) {
+                if (t.isDeleted(r)) continue;
+                const QString n = QString::fromStdString(t.getText(r, number)).trimmed();
+                const QString a = QString::fromStdString(t.getText(r, name)).trimmed();
+                box->addItem(a.isEmpty() ? n : n + QLatin1Char(' ') + a, n);
+            }
+        }
+    }
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+// A bound box's account: its text up to the first blank, trimmed.
+QString boundOf(const QComboBox* box, const QString& whenEmpty) {
+    const QString text = box->currentText().trimmed();
+    const QString number = text.section(QLatin1Char(' '), 0, 0);
+    return number.isEmpty() ? whenEmpty : number;
+}
+
+QString cell(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
+
+QString amount(int64_t value) { return QString::number(value); }
+
+}  // namespace
+
+void TForm2::buildTrialBalancePanel() {
+    using namespace panel_widgets;
+    QWidget* p = panel(kPanel);
+    auto* outer = new QVBoxLayout(p);
+    auto* form = new QFormLayout;
+    auto* first = new QComboBox(p);
+    first->setObjectName(QStringLiteral("ComboBox9"));
+    auto* last = new QComboBox(p);
+    last->setObjectName(QStringLiteral("ComboBox10"));
+    // The twelve month names; a box takes no other text.
+    first->addItems(tb::monthNames());
+    last->addItems(tb::monthNames());
+    QComboBox* from = newAccountBox(p, "DBLookupCombo3");
+    QComboBox* to = newAccountBox(p, "DBLookupCombo5");
+    useWholeNumberKeys(from);
+    useWholeNumberKeys(to);
+    form->addRow(newLabel(p, QStringLiteral("Kezdő könyvelési hónap"), first), first);
+    form->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési hónap"), last), last);
+    form->addRow(newLabel(p, QStringLiteral("Kezdő számlaszám"), from), from);
+    form->addRow(newLabel(p, QStringLiteral("Végső számlaszám"), to), to);
+    outer->addLayout(form);
+
+    auto* print = new QCheckBox(QStringLiteral("Nyomtatás"), p);
+    print->setObjectName(QStringLiteral("CheckBox3"));
+    outer->addWidget(print);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* make = addButton(p, buttons, kTrialBalanceCaption, QStringLiteral("Button19"));
+    buttons->addStretch();
+    outer->addLayout(buttons);
+
+    auto* bar = new QProgressBar(p);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(newLabel(p, QStringLiteral("Feldolgozva"), bar));
+    barRow->addWidget(bar, 1);
+    outer->addLayout(barRow);
+    outer->addStretch();
+    QWidget::setTabOrder(first, last);
+    QWidget::setTabOrder(last, from);
+    QWidget::setTabOrder(from, to);
+    QWidget::setTabOrder(to, print);
+    QWidget::setTabOrder(print, make);
+    connect(make, &QPushButton::clicked, this, &TForm2::Button19Click);
+}
+
+void TForm2::Fknyvikivonat1Click() {
+    auto* bar = widget<QProgressBar>("ProgressBar1");
+    bar->setValue(0);
+    repaint();
+    widget<QComboBox>("ComboBox9")->setCurrentIndex(0);
+    widget<QComboBox>("ComboBox10")->setCurrentIndex(11);
+    widget<QPushButton>("Button19")->setText(kTrialBalanceCaption);
+    // The bounds keep their texts; their lists follow the chart.
+    fillAccountBox(widget<QComboBox>("DBLookupCombo3"), Table2);
+    fillAccountBox(widget<QComboBox>("DBLookupCombo5"), Table2);
+    panel(kPanel)->show();
+}
+
+void TForm2::Button19Click() {
+    if (widget<QPushButton>("Button19")->text() == kLedgerCardCaption) {
+        buildLedgerCard();
+        return;
+    }
+    auto* bar = widget<QProgressBar>("ProgressBar1");
+    try {
+        if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        // The journal again, with what other programs wrote since.
+        Table1.reopen();
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->repaint();
+
+        tb::Window window;
+        window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
+        window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
+        window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
+        window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
+        report_header.assign(2, std::vector<QString>());
+        report_header[1].assign(4, QString());
+        const QStringList& months = tb::monthNames();
+        report_header[1][2] = months.value(window.firstMonth - 1);
+        report_header[1][3] = months.value(window.lastMonth - 1);
+        report_rows.assign(1, std::vector<QString>(5));
+
+        // A long journal keeps the bar moving and the window painted; no
+        // input is taken meanwhile.
+        const tb::Figures figures =
+            tb::build(Table1.table(), Table2.table(), window, [bar](uint64_t done, uint64_t total) {
+                bar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        for (const tb::AccountRow& r : figures.rows)
+            report_rows.push_back({QString(), r.account, r.name, amount(r.debit), amount(r.credit)});
+        // The end row, never drawn.
+        const tb::AccountRow end = figures.rows.empty() ? tb::AccountRow{} : figures.rows.back();
+        report_rows.push_back({QString(), end.account, end.name, amount(end.debit), amount(end.credit)});
+        fokonyvi_kivonat(figures.resultTotals);
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
+    // Rows 1 to n-2 are drawn; row 0 and the end row never.
+    std::vector<tb::AccountRow> rows;
+    for (size_t i = 1; i + 1 < report_rows.size(); ++i) {
+        const auto& r = report_rows[i];
+        rows.push_back({cell(r, 1), cell(r, 2), cell(r, 3).toLongLong(), cell(r, 4).toLongLong()});
+    }
+    if (rows.empty()) {
+        platform::dialogs::message(this, kNoData);
+        panelki();
+        return false;
+    }
+    const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
+    std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+    if (!frame) return false;
+    const reports::PageGeometry& g = frame->geometry();
+    const int x1 = g.x(0.0701), x2 = g.x(0.16), x3 = g.x(0.5032), x4 = g.x(0.7041), x5 = g.x(0.9041);
+    const QString header2 = report_header.size() > 1 ? cell(report_header[1], 2) : QString();
+    const QString header3 = report_header.size() > 1 ? cell(report_header[1], 3) : QString();
+    const QString period =
+        QStringLiteral("20") + current_year + " " + header2 + QStringLiteral(" - 20") + current_year + " " + header3;
+    const QString date = reportDate();
+
+    frame->setPageHeader([&](ReportFrame& f) {
+        Cegnev(f, g.companyY(), g.companyX());
+        f.dateAndPageLines(date);
+        f.title(kTitle);
+        f.setFontSize(9);
+        f.text(g.x(0.5), g.lineY(2), period, Align::Center);
+        f.setFontSize(8);
+        f.rule(g.lineY(4));
+        f.setStyle(true);
+        f.text(g.x(0.102), g.lineY(5), QStringLiteral("Számlászám"));
+        f.text(g.x(0.283), g.lineY(5), QStringLiteral("Megnevezés"));
+        f.text(g.x(0.4839), g.lineY(5), QStringLiteral("Tartozik"));
+        f.text(g.x(0.6807), g.lineY(5), QStringLiteral("Követel"));
+        f.text(g.x(0.8676), g.lineY(5), QStringLiteral("Egyenleg"));
+        f.rule(g.lineY(6));
+        f.setBodyFont();
+        f.y = g.lineY(7);
+    });
+    auto draw = [&](const tb::PrintedLine& line) {
+        ReportFrame& f = *frame;
+        const bool group = line.kind == tb::PrintedLine::Kind::Group;
+        if (group) f.setStyle(true, true, true);
+        f.text(x1, f.y, line.label);
+        if (group) f.setStyle(true, true);
+        f.text(x2, f.y, line.name);
+        f.text(x3, f.y, amount(line.debit), Align::Right);
+        f.text(x4, f.y, amount(line.credit), Align::Right);
+        f.text(x5, f.y, amount(line.balance), Align::Right);
+        if (group) f.setStyle(false);
+    };
+
+    // Group lines and gaps come after a row's page-break test; each of them
+    // makes sure of its own room, so that none is drawn below the page (a
+    // change of class near the page's end used to lose its lines there).
+    const tb::Layout layout = tb::layOut(rows);
+    for (const std::vector<tb::PrintedLine>& lines : layout.rows) {
+        frame->beforeRow();
+        for (const tb::PrintedLine& line : lines) {
+            frame->ensureRoom();
+            draw(line);
+            frame->down(line.linesAfter);
+        }
+    }
+    for (const tb::PrintedLine& line : layout.closing) {
+        frame->ensureRoom();
+        draw(line);
+        frame->down();
+    }
+
+    // The summary page.
+    frame->setPageHeader([&](ReportFrame& f) {
+        f.setStyle(true);
+        Cegnev(f, g.companyY(), g.companyX());
+        f.dateAndPageLines(date);
+        f.title(kTitle);
+        f.setFontSize(10);
+        f.text(g.x(0.5), g.lineY(2), period, Align::Center);
+        f.setFontSize(8);
+        f.y = g.lineY(5);
+    });
+    frame->newPage();
+    const tb::ClassTotals& c = layout.classes;
+    const auto ft = [](int64_t v) { return QString::number(v) + QStringLiteral(" Ft."); };
+    struct SummaryLine {
+        int line;
+        const char* text;
+        std::optional<int64_t> value;
+        bool underlined = false;
+    };
+    const SummaryLine summary[] = {
+        {5, "Összesítés", std::nullopt, true},
+        {6, "TARTOZIK 0-4 :", c.debit04},
+        {7, "KÖVETEL 0-4 :", c.credit04},
+        {8, "EGYENLEG 0-4 :", c.balance04()},
+        {9, "TARTOZIK 5-9 :", c.debit59},
+        {10, "KÖVETEL 5-9 :", c.credit59},
+        {11, "EGYENLEG 5-9 :", c.balance59()},
+        {13, "Főkönyvi egyezőség:", c.balance04() + c.balance59()},
+        {15, "Eredmény", std::nullopt, true},
+        {16, "TARTOZIK ÖSSZESEN :", result_totals[0]},
+        {17, "KÖVETEL ÖSSZESEN :", result_totals[1]},
+        {18, "EGYENLEG ÖSSZESEN :", result_totals[1] - result_totals[0]},
+    };
+    for (const SummaryLine& s : summary) {
+        frame->setStyle(true, false, s.underlined);
+        frame->text(x1, g.lineY(s.line), QString::fromUtf8(s.text));
+        if (s.value) frame->text(x3, g.lineY(s.line), ft(*s.value), Align::Right);
+    }
+    frame->setStyle(false);
+    return finishReport(*frame);
+}

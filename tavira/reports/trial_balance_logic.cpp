@@ -1,0 +1,214 @@
+#include "reports/trial_balance_logic.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tables/dbf.h"
+
+namespace reports::trial_balance {
+
+const QStringList& monthNames() {
+    static const QStringList names = {
+        QStringLiteral("Január"),    QStringLiteral("Február"), QStringLiteral("Március"),  QStringLiteral("Április"),
+        QStringLiteral("Május"),     QStringLiteral("Június"),  QStringLiteral("Július"),   QStringLiteral("Augusztus"),
+        QStringLiteral("Szeptember"), QStringLiteral("Október"), QStringLiteral("November"), QStringLiteral("December"),
+    };
+    return names;
+}
+
+bool accountInRange(const QString& account, const QString& from, const QString& to) {
+    const QString padded = account + QStringLiteral("00000");
+    return QString::compare(padded.left(from.size()), from, Qt::CaseSensitive) >= 0 &&
+           QString::compare(padded.left(to.size()), to, Qt::CaseSensitive) <= 0;
+}
+
+namespace {
+
+// The sums of one account's counted lines.
+struct Sums {
+    int64_t debit = 0;
+    int64_t credit = 0;
+    // By the contra account's class ([0] before "5", [1] after "4") and side
+    // ([1] debit): what the crossing postings add to the result totals.
+    int64_t crossing[2][2] = {{0, 0}, {0, 0}};
+    void add(const Sums& o) {
+        debit += o.debit;
+        credit += o.credit;
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 2; ++s) crossing[c][s] += o.crossing[c][s];
+    }
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+std::string_view trimmedRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trimmed(std::string_view s) {
+    s = trimmedRight(s);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+constexpr uint64_t kProgressStep = 4096;
+
+}  // namespace
+
+Figures build(const tables::Table& journal, tables::Table& chart, const Window& window, const Progress& progress) {
+    const tables::RecordWalk walk(journal);
+    const auto account = walk.field("szamlaszam");
+    const auto contra = walk.field("ellszamla");
+    const auto debitSide = walk.field("tartozik");
+    const auto amount = walk.field("osszeg");
+    const auto month = walk.field("honap");
+    const int amountIndex = journal.requireField("osszeg");
+    const bool wholeAmounts = journal.fields()[static_cast<size_t>(amountIndex)].decimals == 0;
+    const int monthIndex = journal.requireField("honap");
+    const bool wholeMonths = journal.fields()[static_cast<size_t>(monthIndex)].decimals == 0;
+
+    if (!chart.hasTag("szamlaszam")) chart.addTag({"szamlaszam", {"szamlaszam"}, false});
+    const std::vector<uint32_t>& chartOrder = chart.tag("szamlaszam")->order();
+    const uint64_t total = walk.count() + chartOrder.size();
+    uint64_t done = 0;
+
+    // One pass over the journal: the sums of the window's months by the
+    // account's stored bytes.
+    std::unordered_map<std::string, Sums, TextHash, std::equal_to<>> byBytes;
+    walk.forEachLive([&](uint32_t r) {
+        if (progress && (r + 1) % kProgressStep == 0) progress(r + 1, total);
+        const int64_t m = wholeMonths ? walk.integer(r, month) : journal.get(r, monthIndex).asInt();
+        if (m < window.firstMonth || m > window.lastMonth) return;
+        const std::string_view key = trimmedRight(walk.raw(r, account));
+        auto it = byBytes.find(key);
+        if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
+        Sums& s = it->second;
+        const int64_t value = wholeAmounts ? walk.integer(r, amount) : journal.get(r, amountIndex).asInt();
+        const bool debit = walk.logical(r, debitSide);
+        (debit ? s.debit : s.credit) += value;
+        const std::string_view other = trimmed(walk.raw(r, contra));
+        // Digits and blanks read the same in every code page: the class
+        // test needs no decoding.
+        if (!other.empty()) s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0] += value;
+    });
+    done = walk.count();
+
+    std::unordered_map<QString, Sums> byAccount;
+    for (const auto& [bytes, sums] : byBytes)
+        byAccount[QString::fromStdString(journal.codec().decode(bytes))].add(sums);
+
+    Figures figures;
+    const int number = chart.requireField("szamlaszam");
+    const int name = chart.requireField("szamlanev");
+    for (uint32_t r : chartOrder) {
+        ++done;
+        if (progress && done % kProgressStep == 0) progress(done, total);
+        if (chart.isDeleted(r)) continue;
+        const QString a = QString::fromStdString(chart.getText(r, number));
+        if (!accountInRange(a, window.from, window.to)) continue;
+        const auto it = byAccount.find(a);
+        if (it == byAccount.end()) continue;
+        const Sums& s = it->second;
+        if (!a.isEmpty()) {
+            // An account of classes 5-9 against a contra account of 0-4, and the other way round.
+            if (a[0] > QLatin1Char('4')) {
+                figures.resultTotals[1] += s.crossing[0][1];
+                figures.resultTotals[0] += s.crossing[0][0];
+            }
+            if (a[0] < QLatin1Char('5')) {
+                figures.resultTotals[0] += s.crossing[1][1];
+                figures.resultTotals[1] += s.crossing[1][0];
+            }
+        }
+        if (s.debit != 0 || s.credit != 0)
+            figures.rows.push_back({a, QString::fromStdString(chart.getText(r, name)), s.debit, s.credit});
+    }
+    if (progress) progress(total, total);
+    return figures;
+}
+
+// ---- the printed lines ------------------------------------------------------------------
+
+namespace {
+
+struct Level {
+    QString prefix;
+    int64_t debit = 0, credit = 0, balance = 0;
+};
+
+PrintedLine groupLine(const Level& l, int linesAfter = 1) {
+    return {PrintedLine::Kind::Group, l.prefix + QStringLiteral("..."), QStringLiteral("ŐSSZESEN"),
+            l.debit, l.credit, l.balance, linesAfter};
+}
+
+}  // namespace
+
+Layout layOut(const std::vector<AccountRow>& rows) {
+    Layout out;
+    if (rows.empty()) return out;
+    // [1], [2], [3]: the groups of the first one, two and three characters.
+    Level g[4];
+    const QString first = rows.front().account.trimmed();
+    for (int n = 1; n <= 3; ++n) g[n].prefix = first.left(n);
+
+    auto addToClass = [&out](const Level& three) {
+        const bool low = three.prefix.isEmpty() || three.prefix[0] < QLatin1Char('5');
+        (low ? out.classes.debit04 : out.classes.debit59) += three.debit;
+        (low ? out.classes.credit04 : out.classes.credit59) += three.credit;
+    };
+    // The three-character group's sums go up a level.
+    auto carryThree = [&g] {
+        g[2].balance += g[3].balance;
+        g[3].balance = 0;
+        g[1].debit += g[3].debit;
+        g[2].debit += g[3].debit;
+        g[1].credit += g[3].credit;
+        g[2].credit += g[3].credit;
+        g[3].debit = g[3].credit = 0;
+    };
+
+    for (const AccountRow& row : rows) {
+        const QString acc = row.account.trimmed();
+        std::vector<PrintedLine> lines;
+        if (acc.left(3) != g[3].prefix) {
+            lines.push_back(groupLine(g[3]));
+            addToClass(g[3]);
+            carryThree();
+            g[3].prefix = acc.left(3);
+        }
+        if (acc.left(2) != g[2].prefix) {
+            lines.push_back(groupLine(g[2]));
+            g[1].balance += g[2].balance;
+            g[2].debit = g[2].credit = g[2].balance = 0;
+            g[2].prefix = acc.left(2);
+        }
+        if (acc.left(1) != g[1].prefix) {
+            lines.push_back(groupLine(g[1], 2));
+            g[1].debit = g[1].credit = g[1].balance = 0;
+            g[1].prefix = acc.left(1);
+        }
+        const int64_t balance = row.debit - row.credit;
+        g[3].balance += balance;
+        g[3].debit += row.debit;
+        g[3].credit += row.credit;
+        lines.push_back({PrintedLine::Kind::Account, acc, row.name.trimmed(), row.debit, row.credit, balance, 1});
+        out.rows.push_back(std::move(lines));
+    }
+
+    // The closing groups: only the levels that the last account has.
+    const qsizetype levels = std::clamp<qsizetype>(rows.back().account.trimmed().size(), 1, 3);
+    addToClass(g[3]);
+    if (levels >= 3) out.closing.push_back(groupLine(g[3]));
+    carryThree();
+    if (levels >= 2) out.closing.push_back(groupLine(g[2]));
+    g[1].balance += g[2].balance;
+    out.closing.push_back(groupLine(g[1]));
+    return out;
+}
+
+}  // namespace reports::trial_balance
