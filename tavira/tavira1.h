@@ -300,6 +300,9 @@ public:
     // Draws report_rows as the trial balance; result_totals: [0] the debit and
     // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
     bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);
+    // Draws report_rows as the ledger card, one account a page; false when
+    // there was nothing to draw or the document failed.
+    bool fokonyvi_szamla();
 
     // The report frame's part of the window (reports/report_frame.cpp).
     QString last_pdf_file;  // the temporary PDF of the last list

@@ -1,6 +1,145 @@
-// The ledger card.
+// The ledger card ("Főkönyvi számla"): made on the trial balance's panel
+// Panel_kivonat when Button19's caption is "Karton készítése".  The cards are
+// computed by ledger_card_logic; this file reads the panel, fills the report
+// arrays and draws them through the report frame, one account a page.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "reports/ledger_card_logic.h"
+#include "reports/report_frame.h"
 #include "tavira1.h"
 
-void TForm2::Fknyvikarton1Click() {}
-// Made by Button19 with the caption "Karton készítése"; the card itself comes next.
-void TForm2::buildLedgerCard() {}
+namespace lc = reports::ledger_card;
+using reports::Align;
+using reports::ReportFrame;
+
+namespace {
+
+const QString kLedgerCardCaption = QStringLiteral("Karton készítése");
+const QString kTitle = QStringLiteral("Főkönyvi számla");
+
+// A bound box's account: its text up to the first blank, or whenEmpty.
+QString boundOf(const QComboBox* box, const QString& whenEmpty) {
+    const QString number = box->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
+    return number.isEmpty() ? whenEmpty : number;
+}
+
+}  // namespace
+
+void TForm2::Fknyvikarton1Click() {
+    // The trial balance's opening of the panel (progress, months, the account
+    // boxes), then the card's caption.
+    Fknyvikivonat1Click();
+    widget<QPushButton>("Button19")->setText(kLedgerCardCaption);
+}
+
+void TForm2::buildLedgerCard() {
+    auto* bar = widget<QProgressBar>("ProgressBar1");
+    try {
+        if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        Table1.reopen();  // with what other programs wrote since
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->repaint();
+
+        lc::Window window;
+        window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
+        window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
+        window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
+        window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
+        const QStringList& months = reports::trial_balance::monthNames();
+        report_header.assign(2, std::vector<QString>());
+        report_header[1].assign(4, QString());
+        report_header[1][2] = months.value(window.firstMonth - 1);
+        report_header[1][3] = months.value(window.lastMonth - 1);
+
+        const std::vector<lc::Card> cards =
+            lc::build(Table1.table(), Table2.table(), window, platform::registry::shortDateFormat(),
+                      [bar](uint64_t done, uint64_t total) {
+                          bar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                      });
+        report_rows = lc::reportRows(cards);
+        fokonyvi_szamla();
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+bool TForm2::fokonyvi_szamla() {
+    const std::vector<lc::PrintedRow> rows = lc::layOut(report_rows);
+    if (rows.empty()) {
+        platform::dialogs::message(this, QStringLiteral("Nincs megjelenítendő adat"));
+        panelki();
+        return false;
+    }
+    const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
+    std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
+    if (!frame) return false;
+    const reports::PageGeometry& g = frame->geometry();
+    const int xPosting = g.x(0.0751), xDate = g.x(0.0924), xContra = g.x(0.1832), xDocument = g.x(0.2541),
+              xText = g.x(0.3741), xDebit = g.x(0.6232), xCredit = g.x(0.7441), xBalance = g.x(0.8441),
+              xPartner = g.x(0.8541);
+    auto headerCell = [this](size_t i) {
+        return report_header.size() > 1 && i < report_header[1].size() ? report_header[1][i] : QString();
+    };
+    const QString period = QStringLiteral("20") + current_year + " " + headerCell(2) + QStringLiteral(" - 20") +
+                           current_year + " " + headerCell(3);
+    const QString date = reportDate();
+    QString accountTitle;  // of the account whose rows the page holds
+
+    frame->setPageHeader([&](ReportFrame& f) {
+        Cegnev(f, g.companyY(), g.companyX());
+        f.dateAndPageLines(date);
+        f.title(kTitle);
+        f.setFontSize(10);
+        f.text(g.x(0.5), g.lineY(2), period, Align::Center);
+        f.setFontSize(6);
+        f.text(g.x(0.0186), g.lineY(4), accountTitle);
+        f.rule(g.lineY(5));
+        const std::pair<double, const char*> headings[] = {
+            {0.03, "Ikt.szám"},  {0.103, "Dátum"},    {0.1639, "Ell.száml."}, {0.2407, "Bizonylat sz."},
+            {0.3976, "Megnevezés"}, {0.5739, "Tartozik"}, {0.6807, "Követel"}, {0.7876, "Egyenleg"},
+            {0.8676, "Partner"},
+        };
+        for (const auto& [x, text] : headings) f.text(g.x(x), g.lineY(6), QString::fromUtf8(text));
+        f.rule(g.lineY(7));
+        f.setBodyFont();
+        f.y = g.lineY(8);
+    });
+
+    for (const lc::PrintedRow& row : rows) {
+        accountTitle = row.title;
+        // Every account starts a page; a full page goes on with its title.
+        frame->beforeRow(row.opening);
+        ReportFrame& f = *frame;
+        const std::vector<QString>& c = row.cells;
+        if (row.opening) {
+            f.text(xDocument, f.y, QStringLiteral("Nyitó egyenleg"));
+        } else {
+            f.text(xPosting, f.y, c[1].trimmed(), Align::Right);
+            f.text(xDate, f.y, c[3].trimmed());
+            f.text(xContra, f.y, c[4].trimmed());
+            if (row.longDocument) {
+                f.setFontSize(4);
+                f.text(xDocument, f.y + 3, c[5].trimmed());
+                f.setBodyFont();
+            } else {
+                f.text(xDocument, f.y, c[5].trimmed());
+            }
+            f.text(xText, f.y, c[6].trimmed().left(20));
+            f.text(xPartner, f.y, c[9].trimmed());
+        }
+        f.text(xDebit, f.y, c[7].trimmed(), Align::Right);
+        f.text(xCredit, f.y, c[8].trimmed(), Align::Right);
+        f.text(xBalance, f.y, QString::number(row.balance), Align::Right);
+        f.down();
+    }
+    return finishReport(*frame);
+}
