@@ -1,10 +1,14 @@
 #include "panel_widgets.h"
 
+#include <QBoxLayout>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "db_grid.h"
 
 namespace panel_widgets {
 
@@ -39,6 +43,19 @@ QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, 
     QPushButton* button = newButton(panel, caption, name);
     layout->addWidget(button);
     return button;
+}
+
+SearchedGrid addSearchedGrid(QWidget* panel, QBoxLayout* layout, const QString& searchName, const QString& gridName) {
+    auto* row = new QHBoxLayout;
+    QLineEdit* search = newEdit(panel, searchName);
+    row->addWidget(newLabel(panel, QStringLiteral("Keresés"), search));
+    row->addWidget(search, 1);
+    layout->addLayout(row);
+
+    auto* grid = new DbGrid(panel);
+    grid->setObjectName(gridName);
+    layout->addWidget(grid, 1);
+    return {search, grid};
 }
 
 }  // namespace panel_widgets

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class DbGrid;
+class QBoxLayout;
 class QFormLayout;
 class QLabel;
 class QLayout;
@@ -23,5 +25,13 @@ QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const 
 QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name);
 // A button added at the end of layout.
 QPushButton* addButton(QWidget* panel, QLayout* layout, const QString& caption, const QString& name);
+
+// A "Keresés" edit on a row of its own and the grid it searches below it,
+// both added to layout.
+struct SearchedGrid {
+    QLineEdit* search;
+    DbGrid* grid;
+};
+SearchedGrid addSearchedGrid(QWidget* panel, QBoxLayout* layout, const QString& searchName, const QString& gridName);
 
 }  // namespace panel_widgets

@@ -81,15 +81,7 @@ void TForm2::buildPartnerPanel() {
     QWidget* p = panel(kPartnerPanel);
     auto* outer = new QVBoxLayout(p);
 
-    auto* searchRow = new QHBoxLayout;
-    QLineEdit* search = newEdit(p, kSearch);
-    searchRow->addWidget(newLabel(p, QStringLiteral("Keresés"), search));
-    searchRow->addWidget(search, 1);
-    outer->addLayout(searchRow);
-
-    auto* grid = new DbGrid(p);
-    grid->setObjectName(kGrid);
-    outer->addWidget(grid, 1);
+    auto [search, grid] = panel_widgets::addSearchedGrid(p, outer, kSearch, kGrid);
 
     // The data edits: a caption, then one or more edits in a row.
     auto* form = new QGridLayout;

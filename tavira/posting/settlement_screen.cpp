@@ -120,15 +120,7 @@ void TForm2::buildSettlementPanel() {
     QWidget* p = panel(kPanel);
     auto* outer = new QVBoxLayout(p);
 
-    auto* searchRow = new QHBoxLayout;
-    QLineEdit* search = newEdit(p, kSearch);
-    searchRow->addWidget(newLabel(p, QStringLiteral("Keresés"), search));
-    searchRow->addWidget(search, 1);
-    outer->addLayout(searchRow);
-
-    auto* partners = new DbGrid(p);
-    partners->setObjectName(kPartnerGrid);
-    outer->addWidget(partners, 1);
+    auto [search, partners] = panel_widgets::addSearchedGrid(p, outer, kSearch, kPartnerGrid);
 
     auto* fields = new QGridLayout;
     QLineEdit* partner = newEdit(p, kPartner, true);
