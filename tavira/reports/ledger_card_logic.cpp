@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
 namespace reports::ledger_card {
@@ -17,18 +18,6 @@ bool accountInRange(const QString& account, const QString& from, const QString& 
 
 namespace {
 
-std::string_view trimmedRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-constexpr uint64_t kProgressStep = 4096;
-
 // An account of the chart that the cards take, with what the journal gives it.
 struct Collected {
     int64_t openingDebit = 0;
@@ -40,8 +29,7 @@ struct Collected {
 
 std::vector<Card> build(const tables::Table& journal, tables::Table& chart, const Window& window,
                         const QString& dateFormat, const trial_balance::Progress& progress) {
-    if (!chart.hasTag("szamlaszam")) chart.addTag({"szamlaszam", {"szamlaszam"}, false});
-    const std::vector<uint32_t>& chartOrder = chart.tag("szamlaszam")->order();
+    const std::vector<uint32_t>& chartOrder = chartInNumberOrder(chart);
     const int number = chart.requireField("szamlaszam");
     const int shortName = chart.requireField("szamlanev");
     const int longName = chart.fieldIndex("hosszunev");
@@ -63,26 +51,18 @@ std::vector<Card> build(const tables::Table& journal, tables::Table& chart, cons
         collected.emplace(a, Collected{});
     }
 
-    const tables::RecordWalk walk(journal);
-    const auto account = walk.field("szamlaszam");
-    const auto debitSide = walk.field("tartozik");
-    const auto amount = walk.field("osszeg");
-    const auto month = walk.field("honap");
-    const int amountIndex = journal.requireField("osszeg");
-    const bool wholeAmounts = journal.fields()[static_cast<size_t>(amountIndex)].decimals == 0;
-    const int monthIndex = journal.requireField("honap");
-    const bool wholeMonths = journal.fields()[static_cast<size_t>(monthIndex)].decimals == 0;
+    const JournalWalk walk(journal);
     const uint64_t total = walk.count() + accounts.size();
 
     // One pass over the journal.  The accounts' stored bytes are decoded once
     // each: a line's account leads to its entry, or to none when the cards do
     // not take it.
-    std::unordered_map<std::string, Collected*, TextHash, std::equal_to<>> byBytes;
+    std::unordered_map<std::string, Collected*, StoredBytesHash, std::equal_to<>> byBytes;
     walk.forEachLive([&](uint32_t r) {
         if (progress && (r + 1) % kProgressStep == 0) progress(r + 1, total);
-        const int64_t m = wholeMonths ? walk.integer(r, month) : journal.get(r, monthIndex).asInt();
+        const int64_t m = walk.month(r);
         if (m > window.lastMonth) return;
-        const std::string_view key = trimmedRight(walk.raw(r, account));
+        const std::string_view key = walk.account(r);
         auto it = byBytes.find(key);
         if (it == byBytes.end()) {
             const auto c = collected.find(QString::fromStdString(journal.codec().decode(key)));
@@ -94,8 +74,7 @@ std::vector<Card> build(const tables::Table& journal, tables::Table& chart, cons
             c->lines.push_back(r);
             return;
         }
-        const int64_t value = wholeAmounts ? walk.integer(r, amount) : journal.get(r, amountIndex).asInt();
-        (walk.logical(r, debitSide) ? c->openingDebit : c->openingCredit) += value;
+        (walk.debit(r) ? c->openingDebit : c->openingCredit) += walk.amount(r);
     });
 
     const int posting = journal.requireField("iktatoszam");
@@ -127,7 +106,7 @@ std::vector<Card> build(const tables::Table& journal, tables::Table& chart, cons
             l.document = text(r, document);
             l.description = text(r, description);
             l.debit = journal.get(r, side).asBool();
-            l.amount = wholeAmounts ? walk.integer(r, amount) : journal.get(r, amountIndex).asInt();
+            l.amount = walk.amount(r);
             l.partner = text(r, partner);
             card.lines.push_back(std::move(l));
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
 namespace reports::trial_balance {
@@ -40,58 +41,37 @@ struct Sums {
     }
 };
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-std::string_view trimmedRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
 std::string_view trimmed(std::string_view s) {
     s = trimmedRight(s);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
 
-constexpr uint64_t kProgressStep = 4096;
-
 }  // namespace
 
 Figures build(const tables::Table& journal, tables::Table& chart, const Window& window, const Progress& progress) {
-    const tables::RecordWalk walk(journal);
-    const auto account = walk.field("szamlaszam");
-    const auto contra = walk.field("ellszamla");
-    const auto debitSide = walk.field("tartozik");
-    const auto amount = walk.field("osszeg");
-    const auto month = walk.field("honap");
-    const int amountIndex = journal.requireField("osszeg");
-    const bool wholeAmounts = journal.fields()[static_cast<size_t>(amountIndex)].decimals == 0;
-    const int monthIndex = journal.requireField("honap");
-    const bool wholeMonths = journal.fields()[static_cast<size_t>(monthIndex)].decimals == 0;
+    const JournalWalk walk(journal);
+    const auto contra = walk.records().field("ellszamla");
 
-    if (!chart.hasTag("szamlaszam")) chart.addTag({"szamlaszam", {"szamlaszam"}, false});
-    const std::vector<uint32_t>& chartOrder = chart.tag("szamlaszam")->order();
+    const std::vector<uint32_t>& chartOrder = chartInNumberOrder(chart);
     const uint64_t total = walk.count() + chartOrder.size();
     uint64_t done = 0;
 
     // One pass over the journal: the sums of the window's months by the
     // account's stored bytes.
-    std::unordered_map<std::string, Sums, TextHash, std::equal_to<>> byBytes;
+    std::unordered_map<std::string, Sums, StoredBytesHash, std::equal_to<>> byBytes;
     walk.forEachLive([&](uint32_t r) {
         if (progress && (r + 1) % kProgressStep == 0) progress(r + 1, total);
-        const int64_t m = wholeMonths ? walk.integer(r, month) : journal.get(r, monthIndex).asInt();
+        const int64_t m = walk.month(r);
         if (m < window.firstMonth || m > window.lastMonth) return;
-        const std::string_view key = trimmedRight(walk.raw(r, account));
+        const std::string_view key = walk.account(r);
         auto it = byBytes.find(key);
         if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
         Sums& s = it->second;
-        const int64_t value = wholeAmounts ? walk.integer(r, amount) : journal.get(r, amountIndex).asInt();
-        const bool debit = walk.logical(r, debitSide);
+        const int64_t value = walk.amount(r);
+        const bool debit = walk.debit(r);
         (debit ? s.debit : s.credit) += value;
-        const std::string_view other = trimmed(walk.raw(r, contra));
+        const std::string_view other = trimmed(walk.records().raw(r, contra));
         // Digits and blanks read the same in every code page: the class
         // test needs no decoding.
         if (!other.empty()) s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0] += value;
