@@ -96,6 +96,26 @@ private:
 
 QString digits(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString(); }
 
+// The head of a sheet's <nyomtatvanyinformacio>: the form's id and version and
+// the taxpayer, a person's tax id at a depth of its own.
+void formAndTaxpayer(Text& t, int blanks, int personalIdBlanks, const QString& formId, const QString& taxNumber,
+                     const Taxpayer& p) {
+    t.element(blanks, "nyomtatvanyazonosito", formId);
+    t.line(blanks, QStringLiteral("<nyomtatvanyverzio>3.0</nyomtatvanyverzio>"));
+    t.line(blanks, QStringLiteral("<adozo>"));
+    t.element(blanks + 2, "nev", p.name);
+    t.element(blanks + 2, "adoszam", taxNumber);
+    if (!p.personalTaxId.isEmpty()) t.element(personalIdBlanks, "adoazonosito", p.personalTaxId);
+    t.line(blanks, QStringLiteral("</adozo>"));
+}
+
+void periodElement(Text& t, int blanks, const Period& period) {
+    t.line(blanks, QStringLiteral("<idoszak>"));
+    t.element(blanks + 2, "tol", digits(period.start));
+    t.element(blanks + 2, "ig", digits(period.end));
+    t.line(blanks, QStringLiteral("</idoszak>"));
+}
+
 void mainSheet(Text& t, const Result& r, const Taxpayer& p) {
     const QString taxNumber = taxNumberDigits(p.taxNumber);
     const bool personal = !p.personalTaxId.isEmpty();
@@ -107,17 +127,8 @@ void mainSheet(Text& t, const Result& r, const Taxpayer& p) {
     t.line(2, QStringLiteral("</abev>"));
     t.line(0, QStringLiteral("<nyomtatvany>"));
     t.line(4, QStringLiteral("<nyomtatvanyinformacio>"));
-    t.element(6, "nyomtatvanyazonosito", p.year + QStringLiteral("65A"));
-    t.line(6, QStringLiteral("<nyomtatvanyverzio>3.0</nyomtatvanyverzio>"));
-    t.line(6, QStringLiteral("<adozo>"));
-    t.element(8, "nev", p.name);
-    t.element(8, "adoszam", taxNumber);
-    if (personal) t.element(6, "adoazonosito", p.personalTaxId);
-    t.line(6, QStringLiteral("</adozo>"));
-    t.line(6, QStringLiteral("<idoszak>"));
-    t.element(8, "tol", digits(r.period.start));
-    t.element(8, "ig", digits(r.period.end));
-    t.line(6, QStringLiteral("</idoszak>"));
+    formAndTaxpayer(t, 6, 6, p.year + QStringLiteral("65A"), taxNumber, p);
+    periodElement(t, 6, r.period);
     t.line(4, QStringLiteral("</nyomtatvanyinformacio>"));
     t.line(4, QStringLiteral("<mezok>"));
     const QString contact = p.familyName + u' ' + p.givenName;  // a missing part leaves its blank
@@ -161,21 +172,12 @@ void partnerSheet(Text& t, const PartnerSheet& sheet, const Result& r, const Tax
     const QString partnerTax = sheet.taxNumber.trimmed().left(8);
     t.line(0, QStringLiteral("<nyomtatvany>"));
     t.line(0, QStringLiteral("<nyomtatvanyinformacio>"));
-    t.element(2, "nyomtatvanyazonosito", p.year + QStringLiteral("65M"));
-    t.line(2, QStringLiteral("<nyomtatvanyverzio>3.0</nyomtatvanyverzio>"));
-    t.line(2, QStringLiteral("<adozo>"));
-    t.element(4, "nev", p.name);
-    t.element(4, "adoszam", taxNumber);
-    if (personal) t.element(6, "adoazonosito", p.personalTaxId);
-    t.line(2, QStringLiteral("</adozo>"));
+    formAndTaxpayer(t, 2, 6, p.year + QStringLiteral("65M"), taxNumber, p);
     t.line(2, QStringLiteral("<albizonylatazonositas>"));
     t.element(4, "megnevezes", sheet.name);
     t.element(4, "azonosito", partnerTax);
     t.line(2, QStringLiteral("</albizonylatazonositas>"));
-    t.line(2, QStringLiteral("<idoszak>"));
-    t.element(4, "tol", digits(r.period.start));
-    t.element(4, "ig", digits(r.period.end));
-    t.line(2, QStringLiteral("</idoszak>"));
+    periodElement(t, 2, r.period);
     t.line(0, QStringLiteral("</nyomtatvanyinformacio>"));
     t.line(0, QStringLiteral("<mezok>"));
     t.field(5, QStringLiteral("0A0001D001A"), digits(r.period.start));
