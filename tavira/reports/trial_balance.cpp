@@ -210,14 +210,18 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
     const QString period =
         QStringLiteral("20") + current_year + " " + header2 + QStringLiteral(" - 20") + current_year + " " + header3;
     const QString date = reportDate();
-
-    frame->setPageHeader([&](ReportFrame& f) {
+    // The head of every page: the company, date and page, title and period.
+    auto pageHead = [&](ReportFrame& f, int periodFontSize) {
         Cegnev(f, g.companyY(), g.companyX());
         f.dateAndPageLines(date);
         f.title(kTitle);
-        f.setFontSize(9);
+        f.setFontSize(periodFontSize);
         f.text(g.x(0.5), g.lineY(2), period, Align::Center);
         f.setFontSize(8);
+    };
+
+    frame->setPageHeader([&](ReportFrame& f) {
+        pageHead(f, 9);
         f.rule(g.lineY(4));
         f.setStyle(true);
         f.text(g.x(0.102), g.lineY(5), QStringLiteral("Számlászám"));
@@ -263,12 +267,7 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
     // The summary page.
     frame->setPageHeader([&](ReportFrame& f) {
         f.setStyle(true);
-        Cegnev(f, g.companyY(), g.companyX());
-        f.dateAndPageLines(date);
-        f.title(kTitle);
-        f.setFontSize(10);
-        f.text(g.x(0.5), g.lineY(2), period, Align::Center);
-        f.setFontSize(8);
+        pageHead(f, 10);
         f.y = g.lineY(5);
     });
     frame->newPage();
