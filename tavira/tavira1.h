@@ -25,6 +25,9 @@ class QAction;
 namespace reports {
 class ReportFrame;
 struct ListSettings;
+namespace trial_balance {
+struct Window;
+}  // namespace trial_balance
 }  // namespace reports
 
 // The values of TForm2::mode, the state of the main window's work.
@@ -297,6 +300,13 @@ public:
     // Button19: the trial balance, or the ledger card when its caption is "Karton készítése".
     void Button19Click();
     void buildLedgerCard();  // Button19 with the caption "Karton készítése" (ledger_card.cpp)
+    // The start of either run: the journal read again, ProgressBar1 at 0, the
+    // window of the month and account boxes, the months' names in
+    // report_header.  Throws when the books are not open.
+    reports::trial_balance::Window startAccountReport();
+    // ProgressBar1 following the walk, the window kept painted; no input is
+    // taken meanwhile.
+    void showAccountReportProgress(uint64_t done, uint64_t total);
     // Draws report_rows as the trial balance; result_totals: [0] the debit and
     // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
     bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);

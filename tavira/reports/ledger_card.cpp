@@ -2,10 +2,7 @@
 // Panel_kivonat when Button19's caption is "Karton készítése".  The cards are
 // computed by ledger_card_logic; this file reads the panel, fills the report
 // arrays and draws them through the report frame, one account a page.
-#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <stdexcept>
 
@@ -24,12 +21,6 @@ namespace {
 const QString kLedgerCardCaption = QStringLiteral("Karton készítése");
 const QString kTitle = QStringLiteral("Főkönyvi számla");
 
-// A bound box's account: its text up to the first blank, or whenEmpty.
-QString boundOf(const QComboBox* box, const QString& whenEmpty) {
-    const QString number = box->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
-    return number.isEmpty() ? whenEmpty : number;
-}
-
 }  // namespace
 
 void TForm2::Fknyvikarton1Click() {
@@ -40,31 +31,11 @@ void TForm2::Fknyvikarton1Click() {
 }
 
 void TForm2::buildLedgerCard() {
-    auto* bar = widget<QProgressBar>("ProgressBar1");
     try {
-        if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
-        Table1.reopen();  // with what other programs wrote since
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->repaint();
-
-        lc::Window window;
-        window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
-        window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
-        window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
-        window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
-        const QStringList& months = reports::trial_balance::monthNames();
-        report_header.assign(2, std::vector<QString>());
-        report_header[1].assign(4, QString());
-        report_header[1][2] = months.value(window.firstMonth - 1);
-        report_header[1][3] = months.value(window.lastMonth - 1);
-
+        const lc::Window window = startAccountReport();
         const std::vector<lc::Card> cards =
             lc::build(Table1.table(), Table2.table(), window, platform::registry::shortDateFormat(),
-                      [bar](uint64_t done, uint64_t total) {
-                          bar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
-                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                      });
+                      [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
         report_rows = lc::reportRows(cards);
         fokonyvi_szamla();
     } catch (const std::exception& e) {

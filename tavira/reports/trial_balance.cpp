@@ -149,34 +149,13 @@ void TForm2::Button19Click() {
         buildLedgerCard();
         return;
     }
-    auto* bar = widget<QProgressBar>("ProgressBar1");
     try {
-        if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
-        // The journal again, with what other programs wrote since.
-        Table1.reopen();
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->repaint();
-
-        tb::Window window;
-        window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
-        window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
-        window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
-        window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
-        report_header.assign(2, std::vector<QString>());
-        report_header[1].assign(4, QString());
-        const QStringList& months = tb::monthNames();
-        report_header[1][2] = months.value(window.firstMonth - 1);
-        report_header[1][3] = months.value(window.lastMonth - 1);
+        const tb::Window window = startAccountReport();
         report_rows.assign(1, std::vector<QString>(5));
 
-        // A long journal keeps the bar moving and the window painted; no
-        // input is taken meanwhile.
         const tb::Figures figures =
-            tb::build(Table1.table(), Table2.table(), window, [bar](uint64_t done, uint64_t total) {
-                bar->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+            tb::build(Table1.table(), Table2.table(), window,
+                      [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
         for (const tb::AccountRow& r : figures.rows)
             report_rows.push_back({QString(), r.account, r.name, amount(r.debit), amount(r.credit)});
         // The end row, never drawn.
@@ -186,6 +165,33 @@ void TForm2::Button19Click() {
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
+}
+
+tb::Window TForm2::startAccountReport() {
+    if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+    // The journal again, with what other programs wrote since.
+    Table1.reopen();
+    auto* bar = widget<QProgressBar>("ProgressBar1");
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->repaint();
+
+    tb::Window window;
+    window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
+    window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
+    window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
+    window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
+    report_header.assign(2, std::vector<QString>());
+    report_header[1].assign(4, QString());
+    const QStringList& months = tb::monthNames();
+    report_header[1][2] = months.value(window.firstMonth - 1);
+    report_header[1][3] = months.value(window.lastMonth - 1);
+    return window;
+}
+
+void TForm2::showAccountReportProgress(uint64_t done, uint64_t total) {
+    widget<QProgressBar>("ProgressBar1")->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
