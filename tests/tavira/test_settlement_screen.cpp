@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "company_fixture.h"
 #include "db_grid.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -56,31 +57,18 @@ std::vector<Line> everySide() {
 
 }  // namespace
 
-class SettlementScreen : public QObject {
+class SettlementScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QStringList said_;
 
     std::unique_ptr<TForm2> openScreen(const std::vector<Line>& lines) {
         company_ = std::make_unique<QTemporaryDir>();
         settlement_fixture::newCompany(company_->path(), 5, lines);
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation opens the company
+        auto w = showWindow();  // the activation opens the company
         w->findChild<QAction*>("sszevezets1")->trigger();
-        said_.clear();
+        asked_.clear();
         return w;
     }
 
-    template <typename T>
-    static T* widget(TForm2& w, const char* name) {
-        auto* x = w.findChild<T*>(name);
-        if (!x) qFatal("no widget %s", name);
-        return x;
-    }
-    static QLineEdit* edit(TForm2& w, const char* name) { return widget<QLineEdit>(w, name); }
     static DbGrid* journalGrid(TForm2& w) { return widget<DbGrid>(w, "DBGrid4"); }
 
     // The texts (megnevezes) of the journal grid's rows.
@@ -121,12 +109,7 @@ class SettlementScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
-            said_ << r.text;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        QVERIFY(useNewConfiguration());
     }
 
     void widgetsOfThePanel() {
@@ -177,7 +160,7 @@ private slots:
         QCOMPARE(edit(*w, "Edit34")->text(), "6000");
 
         widget<QPushButton>(*w, "Button10")->click();
-        QCOMPARE(said_, QStringList());
+        QCOMPARE(texts(), QStringList());
         const QStringList expected{"1/1 0 F ", "1/2 10000 T 2;2;4000;|3;2;6000;", "1/3 0 F ", "2/1 0 F ",
                                    "2/2 4000 T 1;2;4000;", "3/1 0 F ", "3/2 6000 F 1;2;6000;", "4/1 0 F ",
                                    "4/2 0 F "};
@@ -192,8 +175,8 @@ private slots:
         // A second press records nothing.
         const std::string before = journalBytes();
         widget<QPushButton>(*w, "Button10")->click();
-        QCOMPARE(said_.size(), 1);
-        QVERIFY(said_.first().startsWith("Nincs kiválasztott tétel"));
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY(texts().first().startsWith("Nincs kiválasztott tétel"));
         QCOMPARE(journalBytes(), before);
     }
 
@@ -219,7 +202,7 @@ private slots:
         QCOMPARE(edit(*w, "Edit34")->text(), proposed);
         edit(*w, "Edit34")->setText(typed);
         QCOMPARE(edit(*w, "Edit34")->text(), kept);
-        QCOMPARE(said_, kept == typed ? QStringList() : QStringList{kWrongAmount});
+        QCOMPARE(texts(), kept == typed ? QStringList() : QStringList{kWrongAmount});
         // What is left in the field is what "Rögzít" may record.
         widget<QPushButton>(*w, "Button10")->click();
         const QStringList back = settlement_fixture::readBack(company_->path());
@@ -263,16 +246,16 @@ private slots:
         choosePartner(*w, "Béta");
         pick(*w, "I jóváírás");
         QVERIFY(listed(*w).contains("I jóváírás"));
-        said_.clear();
+        asked_.clear();
         pick(*w, "I jóváírás");
-        QCOMPARE(said_, QStringList{"Egy tétel önmagával nem vezethető össze."});
+        QCOMPARE(texts(), QStringList{"Egy tétel önmagával nem vezethető össze."});
         QCOMPARE(edit(*w, "Edit34")->text(), "0");
         // Nor by typing the amount.
         const std::string before = journalBytes();
-        said_.clear();
+        asked_.clear();
         edit(*w, "Edit34")->setText("-3000");
         widget<QPushButton>(*w, "Button10")->click();
-        QCOMPARE(said_, QStringList{"Egy tétel önmagával nem vezethető össze."});
+        QCOMPARE(texts(), QStringList{"Egy tétel önmagával nem vezethető össze."});
         QCOMPARE(journalBytes(), before);
     }
 
@@ -295,9 +278,7 @@ private slots:
             settlement::notePending(*t, 1, 6, 6000);
             posting::addLink(*t, 6, 1, 2, 6000);
         }
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);
+        auto w = showWindow();
         w->findChild<QAction*>("sszevezets1")->trigger();
         const QStringList back = settlement_fixture::readBack(company_->path());
         QCOMPARE(back.filter("1/2 ").first(), "1/2 10000 T 2;2;4000;|3;2;6000;");
