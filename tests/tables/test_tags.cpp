@@ -65,7 +65,9 @@ TEST_F(Tags, SeekFindsTheNearestKeyAtOrAfter) {
                  {"", true, "311"},    {"99", false, ""}};
     for (auto& k : cases) {
         EXPECT_EQ(c.seek(k.key), k.found) << k.key;
-        if (k.found) EXPECT_EQ(c.getText("szamlaszam"), k.account) << k.key;
+        if (k.found) {
+            EXPECT_EQ(c.getText("szamlaszam"), k.account) << k.key;
+        }
     }
     c.setTag("partnerkod");
     ASSERT_TRUE(c.seek(4.0));

@@ -67,9 +67,12 @@ TEST_F(Journal, DeletingTheLastPostingUndoesItsSettlements) {
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "9;9;500;\r\n");
     EXPECT_EQ(t->get(1, "rendezve").asInt(), 500);
     // No link anywhere names a deleted line.
-    for (uint32_t r = 0; r < t->recordCount(); ++r)
-        if (!t->isDeleted(r))
-            for (auto& l : tables::layout::parseLinks(t->get(r, "rend_tetel").asText())) EXPECT_NE(l.posting, 3);
+    for (uint32_t r = 0; r < t->recordCount(); ++r) {
+        if (t->isDeleted(r)) continue;
+        for (auto& l : tables::layout::parseLinks(t->get(r, "rend_tetel").asText())) {
+            EXPECT_NE(l.posting, 3);
+        }
+    }
 }
 
 TEST_F(Journal, ACounterpartStillCoveredStaysSettled) {

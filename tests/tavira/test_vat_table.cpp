@@ -82,7 +82,9 @@ TEST(VatTableHeader, TitleAndPeriodByChoice) {
         for (size_t r = 0; r < h.size(); ++r) {
             ASSERT_EQ(h[r].size(), 2u);
             EXPECT_TRUE(h[r][0].isEmpty());
-            if (r != 1 && r != 2 && r != 3 && r != 5 && r != 7 && r != 9) EXPECT_TRUE(h[r][1].isEmpty()) << r;
+            if (r != 1 && r != 2 && r != 3 && r != 5 && r != 7 && r != 9) {
+                EXPECT_TRUE(h[r][1].isEmpty()) << r;
+            }
         }
     }
 }
