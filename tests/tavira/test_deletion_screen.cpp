@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "company_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "settlement_fixture.h"
 #include "tables/cursor.h"
 #include "tavira1.h"
@@ -38,31 +38,19 @@ std::vector<Line> paidInvoices() {
 
 }  // namespace
 
-class DeletionScreen : public QObject {
+class DeletionScreen : public company_fixture::ScreenTest {
     Q_OBJECT
-
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<platform::dialogs::Request> asked_;
-    QString answer_;
 
     std::unique_ptr<TForm2> openScreen(const std::vector<Line>& lines, int64_t month = 5) {
         company_ = std::make_unique<QTemporaryDir>();
         settlement_fixture::newCompany(company_->path(), month, lines);
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation opens the company
+        auto w = showWindow();  // the activation opens the company
         w->findChild<QAction*>("Knyvelstrlse1")->trigger();
         asked_.clear();
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) {
-        auto* e = w.findChild<QLineEdit*>(name);
-        if (!e) qFatal("no edit %s", name);
-        return e;
-    }
-    static void pressDelete(TForm2& w) { w.findChild<QPushButton*>("Button24")->click(); }
+    static void pressDelete(TForm2& w) { click(w, "Button24"); }
 
     std::string bytes(std::string_view name) const {
         std::string out;
@@ -81,16 +69,10 @@ class DeletionScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
-            asked_ << r;
-            if (r.kind == platform::dialogs::Request::Kind::Confirm) return answer_;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        QVERIFY(useNewConfiguration());
     }
 
-    void init() { answer_ = platform::dialogs::kYes; }
+    void init() { confirmAnswer_ = platform::dialogs::kYes; }
 
     void showsTheLastLine() {
         auto w = openScreen(paidInvoices());
@@ -115,13 +97,13 @@ private slots:
                 if (l->buddy() == e) caption = l->text();
             QCOMPARE(caption, QString::fromUtf8(f.caption));
         }
-        QCOMPARE(w->findChild<QPushButton*>("Button24")->text(), "Törlés");
+        QCOMPARE(button(*w, "Button24")->text(), "Törlés");
     }
 
     void noChangesNothing() {
         auto w = openScreen(paidInvoices());
         const std::string journal = bytes(layout::kJournal), settings = bytes(layout::kSettings);
-        answer_ = platform::dialogs::kNo;
+        confirmAnswer_ = platform::dialogs::kNo;
         pressDelete(*w);
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(asked_[0].caption, "Törlés megerősítése");
