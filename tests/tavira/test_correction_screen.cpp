@@ -11,9 +11,9 @@
 #include <QtTest>
 #include <functional>
 
+#include "company_fixture.h"
 #include "correction_fixture.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "posting/correction_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -46,66 +46,29 @@ const std::vector<Line> kPostings = {
 };
 }  // namespace
 
-class CorrectionScreen : public QObject {
+class CorrectionScreen : public company_fixture::ScreenTest {
     Q_OBJECT
 
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
-    QString confirmAnswer_ = platform::dialogs::kYes;
-
-    std::filesystem::path file(std::string_view name) const {
-        return std::filesystem::path(company_->path().toStdString()) / std::string(name);
-    }
-    std::filesystem::path journal() const { return file(layout::kJournal); }
+    std::filesystem::path path(std::string_view name) const { return file(name).toStdString(); }
+    std::filesystem::path journal() const { return path(layout::kJournal); }
 
     void newCompany() {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kChart, layout::chartFields()},
-            {layout::kPartners, layout::partnerFields()},  {layout::kJobs, layout::jobFields()},
-            {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [name, fields] : files) tables::Table::create(file(name), fields);
-        auto partners = tables::Table::open(file(layout::kPartners), tables::OpenMode::Exclusive);
-        for (auto [code, name] : {std::pair{1LL, "Alfa Kft."}, {2LL, "Béta Bt."}}) {
-            tables::Record r = partners->blankRecord();
-            r.set("partnerkod", code);
-            r.set("nev", name);
-            partners->append(r);
-        }
+        newCompanyFolder({.partners = {{1, "Alfa Kft."}, {2, "Béta Bt."}}});
         correction_fixture::writeLines(journal(), kPostings);
     }
 
     std::unique_ptr<TForm2> openScreen() {
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation opens the company right after the first show
+        auto w = showWindow();  // the activation opens the company right after the first show
         w->findChild<QAction*>("Sztvezets1")->trigger();
         asked_.clear();
         return w;
     }
 
-    static QLineEdit* edit(TForm2& w, const char* name) {
-        auto* e = w.findChild<QLineEdit*>(name);
-        if (!e) qFatal("no edit %s", name);
-        return e;
-    }
-    static QPushButton* button(TForm2& w, const char* name) {
-        auto* b = w.findChild<QPushButton*>(name);
-        if (!b) qFatal("no button %s", name);
-        return b;
-    }
     static QTabWidget* pages(TForm2& w) { return w.findChild<QTabWidget*>("Pagecontrol1"); }
     static std::vector<uint32_t> rows(TForm2& w, const char* grid) {
         std::vector<uint32_t> out;
         auto* model = w.findChild<DbGrid*>(grid)->tableModel();
         for (int i = 0; i < model->rowCount(); ++i) out.push_back(model->recnoAt(i));
-        return out;
-    }
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
         return out;
     }
     std::unique_ptr<tables::Table> readJournal() const {
@@ -141,13 +104,7 @@ class CorrectionScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            if (r.kind == Request::Kind::Confirm) return confirmAnswer_;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        QVERIFY(useNewConfiguration());
     }
     void init() { confirmAnswer_ = platform::dialogs::kYes; }
 
@@ -278,7 +235,7 @@ private slots:
         QCOMPARE(asked_[0].text, QString("Folytatja a cserét ?"));
         QCOMPARE(pages(*w)->currentIndex(), 0);
         QVERIFY(!w->panel("panel_szetvezetes")->isVisible());
-        QVERIFY(!std::filesystem::exists(file("temp.dbf")));
+        QVERIFY(!std::filesystem::exists(path("temp.dbf")));
     }
 
     // Posting 4 takes the place of posting 2: the links that named 4 name 2,
@@ -289,7 +246,7 @@ private slots:
         pages(*w)->setCurrentIndex(3);
         QCOMPARE(texts(), QStringList{"Folytatja a cserét ?"});
         QCOMPARE(edit(*w, "Edit53")->text(), QString("4"));
-        QCOMPARE(correction_fixture::bytesOf(file("temp.dbf")), correction_fixture::bytesOf(journal()));
+        QCOMPARE(correction_fixture::bytesOf(path("temp.dbf")), correction_fixture::bytesOf(journal()));
         QVERIFY(w->Table1.isOpen() && !w->Table1.filter());
 
         edit(*w, "Edit52")->setText("2");
