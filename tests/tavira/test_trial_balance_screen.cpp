@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "company_fixture.h"
 #include "pdf_reader.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "reports/report_frame.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-using platform::dialogs::Request;
 namespace layout = tables::layout;
 
 struct Account {
@@ -59,26 +58,14 @@ const std::vector<Line> kJournal = {
 
 }  // namespace
 
-class TrialBalanceScreen : public QObject {
+class TrialBalanceScreen : public company_fixture::ScreenTest {
     Q_OBJECT
 
-    QTemporaryDir config_;
-    std::unique_ptr<QTemporaryDir> company_;
-    QList<Request> asked_;
     QList<reports::ViewerStart> viewerStarts_;
 
     std::unique_ptr<TForm2> makeWindow(const std::vector<Account>& chart, const std::vector<Line>& journal) {
-        company_ = std::make_unique<QTemporaryDir>();
-        const std::pair<std::string_view, const std::vector<tables::FieldDef>&> files[] = {
-            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
-            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
-            {layout::kJobs, layout::jobFields()},          {layout::kReportLines, layout::reportLineFields()},
-        };
-        for (const auto& [file, fields] : files)
-            tables::Table::create(company_->filePath(QString::fromUtf8(file.data(), file.size())).toStdString(), fields);
-        auto w = std::make_unique<TForm2>(company_->path());
-        w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        newCompanyFolder();
+        auto w = showWindow();
         tables::Table& c = w->Table2.table();
         for (const Account& a : chart) {
             tables::Record r = c.blankRecord();
@@ -113,12 +100,6 @@ class TrialBalanceScreen : public QObject {
         return w;
     }
 
-    template <typename T>
-    static T* widget(TForm2& w, const char* name) {
-        auto* x = w.findChild<T*>(name);
-        if (!x) qFatal("no widget %s", name);
-        return x;
-    }
     static void openList(TForm2& w) { w.findChild<QAction*>("Fknyvikivonat1")->trigger(); }
     static void setWindow(TForm2& w, int firstMonth, int lastMonth, const QString& from, const QString& to) {
         widget<QComboBox>(w, "ComboBox9")->setCurrentIndex(firstMonth - 1);
@@ -128,21 +109,11 @@ class TrialBalanceScreen : public QObject {
     }
     static void make(TForm2& w) { widget<QPushButton>(w, "Button19")->click(); }
     QStringList pdfsInFolder() const { return QDir(company_->path()).entryList({"_*.pdf"}, QDir::Files); }
-    QStringList texts() const {
-        QStringList out;
-        for (const Request& r : asked_) out << r.text;
-        return out;
-    }
     static QString linesOf(const pdf_reader::Page& page) { return page.lines().join('\n'); }
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QVERIFY(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked_ << r;
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        QVERIFY(useNewConfiguration());
         reports::setViewerStarter([this](const reports::ViewerStart& s) {
             viewerStarts_ << s;
             return true;
