@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "company/ini_file.h"
+#include "company_fixture.h"
 #include "pdf_reader.h"
 #include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "reports/report_frame.h"
 #include "tavira1.h"
 #include "vat_table_fixture.h"
@@ -35,18 +35,13 @@ namespace {
 
 const QString kPayableTitle = QStringLiteral("B E F I Z E T E N D Ő Á F A");
 
-class VatTableScreen : public ::testing::Test {
+class VatTableScreen : public ::testing::Test, public company_fixture::ScreenTest {
 protected:
     void SetUp() override {
         tables::setSyncWrites(false);
-        ASSERT_TRUE(config.isValid() && company.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        ASSERT_TRUE(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate,
-                                              "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked.push_back(r);
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        company_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(useNewConfiguration());
+        ASSERT_TRUE(config_->isValid() && company_->isValid());
         reports::setViewerStarter([this](const reports::ViewerStart& s) {
             viewed.push_back(s);
             return true;
@@ -59,7 +54,7 @@ protected:
             tables::Table::create(file(name), *fields);
         vat_table_fixture::writeSettings(file(layout::kSettings), {{std::string(layout::settings::kPayableVat), "467"},
                                                                    {std::string(layout::settings::kReclaimableVat), "466"}});
-        ini::save(company.filePath("tavira.ini"), {";", "[ADATOK]", "név1=Minta Kft", "város=Győr", "adószám=12345678142"});
+        ini::save(company_->filePath("tavira.ini"), {";", "[ADATOK]", "név1=Minta Kft", "város=Győr", "adószám=12345678142"});
     }
     void TearDown() override {
         window.reset();
@@ -68,7 +63,7 @@ protected:
     }
 
     fs::path file(std::string_view name) const {
-        return fs::path(company.filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).toStdString());
+        return fs::path(ScreenTest::file(name).toStdString());
     }
 
     // Writes the journal and opens the company in a new window.  A bank
@@ -80,13 +75,13 @@ protected:
         journal.push_back({.name = "bank", .account = "311", .contra = "384", .amount = 100, .vat = 0, .rate = "",
                            .posting = 999});
         vat_table_fixture::write(file(tables::layout::kJournal), journal);
-        window = std::make_unique<TForm2>(company.path());
+        window = std::make_unique<TForm2>(company_->path());
         window->show();
         QElapsedTimer t;
         t.start();
         while (!window->Table1.isOpen() && t.elapsed() < 10000) QApplication::processEvents();
         ASSERT_TRUE(window->Table1.isOpen());
-        asked.clear();
+        asked_.clear();
         auto* item = window->findChild<QAction*>("FAtbla1");
         ASSERT_TRUE(item);
         item->trigger();
@@ -110,17 +105,15 @@ protected:
     std::vector<pdf_reader::Page> makeList() {
         viewed.clear();
         widget<QPushButton>("Button23")->click();
-        EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
+        EXPECT_TRUE(asked_.empty()) << asked_.front().text.toStdString();
         EXPECT_EQ(viewed.size(), 1u);
         if (viewed.empty()) return {};
         const QString pdf = window->last_pdf_file;
         EXPECT_EQ(viewed[0].arguments.last(), pdf);
-        EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(company.path()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(company_->path()).absoluteFilePath());
         return pdf_reader::read(pdf);
     }
 
-    QTemporaryDir config, company;
-    std::vector<Request> asked;
     std::vector<reports::ViewerStart> viewed;
     std::unique_ptr<TForm2> window;
 };
@@ -402,13 +395,13 @@ TEST_F(VatTableScreen, ALineOfPostingZeroStartsANewPage) {
 TEST_F(VatTableScreen, ASettingsTableThatCannotBeOpenedDrawsNothing) {
     open(smallJournal());
     ASSERT_TRUE(fs::remove(file(tables::layout::kSettings)));
-    const QStringList before = QDir(company.path()).entryList({"_*.pdf"});
+    const QStringList before = QDir(company_->path()).entryList({"_*.pdf"});
     widget<QPushButton>("Button23")->click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].kind, Request::Kind::Message);
-    EXPECT_TRUE(asked[0].text.contains("m1adatok")) << asked[0].text.toStdString();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].kind, Request::Kind::Message);
+    EXPECT_TRUE(asked_[0].text.contains("m1adatok")) << asked_[0].text.toStdString();
     EXPECT_TRUE(viewed.empty());
-    EXPECT_EQ(QDir(company.path()).entryList({"_*.pdf"}), before);
+    EXPECT_EQ(QDir(company_->path()).entryList({"_*.pdf"}), before);
 }
 
 }  // namespace
