@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "company/ini_file.h"
+#include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "reports/vat_return_file.h"
@@ -26,37 +27,23 @@ using namespace vat_fixture;
 
 namespace {
 
-class VatReturnScreen : public ::testing::Test {
+class VatReturnScreen : public ::testing::Test, public company_fixture::ScreenTest {
 protected:
     void SetUp() override {
         tables::setSyncWrites(false);
-        ASSERT_TRUE(config.isValid() && company.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        ASSERT_TRUE(platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate,
-                                              "yyyy.MM.dd."));
-        platform::dialogs::setAnswerer([this](const Request& r) {
-            asked.push_back(r);
-            return r.buttons.isEmpty() ? QString() : r.buttons.first();
-        });
+        company_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(useNewConfiguration());
+        ASSERT_TRUE(config_->isValid() && company_->isValid());
 
         namespace layout = tables::layout;
-        auto file = [&](std::string_view name) { return fs::path(company.filePath(QString::fromUtf8(name.data(), name.size())).toStdString()); };
+        auto file = [&](std::string_view name) { return fs::path(ScreenTest::file(name).toStdString()); };
         for (const auto& [name, fields] : std::initializer_list<std::pair<std::string_view, const std::vector<tables::FieldDef>*>>{
                  {layout::kSettings, &layout::settingsFields()}, {layout::kChart, &layout::chartFields()},
                  {layout::kJobs, &layout::jobFields()}, {layout::kReportLines, &layout::reportLineFields()}})
             tables::Table::create(file(name), *fields);
-        {
-            auto settings = tables::Table::open(file(layout::kSettings), tables::OpenMode::Exclusive);
-            auto row = [&](const char* keyField, std::string_view key, const char* valueField, const char* value) {
-                tables::Record r = settings->blankRecord();
-                r.set(keyField, std::string(key));
-                r.set(valueField, value);
-                settings->append(r);
-            };
-            row("megnevezes", layout::settings::kCurrentYear, "szoveg", "26");
-            row("szoveg", layout::settings::kPayableVat, "megnevezes", "467");
-            row("szoveg", layout::settings::kReclaimableVat, "megnevezes", "466");
-        }
+        addSettings({{"26", std::string(layout::settings::kCurrentYear)},
+                     {std::string(layout::settings::kPayableVat), "467"},
+                     {std::string(layout::settings::kReclaimableVat), "466"}});
         std::vector<Line> journal;
         add(journal, {.no = 1, .headAccount = "311", .headDebit = true, .doc = "V-1",
                       .items = {{.account = "911", .net = 100000, .vat = 27000, .rate = "27", .vatAccount = "467"}}});
@@ -69,12 +56,12 @@ protected:
                       .month = 4});
         write(file(layout::kJournal), journal);
         writePartners(file(layout::kPartners), {{3, "Alfa & Omega Kft", "11111111-2-03"}});
-        ini::save(company.filePath("tavira.ini"),
+        ini::save(company_->filePath("tavira.ini"),
                   {";", "[ADATOK]", "név1=Minta & Társa Kft", "város=Győr", "adószám=12345678142", "",
                    "[KAPCSOLATTARTO]", "Családnév=Kovács", "Keresztnév=", "Telefonszám=", "", "[EGYENI VALL]",
                    "ev_adójel="});
 
-        launcher = config.filePath("abevjava_start_import");
+        launcher = config_->filePath("abevjava_start_import");
         QFile script(launcher);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nexit 0\n");
@@ -82,7 +69,7 @@ protected:
         QFile::setPermissions(launcher, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ASSERT_TRUE(platform::registry::write(vat_return::kLauncherKey, vat_return::kLauncherValue, launcher));
 
-        window = std::make_unique<TForm2>(company.path());
+        window = std::make_unique<TForm2>(company_->path());
         window->vat_import_starter = [this](const QString& program, const QStringList& args) {
             started.emplace_back(program, args);
             return true;
@@ -91,7 +78,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 100) QApplication::processEvents();  // the activation opens the company
-        asked.clear();
+        asked_.clear();
     }
     void TearDown() override {
         window.reset();
@@ -110,13 +97,11 @@ protected:
         item->trigger();
     }
     QByteArray afaXml() const {
-        QFile f(company.filePath("afa.xml"));
+        QFile f(company_->filePath("afa.xml"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir config, company;
     QString launcher;
-    std::vector<Request> asked;
     std::vector<std::pair<QString, QStringList>> started;
     std::unique_ptr<TForm2> window;
 };
@@ -129,7 +114,7 @@ TEST_F(VatReturnScreen, MenuItemShowsThePanelWithJanuaryMonthlyAndTheAccounts) {
     EXPECT_EQ(widget<QComboBox>("ComboBox12")->currentText(), "H - Havi");
     EXPECT_EQ(widget<QLineEdit>("Edit79")->text(), "467");
     EXPECT_EQ(widget<QLineEdit>("Edit80")->text(), "466");
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked_.empty());
 }
 
 TEST_F(VatReturnScreen, ButtonWritesAfaXmlAndStartsTheLauncherOnIt) {
@@ -140,7 +125,7 @@ TEST_F(VatReturnScreen, ButtonWritesAfaXmlAndStartsTheLauncherOnIt) {
     window->Table1.setTag("partnerkod");
     widget<QPushButton>("Button39")->click();
 
-    EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
+    EXPECT_TRUE(asked_.empty()) << asked_.front().text.toStdString();
     const std::string xml = afaXml().toStdString();
     EXPECT_NE(xml.find("<nev>Minta &#38; Társa Kft</nev>\r\n"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<adoszam>12345678142</adoszam>"), std::string::npos);
@@ -153,7 +138,7 @@ TEST_F(VatReturnScreen, ButtonWritesAfaXmlAndStartsTheLauncherOnIt) {
     EXPECT_EQ(xml.find("SZ-3-2"), std::string::npos) << "April is not in the return";
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].first, launcher);
-    EXPECT_EQ(started[0].second, QStringList{company.filePath("afa.xml")});
+    EXPECT_EQ(started[0].second, QStringList{company_->filePath("afa.xml")});
     EXPECT_EQ(window->Table1.tag(), "") << "the journal is back in posting order";
 }
 
@@ -161,20 +146,20 @@ TEST_F(VatReturnScreen, ATypedMonthThatIsNoItemWritesNothing) {
     openScreen();
     widget<QComboBox>("ComboBox11")->setEditText("Márc");
     widget<QPushButton>("Button39")->click();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].text.contains("Márc")) << asked[0].text.toStdString();
-    EXPECT_FALSE(QFile::exists(company.filePath("afa.xml")));
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_TRUE(asked_[0].text.contains("Márc")) << asked_[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(company_->filePath("afa.xml")));
     EXPECT_TRUE(started.empty());
 }
 
 TEST_F(VatReturnScreen, WithoutALauncherTheUserLearnsWhereTheFileIs) {
     ASSERT_TRUE(platform::registry::write(vat_return::kLauncherKey, vat_return::kLauncherValue,
-                                          config.filePath("nincs/abevjava_start_import")));
+                                          config_->filePath("nincs/abevjava_start_import")));
     openScreen();
     widget<QPushButton>("Button39")->click();
     EXPECT_TRUE(started.empty());
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].text.contains(company.filePath("afa.xml"))) << asked[0].text.toStdString();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_TRUE(asked_[0].text.contains(company_->filePath("afa.xml"))) << asked_[0].text.toStdString();
     EXPECT_FALSE(afaXml().isEmpty());
 }
 
