@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_common.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
@@ -49,12 +50,11 @@ using Clock = std::chrono::steady_clock;
 using tables::Date;
 using tables::Table;
 using tables::Value;
+using bench::OwnedFolder;
+using bench::Random;
+using bench::secondsSince;
 
 namespace {
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string withThousands(uint64_t n) {
     std::string digits = std::to_string(n);
@@ -67,28 +67,6 @@ std::string withThousands(uint64_t n) {
 }
 
 // ---------------------------------------------------------------- numbers
-
-// splitmix64: the same journal on every machine and library.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // 0 <= result < n
-    int64_t below(int64_t n) { return static_cast<int64_t>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T>
-    const T& pick(const std::vector<T>& items) {
-        return items[static_cast<size_t>(below(static_cast<int64_t>(items.size())))];
-    }
-
-private:
-    uint64_t state_;
-};
 
 Date addDays(Date d, int days) {
     using namespace std::chrono;
@@ -795,17 +773,6 @@ void usage(const char* program) {
                  "                by default a temporary folder that is removed at the end\n",
                  program);
 }
-
-// Removes the temporary folder this run made, and nothing else.
-struct OwnedFolder {
-    fs::path path;
-    bool remove = false;
-    ~OwnedFolder() {
-        if (!remove) return;
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 int run(int argc, char** argv) {
     uint64_t lines = 1000000;

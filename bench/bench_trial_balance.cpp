@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "reports/trial_balance_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -34,26 +35,11 @@
 namespace fs = std::filesystem;
 namespace tb = reports::trial_balance;
 using Clock = std::chrono::steady_clock;
+using bench::OwnedFolder;
+using bench::Random;
+using bench::secondsSince;
 
 namespace {
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// splitmix64: the same company on every machine.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int64_t below(int64_t n) { return static_cast<int64_t>(next() % static_cast<uint64_t>(n)); }
-
-private:
-    uint64_t state_;
-};
 
 // A chart of the usual classes: for every two-digit group a few three- and
 // four-digit accounts.
@@ -160,15 +146,6 @@ double best(int repeats, F&& f) {
     }
     return b;
 }
-
-struct OwnedFolder {
-    fs::path path;
-    bool remove = false;
-    ~OwnedFolder() {
-        std::error_code ec;
-        if (remove) fs::remove_all(path, ec);
-    }
-};
 
 }  // namespace
 

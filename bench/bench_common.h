@@ -1,0 +1,51 @@
+// What the benchmarks share: the seeded numbers their generated journals are
+// made of, the clock of their timings, and the temporary folder they write
+// the company to.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace bench {
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// splitmix64: the same journal on every machine and library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // 0 <= result < n
+    int64_t below(int64_t n) { return static_cast<int64_t>(next() % static_cast<uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T>
+    const T& pick(const std::vector<T>& items) {
+        return items[static_cast<size_t>(below(static_cast<int64_t>(items.size())))];
+    }
+
+private:
+    uint64_t state_;
+};
+
+// Removes the temporary folder this run made, and nothing else.
+struct OwnedFolder {
+    std::filesystem::path path;
+    bool remove = false;
+    ~OwnedFolder() {
+        if (!remove) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace bench
