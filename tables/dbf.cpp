@@ -364,6 +364,7 @@ uint32_t Table::Impl::writeMemo(std::string_view encoded) {
     flush(memoFd);
     put32(head, next + static_cast<uint32_t>(blocks));
     writeAll(memoFd, head, 4, 0, memoPath);
+    flush(memoFd);  // the blocks are taken before a record points at them
     return next;
 }
 
@@ -710,6 +711,8 @@ void Table::update(uint32_t recno, const Record& record) {
     if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
     WriteLock lock(*this);
     const auto& l = *t.layout;
+    if (record.bytes_.size() != static_cast<size_t>(l.recordLength))
+        throw TableError("A rekord más tábla szerkezetéhez tartozik: " + t.path.string());
     std::string bytes = record.bytes_;
     bytes[0] = impl_->recordPtr(recno)[0];
     writeMemos(t, record.memos_, bytes);
@@ -772,7 +775,9 @@ void Table::refresh() {
 }
 
 Table::WriteLock::WriteLock(Table& table) : table_(table) {
-    if (table_.impl_->writeLockDepth++ == 0) table_.impl_->lockWrites(true);
+    // Counted only once held: a failed lock must not leave later writes unlocked.
+    if (table_.impl_->writeLockDepth == 0) table_.impl_->lockWrites(true);
+    ++table_.impl_->writeLockDepth;
 }
 
 Table::WriteLock::~WriteLock() {

@@ -416,7 +416,7 @@ private:
     void writeItems();
     bool choosePartner(int item);
     bool chooseOpenItems(int item);
-    void settleSelected(int item, int64_t amount);
+    bool settleSelected(int item, int64_t amount);
     void transferStep();
     void finishPosting();
     bool switchOn(const char* key) const;

@@ -150,8 +150,12 @@ Result settlePair(tables::Table& journal, uint32_t first, uint32_t second, int64
     // The amount may take neither line beyond its own gross amount.  (Only
     // the first line's remainder used to be checked, so the second line could
     // end settled above its gross amount.)
-    if (amount > remainderOf(journal, first) || amount > remainderOf(journal, second))
-        return {Outcome::AmountTooLarge, QStringLiteral("Hibás összeg")};
+    // Nor below nothing: a negative amount may only take back what was settled.
+    auto fits = [&](uint32_t r) {
+        return posting::settlementFits(journal.get(r, "osszeg").asInt() + journal.get(r, "afa").asInt(),
+                                       journal.get(r, "rendezve").asInt(), amount);
+    };
+    if (!fits(first) || !fits(second)) return {Outcome::AmountTooLarge, QStringLiteral("Hibás összeg")};
 
     notePending(journal, first, second, amount);
     posting::addLink(journal, second, a.posting, a.line, amount);

@@ -348,7 +348,10 @@ bool TForm2::chooseOpenItems(int i) {
         const int64_t a = posting::parseAmount(amount->text()).value_or(0);
         if (a == 0 || !Table1.hasRecord()) break;
         const int64_t before = posting::amountOf(remaining->text());
-        settleSelected(i, a);
+        if (!settleSelected(i, a)) {
+            mode = modes::kChooseOpenItem;  // refused: the choice goes on
+            continue;
+        }
         if (before < 1) break;
         mode = modes::kChooseOpenItem;
         remaining->setText(QString::number(before - a));
@@ -357,14 +360,26 @@ bool TForm2::chooseOpenItems(int i) {
     return mode == modes::kPostingItems;
 }
 
-// The open item selected in the grid settles amount with the item being written.
-void TForm2::settleSelected(int, int64_t amount) {
-    if (!posting_session_ || !Table1.hasRecord()) return;
+// The open item selected in the grid settles amount with the item being
+// written; an amount that would take either line beyond its own gross (or a
+// line below nothing) is refused with "Hibás összeg".
+bool TForm2::settleSelected(int item, int64_t amount) {
+    if (!posting_session_ || !Table1.hasRecord()) return false;
     const uint32_t openItem = Table1.recno();
-    posting_session_->settle(openItem, line_no_counter + 1, amount);
-    settle_refs += QString::fromStdString(tables::layout::formatLink(
-        {Table1.get("iktatoszam").asInt(), Table1.get("al_iktato").asInt(), amount}));
+    const int64_t openGross = Table1.get("osszeg").asInt() + Table1.get("afa").asInt();
+    const int64_t openSettled = Table1.get("rendezve").asInt() + posting_session_->pendingOn(openItem);
+    const posting::Row& row = posting_lines[static_cast<size_t>(item)];
+    const int64_t itemGross = posting::amountOf(row[posting::net]) + posting::amountOf(row[posting::vat]);
+    if (!posting::settlementFits(openGross, openSettled, amount) ||
+        !posting::settlementFits(itemGross, settled_amount, amount)) {
+        platform::dialogs::message(this, QStringLiteral("Hibás összeg"));
+        return false;
+    }
+    const int64_t posting = Table1.get("iktatoszam").asInt(), line = Table1.get("al_iktato").asInt();
+    posting_session_->settle(openItem, line_no_counter + 1, amount, posting, line);
+    settle_refs += QString::fromStdString(tables::layout::formatLink({posting, line, amount}));
     settled_amount += amount;
+    return true;
 }
 
 namespace {
@@ -413,7 +428,8 @@ void TForm2::Edit10Change() {
 void TForm2::Button17Click() {
     auto* field = widget<QLineEdit>("Edit10");
     const int64_t a = posting::parseAmount(field->text()).value_or(0);
-    if (a != 0) settleSelected(0, a);
+    const int item = std::max(1, std::min(current_line, static_cast<int>(posting_lines.size()) - 1));
+    if (a != 0 && !settleSelected(item, a)) return;
     Table1.refresh();
     auto* remaining = widget<QLineEdit>("Edit9");
     remaining->setText(QString::number(posting::amountOf(remaining->text()) - a));
@@ -490,6 +506,8 @@ void TForm2::finishPosting() {
     if (session && !session->empty()) {
         try {
             session->commit(Table1.table());
+        } catch (const posting::CommitIncomplete& e) {
+            platform::dialogs::error(this, QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {
             platform::dialogs::error(this, QStringLiteral("A könyvelés nem került rögzítésre: ") + QString::fromUtf8(e.what()));
         }

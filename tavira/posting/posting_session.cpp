@@ -7,8 +7,14 @@
 
 namespace posting {
 
-void PostingSession::settle(uint32_t openItem, int64_t itemLine, int64_t amount) {
-    settlements_.push_back({openItem, itemLine, amount});
+void PostingSession::settle(uint32_t openItem, int64_t itemLine, int64_t amount, int64_t openPosting, int64_t openLine) {
+    settlements_.push_back({openItem, itemLine, amount, openPosting, openLine});
+}
+
+bool settlementFits(int64_t gross, int64_t settled, int64_t amount) {
+    if (amount == 0) return false;
+    const int64_t after = settled + amount;
+    return gross >= 0 ? after >= 0 && after <= gross : after <= 0 && after >= gross;
 }
 
 int64_t PostingSession::pendingOn(uint32_t openItem) const {
@@ -39,14 +45,38 @@ int64_t PostingSession::commit(tables::Table& journal) {
     uint32_t last;
     if (repair::lastLine(journal, last) && !journal.get(last, "iktatoszam").isNull())
         number = journal.get(last, "iktatoszam").asInt() + 1;
+    // The open items as another program may have left them meanwhile: each
+    // must still be the line that was chosen and able to take what is settled.
+    std::map<uint32_t, int64_t> pending;
+    for (const auto& s : settlements_) pending[s.openItem] += s.amount;
+    for (const auto& s : settlements_) {
+        const uint32_t r = s.openItem;
+        const bool same = r < journal.recordCount() && !journal.isDeleted(r) &&
+                          (s.posting == 0 || (journal.get(r, "iktatoszam").asInt() == s.posting &&
+                                              journal.get(r, "al_iktato").asInt() == s.line));
+        if (!same || !settlementFits(journal.get(r, "osszeg").asInt() + journal.get(r, "afa").asInt(),
+                                     journal.get(r, "rendezve").asInt(), pending[r]))
+            throw SettlementChanged(
+                "Egy kiegyenlítendő tételt közben egy másik munkahely módosított; a könyvelés nem került rögzítésre.");
+    }
     for (auto& l : lines_) l.set("iktatoszam", static_cast<long long>(number));
     journal.appendBatch(lines_);
-    for (const auto& s : settlements_) addLink(journal, s.openItem, number, s.itemLine, s.amount);
+    try {
+        for (const auto& s : settlements_) addLink(journal, s.openItem, number, s.itemLine, s.amount);
+    } catch (const std::exception& e) {
+        clear();
+        throw CommitIncomplete("A könyvelés " + std::to_string(number) +
+                               " iktatószámon rögzítésre került, de nem minden kiegyenlített tétel kapta meg a "
+                               "hivatkozását; a cég következő megnyitása pótolja. (" + e.what() + ")");
+    }
     clear();
     return number;
 }
 
 int completeLastPosting(tables::Table& journal) {
+    // Under the write lock: a program still writing its links must not be counted short.
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
     uint32_t last;
     if (!repair::lastLine(journal, last)) return 0;
     const int number = journal.requireField("iktatoszam");

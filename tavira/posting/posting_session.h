@@ -20,7 +20,7 @@ public:
 
     // The open item at journal record openItem settles amount against the
     // item line numbered itemLine of this posting.
-    void settle(uint32_t openItem, int64_t itemLine, int64_t amount);
+    void settle(uint32_t openItem, int64_t itemLine, int64_t amount, int64_t openPosting = 0, int64_t openLine = 0);
     // What this posting has settled so far on an open item.
     int64_t pendingOn(uint32_t openItem) const;
 
@@ -39,6 +39,8 @@ private:
         uint32_t openItem;
         int64_t itemLine;
         int64_t amount;
+        int64_t posting = 0;  // the open item's posting and line when it was chosen
+        int64_t line = 0;
     };
     std::vector<tables::Record> lines_;
     std::vector<Settlement> settlements_;
@@ -47,6 +49,22 @@ private:
 // Gives every open item that a line of the last posting settled the link back
 // and the settled sum it is missing.  Returns how many links were added.
 int completeLastPosting(tables::Table& journal);
+
+// Whether a line of this gross amount, settled so far, can take amount more:
+// its settled sum stays between nothing and its gross amount, on the side of
+// its gross (a credit note's amounts are negative).  amount 0 settles nothing.
+bool settlementFits(int64_t gross, int64_t settled, int64_t amount);
+
+// The settlement of a posting that another program has changed meanwhile.
+class SettlementChanged : public tables::TableError {
+public:
+    using tables::TableError::TableError;
+};
+// Lines written, but not every open item got its link: the next opening completes them.
+class CommitIncomplete : public tables::TableError {
+public:
+    using tables::TableError::TableError;
+};
 
 // Adds a link to a line's memo and settled sum; fully settled when its
 // osszeg + afa equals the new sum.

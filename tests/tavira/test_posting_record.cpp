@@ -264,6 +264,38 @@ private slots:
         QCOMPARE(QString::fromStdString(t->get(4, "ugyfel").asText()), QString("Béta Bt."));
     }
 
+    // An amount that would take the open item beyond its gross, or below
+    // nothing, is refused and the choice goes on; nothing of it is written.
+    void aSettlementBeyondTheOpenItemIsRefused() {
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        auto w = openScreen();
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QStringList seen;
+        QTimer::singleShot(0, w.get(), [&] {
+            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] {
+                QVERIFY(w->Table1.moveTo(1));
+                edit(*w, "Edit10")->setText("-5000");
+                button(*w, "Button6")->click();  // refused: below nothing
+                QTimer::singleShot(0, w.get(), [&] {
+                    seen << w->mode;
+                    edit(*w, "Edit10")->setText("0");
+                    button(*w, "Button6")->click();  // ends the choice without a settlement
+                });
+            });
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(seen, QStringList{modes::kChooseOpenItem});
+        QCOMPARE(texts(), QStringList{"Hibás összeg"});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 5u);  // the payment is written, without a settlement
+        QCOMPARE(t->get(1, "rendezve").asInt(), 0);
+        QVERIFY(t->get(1, "rend_tetel").isNull());
+        QCOMPARE(t->get(4, "rendezve").asInt(), 0);
+    }
+
     // The program closed while the record waits for the open items: nothing is written.
     void aRecordThatNeverFinishesLeavesTheJournalAsItWas() {
         newCompany({"folyószámla"});

@@ -80,6 +80,52 @@ TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
 }
 
+TEST(SettlementFits, ALineIsNeverSettledBeyondItsGrossNorBelowNothing) {
+    struct Case {
+        int64_t gross, settled, amount;
+        bool fits;
+    } cases[] = {
+        {1270, 0, 1270, true},   {1270, 0, 1271, false}, {1270, 1000, 270, true}, {1270, 1000, 271, false},
+        {1270, 1000, -1000, true}, {1270, 1000, -1001, false}, {1270, 0, -5000, false}, {1270, 0, 0, false},
+        {-500, 0, -500, true},   {-500, 0, -501, false}, {-500, 0, 100, false},    {-500, -200, 200, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(posting::settlementFits(c.gross, c.settled, c.amount), c.fits)
+            << c.gross << " " << c.settled << " " << c.amount;
+}
+
+// A payment chosen to settle line 1/2 (record 1) while it was open; then
+// another program changes that line before the payment is written.
+class ChangedMeanwhile : public Session, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChangedMeanwhile, StopsTheCommitBeforeAnythingIsWritten) {
+    posting::PostingSession s;
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        s.addLine(journal_lines::record(*t, {0, 1, "384", "", 1270}));
+        s.addLine(journal_lines::record(*t, {0, 2, "454", "384", 1270}));
+        s.settle(1, 2, 1270, 1, 2);
+    }
+    {
+        auto other = Table::open(path, OpenMode::Shared);
+        if (GetParam() == 0) {
+            other->remove(1);  // deleted by another program
+        } else {
+            tables::Record r = other->record(1);  // settled in full by another program
+            r.set("rendezve", 1270);
+            r.set("kiegyenlit", true);
+            other->update(1, r);
+        }
+    }
+    const std::string before = bytes(path);
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_THROW(s.commit(*t), posting::SettlementChanged);
+    EXPECT_EQ(t->recordCount(), 2u);
+    EXPECT_EQ(bytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeletedOrSettled, ChangedMeanwhile, ::testing::Values(0, 1));
+
 TEST_F(Session, TwoProgramsNeverWriteTheSameNumber) {
     constexpr int kEach = 25;
     auto writer = [&] {
