@@ -312,11 +312,11 @@ std::string Table::Impl::readMemo(uint32_t block) const {
     if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
         uint32_t length = le32(head + 4);
         if (length < 8) return {};
-        std::string text(length - 8, '\0');
+        // A damaged length never asks for more than the file holds.
         struct stat st{};
         ::fstat(memoFd, &st);
-        off_t available = st.st_size - offset - 8;
-        if (available < static_cast<off_t>(text.size())) text.resize(available > 0 ? available : 0);
+        const off_t available = std::max<off_t>(0, st.st_size - offset - 8);
+        std::string text(static_cast<size_t>(std::min<off_t>(length - 8, available)), '\0');
         if (!text.empty() && !readAll(memoFd, text.data(), text.size(), offset + 8)) return {};
         return text;
     }
@@ -717,9 +717,14 @@ void Table::update(uint32_t recno, const Record& record) {
     bytes[0] = impl_->recordPtr(recno)[0];
     writeMemos(t, record.memos_, bytes);
     for (auto& tag : t.tags) tag->impl_->beforeChange(recno);
-    writeAll(t.fd, bytes.data(), bytes.size(),
-             static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * l.recordLength, t.path);
-    flush(t.fd);
+    try {
+        writeAll(t.fd, bytes.data(), bytes.size(),
+                 static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * l.recordLength, t.path);
+        flush(t.fd);
+    } catch (...) {
+        for (auto& tag : t.tags) tag->impl_->afterChange(recno);  // the record stays in every tag
+        throw;
+    }
     for (auto& tag : t.tags) tag->impl_->afterChange(recno);
 }
 
