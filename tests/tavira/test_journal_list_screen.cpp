@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "company_fixture.h"
-#include "pdf_reader.h"
 #include "report_books.h"
-#include "reports/report_frame.h"
+#include "report_screen.h"
 #include "tavira1.h"
 
 namespace {
@@ -38,43 +36,26 @@ const std::vector<Line> kJournal = {
 
 }  // namespace
 
-class JournalListScreen : public company_fixture::ScreenTest {
+class JournalListScreen : public report_screen::ReportScreenTest {
     Q_OBJECT
-
-    QList<reports::ViewerStart> viewerStarts_;
 
     std::unique_ptr<TForm2> makeWindow(const std::vector<Line>& journal) {
         newCompanyFolder({.partners = {{4, "Béta Bt"}, {3, "Alfa Kft"}, {5, "Cézár Zrt"}}});
         auto w = showWindow();
         report_books::write(w->Table1.table(), journal);
         w->Table1.refresh();
-        w->company_data[1] = QStringLiteral("Őrség Fűszer Kft.");
-        w->company_data[2] = QStringLiteral("9021 Győr");
-        w->pdf_viewer = QStringLiteral("/bin/true");
-        asked_.clear();
-        viewerStarts_.clear();
+        readyForLists(*w, false);
         return w;
     }
     static void openList(TForm2& w) { w.findChild<QAction*>("Napl1")->trigger(); }
-    QStringList pdfsInFolder() const { return QDir(company_->path()).entryList({"_*.pdf"}, QDir::Files); }
-    std::vector<pdf_reader::Page> lastPdf() const {
-        return viewerStarts_.isEmpty() ? std::vector<pdf_reader::Page>{} : pdf_reader::read(viewerStarts_.last().arguments.last());
-    }
-    static QStringList body(const pdf_reader::Page& page) {
-        const QStringList lines = page.lines();
-        const qsizetype headings = lines.indexOf(kHeadings);
-        return headings < 0 ? QStringList{"<no headings>"} + lines : lines.mid(headings + 1);
-    }
+    static QStringList body(const pdf_reader::Page& page) { return bodyUnder(page, kHeadings); }
 
 private slots:
     void initTestCase() {
         QVERIFY(useNewConfiguration());
-        reports::setViewerStarter([this](const reports::ViewerStart& s) {
-            viewerStarts_ << s;
-            return true;
-        });
+        recordViewerStarts();
     }
-    void cleanupTestCase() { reports::setViewerStarter({}); }
+    void cleanupTestCase() { stopRecordingViewerStarts(); }
 
     void thePanelOffersEveryPosting() {
         auto w = makeWindow(kJournal);

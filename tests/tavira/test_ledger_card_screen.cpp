@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "company_fixture.h"
-#include "pdf_reader.h"
 #include "report_books.h"
-#include "reports/report_frame.h"
+#include "report_screen.h"
 #include "tavira1.h"
 
 namespace {
@@ -40,42 +38,21 @@ const std::vector<Line> kJournal = {
 
 }  // namespace
 
-class LedgerCardScreen : public company_fixture::ScreenTest {
+class LedgerCardScreen : public report_screen::ReportScreenTest {
     Q_OBJECT
-
-    QList<reports::ViewerStart> viewerStarts_;
 
     std::unique_ptr<TForm2> makeWindow(const std::vector<company_fixture::Account>& chart, const std::vector<Line>& journal) {
         newCompanyFolder({.chart = chart});
         auto w = showWindow();
         report_books::write(w->Table1.table(), journal);
         w->Table1.refresh();
-        w->company_data[1] = QStringLiteral("Őrség Fűszer Kft.");
-        w->company_data[2] = QStringLiteral("9021 Győr");
-        w->company_data[3] = QStringLiteral("Bárány utca 3.");
-        w->company_data[7] = QStringLiteral("12345678-2-08");
-        w->pdf_viewer = QStringLiteral("/bin/true");
-        asked_.clear();
-        viewerStarts_.clear();
+        readyForLists(*w);
         return w;
     }
     static void openCard(TForm2& w) { w.findChild<QAction*>("Fknyvikarton1")->trigger(); }
-    static void setWindow(TForm2& w, int firstMonth, int lastMonth, const QString& from, const QString& to) {
-        combo(w, "ComboBox9")->setCurrentIndex(firstMonth - 1);
-        combo(w, "ComboBox10")->setCurrentIndex(lastMonth - 1);
-        combo(w, "DBLookupCombo3")->setEditText(from);
-        combo(w, "DBLookupCombo5")->setEditText(to);
-    }
-    QStringList pdfsInFolder() const { return QDir(company_->path()).entryList({"_*.pdf"}, QDir::Files); }
-    std::vector<pdf_reader::Page> lastPdf() const {
-        return viewerStarts_.isEmpty() ? std::vector<pdf_reader::Page>{} : pdf_reader::read(viewerStarts_.last().arguments.last());
-    }
     // The lines under the column headings.
     static QStringList body(const pdf_reader::Page& page) {
-        const QStringList lines = page.lines();
-        const qsizetype headings = lines.indexOf(
-            "Ikt.szám Dátum Ell.száml. Bizonylat sz. Megnevezés Tartozik Követel Egyenleg Partner");
-        return headings < 0 ? QStringList{"<no headings>"} + lines : lines.mid(headings + 1);
+        return bodyUnder(page, "Ikt.szám Dátum Ell.száml. Bizonylat sz. Megnevezés Tartozik Követel Egyenleg Partner");
     }
     static void noWordBelowThePage(const std::vector<pdf_reader::Page>& pages) {
         for (size_t p = 0; p < pages.size(); ++p)
@@ -86,12 +63,9 @@ class LedgerCardScreen : public company_fixture::ScreenTest {
 private slots:
     void initTestCase() {
         QVERIFY(useNewConfiguration());
-        reports::setViewerStarter([this](const reports::ViewerStart& s) {
-            viewerStarts_ << s;
-            return true;
-        });
+        recordViewerStarts();
     }
-    void cleanupTestCase() { reports::setViewerStarter({}); }
+    void cleanupTestCase() { stopRecordingViewerStarts(); }
 
     void theMenuItemTurnsThePanelIntoTheCards() {
         auto w = makeWindow(kChart, kJournal);

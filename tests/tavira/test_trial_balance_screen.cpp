@@ -15,8 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "company_fixture.h"
-#include "pdf_reader.h"
+#include "report_screen.h"
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
 #include "tables/dbf.h"
@@ -58,10 +57,8 @@ const std::vector<Line> kJournal = {
 
 }  // namespace
 
-class TrialBalanceScreen : public company_fixture::ScreenTest {
+class TrialBalanceScreen : public report_screen::ReportScreenTest {
     Q_OBJECT
-
-    QList<reports::ViewerStart> viewerStarts_;
 
     std::unique_ptr<TForm2> makeWindow(const std::vector<Account>& chart, const std::vector<Line>& journal) {
         newCompanyFolder();
@@ -90,35 +87,20 @@ class TrialBalanceScreen : public company_fixture::ScreenTest {
         }
         if (!records.empty()) j.appendBatch(records);
         w->Table1.refresh();
-        w->company_data[1] = QStringLiteral("Őrség Fűszer Kft.");
-        w->company_data[2] = QStringLiteral("9021 Győr");
-        w->company_data[3] = QStringLiteral("Bárány utca 3.");
-        w->company_data[7] = QStringLiteral("12345678-2-08");
-        w->pdf_viewer = QStringLiteral("/bin/true");
-        asked_.clear();
-        viewerStarts_.clear();
+        readyForLists(*w);
         return w;
     }
 
     static void openList(TForm2& w) { w.findChild<QAction*>("Fknyvikivonat1")->trigger(); }
-    static void setWindow(TForm2& w, int firstMonth, int lastMonth, const QString& from, const QString& to) {
-        widget<QComboBox>(w, "ComboBox9")->setCurrentIndex(firstMonth - 1);
-        widget<QComboBox>(w, "ComboBox10")->setCurrentIndex(lastMonth - 1);
-        widget<QComboBox>(w, "DBLookupCombo3")->setEditText(from);
-        widget<QComboBox>(w, "DBLookupCombo5")->setEditText(to);
-    }
     static void make(TForm2& w) { widget<QPushButton>(w, "Button19")->click(); }
-    QStringList pdfsInFolder() const { return QDir(company_->path()).entryList({"_*.pdf"}, QDir::Files); }
     static QString linesOf(const pdf_reader::Page& page) { return page.lines().join('\n'); }
 
 private slots:
     void initTestCase() {
         QVERIFY(useNewConfiguration());
-        reports::setViewerStarter([this](const reports::ViewerStart& s) {
-            viewerStarts_ << s;
-            return true;
-        });
+        recordViewerStarts();
     }
+    void cleanupTestCase() { stopRecordingViewerStarts(); }
 
     void panelAndBounds() {
         auto w = makeWindow(kChart, kJournal);
