@@ -72,6 +72,10 @@ void TForm2::FAbevalls1Click() {
 void TForm2::Button39Click() { afa_bevallas(); }
 
 void TForm2::afa_bevallas() {
+    if (!vat_return::taxNumberComplete(company_data[7])) {
+        platform::dialogs::message(this, vat_return::kTaxNumberMissing);
+        return;
+    }
     vat_return::Period period;
     try {
         period = vat_return::period(current_year, widget<QComboBox>("ComboBox11")->currentText(),

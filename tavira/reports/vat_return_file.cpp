@@ -21,6 +21,15 @@ QString taxNumberDigits(const QString& stored) {
     return digits.left(11);
 }
 
+bool taxNumberComplete(const QString& stored) {
+    int digits = 0;
+    for (QChar c : stored) {
+        if (c >= u'0' && c <= u'9') ++digits;
+        else if (c != u'-' && c != u' ') return false;
+    }
+    return digits == 11;
+}
+
 QString xmlText(const QString& text) {
     // Every value of the file goes through here.  A company name, contact or
     // town with "&" or "<" would otherwise make the whole file unreadable for

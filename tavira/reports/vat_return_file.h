@@ -38,6 +38,13 @@ struct Taxpayer {
 // The company tax number as 11 digits: NNNNNNNN-N-NN without its hyphens; a
 // number stored without hyphens gives the same digits.
 QString taxNumberDigits(const QString& stored);
+// Whether the stored company tax number gives those 11 digits whole: eleven
+// digits, separated by nothing but hyphens and blanks.  The form program
+// refuses a file whose tax number is empty or short, so none is written.
+bool taxNumberComplete(const QString& stored);
+inline const QString kTaxNumberMissing = QStringLiteral(
+    "A cég adószáma hiányzik vagy hibás, ezért az ÁFA bevallás nem készült el. "
+    "Adja meg a cég adatainál 12345678-1-42 alakban.");
 // A text as the value of an element: & < > " ' as character references
 // (&#38; &#60; &#62; &#34; &#39;), characters that XML cannot hold left out.
 QString xmlText(const QString& text);

@@ -3,7 +3,8 @@
 // then the lines with a code, ascending, equal codes in posting order (the
 // second pass).  Each selected line is classified by the line that follows it
 // in its posting (its VAT line, normally): on the reclaimable VAT account it
-// is an input line, on the payable one an output line.
+// is an input line, on the payable one an output line.  Its VAT kind
+// (reverse charge, intra-community) is its own.
 #include "reports/vat_return_logic.h"
 
 #include <algorithm>
@@ -225,20 +226,27 @@ private:
         bool input = onAccount(c, reclaimable_);
         bool output = onAccount(c, payable_);
         if (output) input = false;  // both accounts the same number: output wins
-        const auto cVat = j_.maybe(c, j_.vat);
-        if (j_.kind(c) == 'F' && cVat != 0 && j_.isDebit(c)) {  // an empty VAT passes the non-zero test
-            t.reverseCharge.base += j_.number(c, j_.amount);
-            t.reverseCharge.vat += j_.number(c, j_.vat);
-            input = output = false;
+        // The VAT kind is the item's own: the posting writes it on the item
+        // line and never on its VAT line.  (Under reverse charge the VAT line
+        // lands on the payable account, so read from there a purchase would
+        // count as a domestic sale.)
+        const char kind = j_.kind(r);
+        const auto vat = j_.maybe(r, j_.vat);
+        if (kind == 'F' && vat != 0 && j_.isDebit(r)) {  // an empty VAT passes the non-zero test
+            t.reverseCharge.base += j_.number(r, j_.amount);
+            t.reverseCharge.vat += j_.number(r, j_.vat);
+            // No domestic total; an item whose VAT line stands on the
+            // reclaimable account still gives its partner row.
+            return input;
         }
-        if (pass == 1 && (input || output) && j_.kind(c) == 'K') input = output = false;
-        if (pass == 2 && j_.kind(r) == 'F') return input;  // reverse charge adds to no rate total
+        if (pass == 1 && (input || output) && kind == 'K') input = output = false;
+        if (pass == 2 && kind == 'F') return input;  // reverse charge adds to no rate total
         const int rate = posting::vatRate(j_.text(r, j_.rateCode));
         const int64_t base = j_.number(r, j_.amount);
-        const int64_t vat = j_.number(r, j_.vat);
+        const int64_t amountOfVat = j_.number(r, j_.vat);
         if (rate == 12) {
             t.rate12.base += base;
-            t.rate12.vat += vat;
+            t.rate12.vat += amountOfVat;
             ++t.rate12Count;
             return false;
         }
@@ -247,18 +255,19 @@ private:
         else if (input) sums = rate == 5 ? &t.input5 : rate == 18 ? &t.input18 : rate == 27 ? &t.input27 : nullptr;
         if (sums) {
             sums->base += base;
-            sums->vat += vat;
+            sums->vat += amountOfVat;
         }
         return input;
     }
 
     // Lines without a partner code: only those with a contra account (no head
-    // lines) and VAT above 0.
+    // lines) and VAT.  A credit note's negative VAT lowers the totals here as
+    // it does in the second pass, where the partner's lines are.
     void firstPass() {
         for (uint32_t r : uncoded_) {
             if (!inPeriod(r) || j_.blank(r, j_.contra)) continue;
             auto vat = j_.maybe(r, j_.vat);
-            if (!vat || *vat <= 0) continue;
+            if (!vat || *vat == 0) continue;
             classify(r, 1);
         }
     }

@@ -75,9 +75,10 @@ std::vector<Line> marchJournal() {
     // Reverse charge: an item without its VAT line, a debit line of kind F with VAT.
     add(j, {.no = 8, .headAccount = "454", .doc = "FA-1",
             .items = {{.account = "512", .net = 60000, .vat = 16200, .rate = "27", .feeds = "rc", .kind = "F"}}});
-    // Reverse charge of a partner with its VAT line: a partner row, no rate total.
+    // Reverse charge of a partner with its VAT line: reverse charge and a
+    // partner row, no rate total.
     add(j, {.no = 9, .headAccount = "454", .doc = "FA-9-1",
-            .items = {{.account = "512", .net = 80000, .vat = 21600, .rate = "27", .feeds = "-", .partner = 9,
+            .items = {{.account = "512", .net = 80000, .vat = 21600, .rate = "27", .feeds = "rc", .partner = 9,
                        .vatAccount = "466", .kind = "F"}}});
     // Reverse charge of a partner without a VAT line: reverse charge, no row.
     add(j, {.no = 10, .headAccount = "454", .doc = "FA-10-1",
@@ -103,9 +104,9 @@ std::vector<Line> marchJournal() {
     add(j, {.no = 15, .headAccount = "454", .doc = "JSZ-3-1",
             .items = {{.account = "512", .net = -10000, .vat = -2700, .rate = "27", .feeds = "in27", .partner = 3,
                        .vatAccount = "466", .previous = "SZ-3-1", .perf = tables::Date{2026, 3, 20}}}});
-    // Negative VAT without a partner: skipped.
+    // Negative VAT without a partner: a credit note lowers the totals.
     add(j, {.no = 16, .headAccount = "311", .headDebit = true, .doc = "V-6",
-            .items = {{.account = "911", .net = -5000, .vat = -1350, .rate = "27", .feeds = "-", .vatAccount = "467"}}});
+            .items = {{.account = "911", .net = -5000, .vat = -1350, .rate = "27", .feeds = "out27", .vatAccount = "467"}}});
     // Other months, and a line without a month.
     add(j, {.no = 17, .headAccount = "311", .headDebit = true, .doc = "V-FEB",
             .items = {{.account = "911", .net = 99000, .vat = 26730, .rate = "27", .feeds = "-", .vatAccount = "467"}},
@@ -359,6 +360,66 @@ TEST_F(VatReturn, PartnerSheetsListEachPartnersPurchaseDocuments) {
     EXPECT_EQ(documents, (QStringList{"SZ-3-1", "SZ-3-2", "SZ-3-1", "JSZ-3-1"}));
     EXPECT_EQ(sheets[2].partner, "Béta & Társa Bt.");
     EXPECT_EQ(sheets[2].value("0B0001C0001CA"), "240000");
+}
+
+// Postings as the posting screen writes them: the VAT kind only on the item
+// line, and under reverse charge the VAT line on the payable account.
+struct PostedCase {
+    const char* name;
+    std::optional<int64_t> partner;  // of the purchase
+    const char* kind;                // of the purchase: "F" reverse charge, "K" intra-community, "N"
+    const char* vatAccount;          // where the posting put the purchase's VAT line
+    // Thousands of forints in the file: output 27 %, reverse charge, input 27 % (base / VAT).
+    const char* out27[2];
+    const char* reverse[2];
+    const char* in27[2];
+};
+
+void PrintTo(const PostedCase& c, std::ostream* os) { *os << c.name; }
+
+class VatReturnOfPostings : public VatReturn, public ::testing::WithParamInterface<PostedCase> {};
+
+TEST_P(VatReturnOfPostings, CountEachItemByItsOwnKind) {
+    const PostedCase& c = GetParam();
+    std::vector<Line> j;
+    add(j, {.no = 1, .headAccount = "454", .doc = "SZ-1",
+            .items = {{.account = "512", .net = 100000, .vat = 27000, .rate = "27", .partner = c.partner,
+                       .vatAccount = c.vatAccount, .kind = c.kind}}});
+    add(j, {.no = 2, .headAccount = "311", .headDebit = true, .doc = "V-1",
+            .items = {{.account = "911", .net = 10000, .vat = 2700, .rate = "27", .vatAccount = "467"}}});
+    const Sheet main = readSheets(vat_return::compose(compute(j), plainTaxpayer())).at(0);
+    EXPECT_EQ(main.value("0B0001C0007BA"), c.out27[0]);
+    EXPECT_EQ(main.value("0B0001C0007CA"), c.out27[1]);
+    EXPECT_EQ(main.value("0B0001C0029BA"), c.reverse[0]);
+    EXPECT_EQ(main.value("0B0001C0029CA"), c.reverse[1]);
+    EXPECT_EQ(main.value("0C0001C0066BA"), c.in27[0]);
+    EXPECT_EQ(main.value("0C0001C0066CA"), c.in27[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VatReturnOfPostings,
+    ::testing::Values(
+        PostedCase{"reverse_charge", std::nullopt, "F", "467", {"10", "3"}, {"100", "27"}, {"0", "0"}},
+        PostedCase{"reverse_charge_of_a_partner", 4, "F", "467", {"10", "3"}, {"100", "27"}, {"0", "0"}},
+        PostedCase{"intra_community", std::nullopt, "K", "466", {"10", "3"}, {"0", "0"}, {"0", "0"}},
+        PostedCase{"domestic", std::nullopt, "N", "466", {"10", "3"}, {"0", "0"}, {"100", "27"}}),
+    [](const ::testing::TestParamInfo<PostedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VatReturn, ACreditNoteWithoutAPartnerLowersTheTotals) {
+    std::vector<Line> j;
+    add(j, {.no = 1, .headAccount = "311", .headDebit = true, .doc = "V-1",
+            .items = {{.account = "911", .net = 300000, .vat = 81000, .rate = "27", .vatAccount = "467"}}});
+    add(j, {.no = 2, .headAccount = "311", .headDebit = true, .doc = "JV-1",
+            .items = {{.account = "911", .net = -100000, .vat = -27000, .rate = "27", .vatAccount = "467",
+                       .previous = "V-1"}}});
+    add(j, {.no = 3, .headAccount = "454", .doc = "SZ-1",
+            .items = {{.account = "512", .net = 40000, .vat = 10800, .rate = "27", .vatAccount = "466"}}});
+    add(j, {.no = 4, .headAccount = "454", .doc = "JSZ-1",
+            .items = {{.account = "512", .net = -10000, .vat = -2700, .rate = "27", .vatAccount = "466",
+                       .previous = "SZ-1"}}});
+    const vat_return::Totals t = compute(j).totals;
+    EXPECT_EQ(t.output27, (vat_return::Sums{200000, 54000}));
+    EXPECT_EQ(t.input27, (vat_return::Sums{30000, 8100}));
 }
 
 // Each month holds one sale of month x 1000 forints: the period takes m <= honap < e.

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "company/ini_file.h"
+#include "company/startup_rules.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -150,6 +151,21 @@ TEST_F(VatReturnScreen, ATypedMonthThatIsNoItemWritesNothing) {
     EXPECT_TRUE(asked_[0].text.contains("Márc")) << asked_[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(company_->filePath("afa.xml")));
     EXPECT_TRUE(started.empty());
+}
+
+TEST_F(VatReturnScreen, AMissingOrShortCompanyTaxNumberIsRefusedBeforeAnythingIsWritten) {
+    for (const char* stored : {"", "1234567-1-42", "12345678-1-4", "12345678-1-42X"}) {
+        SCOPED_TRACE(stored);
+        asked_.clear();
+        // As the company's opening keeps the INI's adószám.
+        window->company_data[7] = startup::formatTaxNumber(QString::fromUtf8(stored));
+        openScreen();
+        widget<QPushButton>("Button39")->click();
+        ASSERT_EQ(asked_.size(), 1u);
+        EXPECT_EQ(asked_[0].text, vat_return::kTaxNumberMissing);
+        EXPECT_FALSE(QFile::exists(company_->filePath("afa.xml")));
+        EXPECT_TRUE(started.empty());
+    }
 }
 
 TEST_F(VatReturnScreen, WithoutALauncherTheUserLearnsWhereTheFileIs) {
