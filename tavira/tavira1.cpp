@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "company/journal_repair.h"
+#include "books/repairs.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 
@@ -201,7 +201,7 @@ void TForm2::panelki() {
 void TForm2::removeUnfinishedJournalTail() {
     try {
         Table1.reopen();
-        repair::removeUnfinishedTail(Table1.table(), mode == modes::kNewPartner);
+        books::removeUnfinishedTail(Table1.table(), mode == modes::kNewPartner);
         Table1.cursor().first();
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));

@@ -7,15 +7,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 
+#include "books/repairs.h"
 #include "ini_file.h"
-#include "journal_repair.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 #include "posting/manual_settlement.h"
-#include "posting/posting_session.h"
-#include "posting/settlement_undo.h"
 #include "table_upgrades.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -135,14 +133,14 @@ void TForm2::openJournalFirstPass() {
     patch(journal);
     Table1.openFile(journal, tables::OpenMode::Shared);
     tables::Table& t = Table1.table();
-    repair::removeUnfinishedTail(t, false);
+    books::removeUnfinishedTail(t, false);
     if (auto n = upgrades::unbalancedLastPosting(t)) {
         platform::dialogs::message(
             this, QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
-        settlement::deleteTrailingPosting(t, *n);
+        books::deleteTrailingPosting(t, *n);
     } else {
         // A posting written whole whose open items did not get their links back yet.
-        posting::completeLastPosting(t);
+        books::completeLastPosting(t);
     }
     // A settlement by hand that stopped between its two lines.
     settlement::completeInterruptedSettlement(t);

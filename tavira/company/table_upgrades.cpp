@@ -1,6 +1,6 @@
 #include "table_upgrades.h"
 
-#include "journal_repair.h"
+#include "books/journal.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
 
@@ -71,8 +71,9 @@ void upgradeChart(const fs::path& chart) {
 }
 
 std::optional<int64_t> unbalancedLastPosting(const tables::Table& journal) {
-    uint32_t last;
-    if (!repair::lastLine(journal, last)) return std::nullopt;
+    const auto found = books::lastLine(journal);
+    if (!found) return std::nullopt;
+    const uint32_t last = *found;
     const int number = journal.requireField("iktatoszam");
     const int contra = journal.requireField("ellszamla");
     const int amount = journal.requireField("osszeg");

@@ -10,8 +10,9 @@
 #include <span>
 #include <utility>
 
-#include "company/journal_repair.h"
-#include "posting/settlement_undo.h"
+#include "books/journal.h"
+#include "books/links.h"
+#include "books/repairs.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
 
@@ -122,16 +123,6 @@ int64_t wholeNumberOr(const QString& text, int64_t fallback) {
     return value;
 }
 
-std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line) {
-    const int number = journal.requireField("iktatoszam");
-    const int lineNo = journal.requireField("al_iktato");
-    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
-        if (journal.isDeleted(r)) continue;
-        if (numberAt(journal, r, number) == posting && numberAt(journal, r, lineNo) == line) return r;
-    }
-    return std::nullopt;
-}
-
 // ---- Undoing the settlements of one line
 
 void unlinkLine(tables::Table& journal, uint32_t recno) {
@@ -143,15 +134,15 @@ void unlinkLine(tables::Table& journal, uint32_t recno) {
     const int64_t line = journal.getInt(recno, lineNo);
 
     // The counterparts that hold links; each named once.
-    std::vector<settlement::RemovedLink> counterparts;
+    std::vector<books::RemovedLink> counterparts;
     std::set<std::pair<int64_t, int64_t>> named;
-    for (const auto& link : layout::parseLinks(journal.get(recno, memo).asText())) {
+    for (const auto& link : books::linksOf(journal, recno)) {
         if (!named.insert({link.posting, link.line}).second) continue;
-        const auto other = findLine(journal, link.posting, link.line);
-        if (!other || layout::parseLinks(journal.get(*other, memo).asText()).empty()) continue;
+        const auto other = books::findLine(journal, link.posting, link.line);
+        if (!other || books::linksOf(journal, *other).empty()) continue;
         counterparts.push_back({link.posting, link.line, line});
     }
-    settlement::removeLinksTo(journal, posting, counterparts);
+    books::removeLinksTo(journal, posting, counterparts);
 
     tables::Record rec = journal.record(recno);
     rec.set(memo, tables::Value());
@@ -161,7 +152,7 @@ void unlinkLine(tables::Table& journal, uint32_t recno) {
 }
 
 bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line) {
-    const auto r = findLine(journal, posting, line);
+    const auto r = books::findLine(journal, posting, line);
     if (!r) return false;
     unlinkLine(journal, *r);
     return true;
@@ -215,7 +206,7 @@ StepperLine stepperLine(const tables::Table& journal, uint32_t recno, bool first
 }
 
 std::optional<std::vector<StepperLine>> stepperLines(const tables::Table& journal, int64_t posting) {
-    const auto head = findLine(journal, posting, 1);
+    const auto head = books::findLine(journal, posting, 1);
     if (!head) return std::nullopt;
     std::vector<StepperLine> steps;
     for (uint32_t r : postingLinesFrom(journal, *head)) steps.push_back(stepperLine(journal, r, steps.empty()));
@@ -255,15 +246,15 @@ void makeSwapWorkCopy(const fs::path& journal) {
 }
 
 std::optional<int64_t> lastPostingNumber(const tables::Table& journal) {
-    uint32_t last;
-    if (!repair::lastLine(journal, last)) return std::nullopt;
-    return numberAt(journal, last, journal.requireField("iktatoszam"));
+    const auto last = books::lastLine(journal);
+    if (!last) return std::nullopt;
+    return numberAt(journal, *last, journal.requireField("iktatoszam"));
 }
 
 std::string exchangeLinkPostings(const std::string& memo, int64_t a, int64_t b) {
     std::string out;
     bool changed = false;
-    for (const std::string& line : settlement::memoLines(memo)) {
+    for (const std::string& line : books::memoLines(memo)) {
         auto links = layout::parseLinks(line);
         if (links.size() == 1 && (links[0].posting == a || links[0].posting == b)) {
             links[0].posting = links[0].posting == a ? b : a;
@@ -369,7 +360,7 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
             fresh->appendBatch(std::span<const tables::Record>(records.data() + half, records.size() - half));
             // The original posting goes as a deleted posting goes: its
             // counterparts lose their links to it (the old swap left them).
-            result.linesRemoved = settlement::deleteTrailingPosting(*fresh, last);
+            result.linesRemoved = books::deleteTrailingPosting(*fresh, last);
         }
         // The new pair may be used by whoever could use the old one.
         fs::permissions(newTable, fs::status(*path).permissions());

@@ -23,15 +23,11 @@ namespace correction {
 // fallback when the text is not one.
 int64_t wholeNumberOr(const QString& text, int64_t fallback);
 
-// The first line (in physical order, deleted lines passed over) with this
-// posting number and line number.
-std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line);
-
 // ---- Undoing the settlements of one line -------------------------------------
 
 // Every counterpart that the line's links name loses its links back to the
 // line and gets its settled sum and its fully-settled flag worked out again
-// from the links it keeps (settlement::removeLinksTo); a counterpart that does
+// from the links it keeps (books::removeLinksTo); a counterpart that does
 // not exist or holds no links is left as it is.  Then the line itself gets no
 // links, rendezve 0 and kiegyenlit false.  The counterparts are mended before
 // the line, so an interrupted run is completed by running it again.
@@ -114,7 +110,7 @@ struct SwapResult {
 
 // The last posting (number last) takes the number and the place in the journal
 // of posting original, whose lines are removed with their settlements undone
-// as the deletion of a posting does (settlement::deleteTrailingPosting); every
+// as the deletion of a posting does (books::deleteTrailingPosting); every
 // settlement link in the journal that names the moved posting is renumbered.
 // The journal is opened exclusively and left unchanged unless the outcome is
 // Done.

@@ -1,17 +1,17 @@
 #include "posting/deletion_logic.h"
 
-#include "company/journal_repair.h"
+#include "books/journal.h"
+#include "books/repairs.h"
 #include "posting/manual_settlement.h"
-#include "posting/settlement_undo.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
 namespace deletion {
 
 std::optional<LastLine> lastLine(const tables::Table& journal) {
-    uint32_t r;
-    if (!repair::lastLine(journal, r) || journal.get(r, "iktatoszam").isNull()) return std::nullopt;
-    return LastLine{r, journal.get(r, "iktatoszam").asInt()};
+    const auto r = books::lastLine(journal);
+    if (!r || journal.get(*r, "iktatoszam").isNull()) return std::nullopt;
+    return LastLine{*r, journal.get(*r, "iktatoszam").asInt()};
 }
 
 int64_t monthAfterDeletion(int64_t currentMonth, std::optional<int64_t> lastLineMonth) {
@@ -62,7 +62,7 @@ Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& se
     // The month first: should the deletion stop half-way, running it again
     // finds the same line before the posting and leaves the same month.
     stepMonthBack(settingsFile, monthBefore(journal, *now));
-    return {settlement::deleteTrailingPosting(journal, now->posting), {}};
+    return {books::deleteTrailingPosting(journal, now->posting), {}};
 }
 
 }  // namespace deletion

@@ -35,7 +35,7 @@ struct Result {
 // programs wrote, completes an interrupted settlement, and refuses (changing
 // nothing) when the last line is no longer the one shown.  Then the current
 // month of the settings table (settingsFile, the row "aktuális hónap") steps
-// back, and settlement::deleteTrailingPosting deletes the lines, mending their
+// back, and books::deleteTrailingPosting deletes the lines, mending their
 // counterparts first.  An interruption anywhere leaves a journal on which the
 // same deletion, run again, gives the same result.  Table errors are thrown.
 Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& settingsFile, const LastLine& shown);

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "posting/posting_session.h"
-#include "posting/settlement_undo.h"
+#include "books/links.h"
 #include "tables/layouts.h"
 
 namespace settlement {
@@ -39,21 +38,13 @@ int64_t lineOf(const tables::Table& t, uint32_t r) { return t.get(r, "al_iktato"
 
 bool live(const tables::Table& t, uint32_t r) { return r < t.recordCount() && !t.isDeleted(r); }
 
-// How many links of the line equal the given one.
-int64_t countLinks(const tables::Table& t, uint32_t r, const layout::SettlementLink& wanted) {
-    int64_t n = 0;
-    for (const auto& l : layout::parseLinks(t.get(r, "rend_tetel").asText()))
-        if (l == wanted) ++n;
-    return n;
-}
-
 // The line of a side now: where the note saw it when it is still there,
 // else wherever its posting and line number are.
 std::optional<uint32_t> locate(const tables::Table& t, const Side& s) {
     if (live(t, s.recno) && !t.get(s.recno, "iktatoszam").isNull() && postingOf(t, s.recno) == s.posting &&
         lineOf(t, s.recno) == s.line)
         return s.recno;
-    return findLine(t, s.posting, s.line);
+    return books::findLine(t, s.posting, s.line);
 }
 
 void writeNote(const std::filesystem::path& path, const Note& n) {
@@ -95,24 +86,6 @@ std::optional<Note> readNote(const std::filesystem::path& path) {
 
 std::filesystem::path pendingFile(const tables::Table& journal) { return journal.path().parent_path() / kPendingFile; }
 
-int64_t grossOf(const tables::Table& journal, uint32_t recno) {
-    return journal.get(recno, "osszeg").asInt() + journal.get(recno, "afa").asInt();
-}
-
-int64_t remainderOf(const tables::Table& journal, uint32_t recno) {
-    return grossOf(journal, recno) - journal.get(recno, "rendezve").asInt();
-}
-
-std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line) {
-    const int number = journal.requireField("iktatoszam");
-    const int lineNo = journal.requireField("al_iktato");
-    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
-        if (journal.isDeleted(r) || journal.get(r, number).isNull() || journal.get(r, lineNo).isNull()) continue;
-        if (journal.getInt(r, number) == posting && journal.getInt(r, lineNo) == line) return r;
-    }
-    return std::nullopt;
-}
-
 AccountPrefixes accountPrefixes(const tables::Table& settings) {
     AccountPrefixes out;
     const int key = settings.requireField("szoveg");
@@ -152,14 +125,13 @@ Result settlePair(tables::Table& journal, uint32_t first, uint32_t second, int64
     // end settled above its gross amount.)
     // Nor below nothing: a negative amount may only take back what was settled.
     auto fits = [&](uint32_t r) {
-        return posting::settlementFits(journal.get(r, "osszeg").asInt() + journal.get(r, "afa").asInt(),
-                                       journal.get(r, "rendezve").asInt(), amount);
+        return books::settlementFits(books::grossOf(journal, r), journal.get(r, "rendezve").asInt(), amount);
     };
     if (!fits(first) || !fits(second)) return {Outcome::AmountTooLarge, QStringLiteral("Hibás összeg")};
 
     notePending(journal, first, second, amount);
-    posting::addLink(journal, second, a.posting, a.line, amount);
-    posting::addLink(journal, first, b.posting, b.line, amount);
+    books::addLink(journal, second, a.posting, a.line, amount);
+    books::addLink(journal, first, b.posting, b.line, amount);
     std::filesystem::remove(pendingFile(journal));
     return {Outcome::Recorded, {}};
 }
@@ -168,8 +140,8 @@ void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_
     Note note{{postingOf(journal, first), lineOf(journal, first), first, 0},
               {postingOf(journal, second), lineOf(journal, second), second, 0},
               amount};
-    note.first.linksBefore = countLinks(journal, first, {note.second.posting, note.second.line, amount});
-    note.second.linksBefore = countLinks(journal, second, {note.first.posting, note.first.line, amount});
+    note.first.linksBefore = books::countLinks(journal, first, {note.second.posting, note.second.line, amount});
+    note.second.linksBefore = books::countLinks(journal, second, {note.first.posting, note.first.line, amount});
     writeNote(pendingFile(journal), note);
 }
 
@@ -184,8 +156,8 @@ bool completeInterruptedSettlement(tables::Table& journal) {
     if (first && second) {
         // Each line gets its link unless it already has it.
         auto complete = [&](uint32_t r, const Side& own, const Side& other) {
-            if (countLinks(journal, r, {other.posting, other.line, note->amount}) == own.linksBefore)
-                posting::addLink(journal, r, other.posting, other.line, note->amount);
+            if (books::countLinks(journal, r, {other.posting, other.line, note->amount}) == own.linksBefore)
+                books::addLink(journal, r, other.posting, other.line, note->amount);
         };
         complete(*second, note->second, note->first);
         complete(*first, note->first, note->second);
@@ -196,9 +168,9 @@ bool completeInterruptedSettlement(tables::Table& journal) {
         const Side& gone = first ? note->second : note->first;
         const Side& kept = first ? note->first : note->second;
         bool names = false;
-        for (const auto& l : layout::parseLinks(journal.get(first ? *first : *second, "rend_tetel").asText()))
+        for (const auto& l : books::linksOf(journal, first ? *first : *second))
             if (l.posting == gone.posting && l.line == gone.line) names = true;
-        if (names) removeLinksTo(journal, gone.posting, {{kept.posting, kept.line, gone.line}});
+        if (names) books::removeLinksTo(journal, gone.posting, {{kept.posting, kept.line, gone.line}});
     }
     std::filesystem::remove(pending);
     return true;

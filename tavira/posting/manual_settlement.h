@@ -24,14 +24,6 @@ namespace settlement {
 inline constexpr const char* kPendingFile = "settlement.pending";
 std::filesystem::path pendingFile(const tables::Table& journal);
 
-// A line's gross amount, osszeg + afa, and what of it is not settled yet,
-// gross - rendezve; blank fields count as 0.
-int64_t grossOf(const tables::Table& journal, uint32_t recno);
-int64_t remainderOf(const tables::Table& journal, uint32_t recno);
-
-// The first live line, in physical order, with this posting and line number.
-std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line);
-
 // The customers' and suppliers' account prefixes of the settings table
 // (m1adatok): the rows "vevőszámla" and "szállítósz" by szoveg, the prefix in
 // megnevezes.  A missing row, or one without a prefix, gives "--", which no

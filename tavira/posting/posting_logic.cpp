@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "books/journal.h"
+
 namespace posting {
 
 namespace {
@@ -57,39 +59,9 @@ tables::Record lineFrom(const tables::Table& journal, const Row& row, int lineNo
 
 // ---- Amounts ------------------------------------------------------------
 
-std::optional<int64_t> parseAmount(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return 0;
-    int i = 0;
-    bool negative = false;
-    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
-        negative = t.at(0) == QLatin1Char('-');
-        i = 1;
-    }
-    if (i == t.size()) return std::nullopt;
-    // Accumulate on the negative side: its range holds the smallest value too.
-    int64_t value = 0;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t.at(i).unicode();
-        if (c < u'0' || c > u'9') return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<int64_t>::min()) return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
+std::optional<int64_t> parseAmount(const QString& text) { return books::wholeNumber(text); }
 
 int64_t amountOf(const QString& text) { return parseAmount(text).value_or(0); }
-
-int vatRate(const QString& code) {
-    const int64_t rate = amountOf(code);
-    if (rate < std::numeric_limits<int>::min() || rate > std::numeric_limits<int>::max()) return 0;
-    return static_cast<int>(rate);
-}
 
 int64_t roundHalfEven(long double value) {
     // nearbyint rounds in the current mode, which the program leaves at the
@@ -343,7 +315,7 @@ tables::Record transferLineB(const tables::Table& journal, const Row& item, cons
 bool qualifiesForPartner(const Row& item, const QString& customerAccount, const QString& supplierAccount) {
     for (const QString& a : {item[account], item[contra_account]})
         if (a.startsWith(customerAccount) || a.startsWith(supplierAccount)) return true;
-    return vatRate(item[vat_code]) > 0;
+    return books::vatRate(item[vat_code]) > 0;
 }
 
 bool openItemSide(bool headDebit, const QString& headAccount, int64_t headGross, const QString& customerAccount,

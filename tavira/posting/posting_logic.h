@@ -22,8 +22,6 @@ namespace posting {
 std::optional<int64_t> parseAmount(const QString& text);
 // The buffer's reading: 0 when the text is not a whole number.
 int64_t amountOf(const QString& text);
-// The rate of a VAT code: " 5" and "05" give 5, the letter codes and empty 0.
-int vatRate(const QString& code);
 // Round: nearest whole number, exact halves to the even one.
 int64_t roundHalfEven(long double value);
 // The VAT in a gross amount: Round(rate * (gross / (100 + rate)) + 0.00001).

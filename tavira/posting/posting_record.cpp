@@ -13,11 +13,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "books/journal.h"
+#include "books/links.h"
 #include "platform/dialogs.h"
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
-#include "company/settings_rows.h"
 #include "tavira1.h"
 
 namespace {
@@ -162,7 +163,7 @@ bool TForm2::reloadPostingSettings() {
     namespace keys = tables::layout::settings;
     Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
     tables::Cursor& c = Table4.cursor();
-    current_month = settings_rows::currentMonth(Table4.table());
+    current_month = books::currentMonth(Table4.table());
     auto value = [&](std::string_view key) -> std::optional<QString> {
         if (!c.locate({{"szoveg", std::string(key)}})) return std::nullopt;
         return QString::fromStdString(c.getText("megnevezes")).trimmed();
@@ -370,8 +371,8 @@ bool TForm2::settleSelected(int item, int64_t amount) {
     const int64_t openSettled = Table1.get("rendezve").asInt() + posting_session_->pendingOn(openItem);
     const posting::Row& row = posting_lines[static_cast<size_t>(item)];
     const int64_t itemGross = posting::amountOf(row[posting::net]) + posting::amountOf(row[posting::vat]);
-    if (!posting::settlementFits(openGross, openSettled, amount) ||
-        !posting::settlementFits(itemGross, settled_amount, amount)) {
+    if (!books::settlementFits(openGross, openSettled, amount) ||
+        !books::settlementFits(itemGross, settled_amount, amount)) {
         platform::dialogs::message(this, QStringLiteral("Hibás összeg"));
         return false;
     }

@@ -36,14 +36,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "company/journal_repair.h"
 #include "platform/dialogs.h"
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 #include "panel_widgets.h"
 #include "tables/schema.h"
-#include "company/settings_rows.h"
+#include "books/journal.h"
 #include "tavira1.h"
 
 namespace {
@@ -559,7 +558,7 @@ void TForm2::Knyvels1Click() {
     QString month;
     try {
         Table4.openFile(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
-        month = QString::number(settings_rows::currentMonth(Table4.table()));
+        month = QString::number(books::currentMonth(Table4.table()));
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
@@ -572,10 +571,9 @@ void TForm2::Knyvels1Click() {
     last_description.clear();
     if (Table1.isOpen()) {
         tables::Table& t = Table1.table();
-        uint32_t last;
-        if (repair::lastLine(t, last)) {
-            next = QString::number(t.get(last, "iktatoszam").asInt() + 1);
-            last_description = QString::fromStdString(t.get(last, "megnevezes").asText()).trimmed();
+        if (const auto last = books::lastLine(t)) {
+            next = QString::number(t.get(*last, "iktatoszam").asInt() + 1);
+            last_description = QString::fromStdString(t.get(*last, "megnevezes").asText()).trimmed();
         }
     }
     widget<QLineEdit>("Edit67")->setText(next);
@@ -605,9 +603,9 @@ void TForm2::konyveles() {
             Table1.setTag({});
             Table1.refresh();
             Table1.last();
-            uint32_t last;
-            if (repair::lastLine(Table1.table(), last) && !Table1.table().get(last, "iktatoszam").isNull())
-                number = QString::number(Table1.table().get(last, "iktatoszam").asInt() + 1);
+            const auto last = books::lastLine(Table1.table());
+            if (last && !Table1.table().get(*last, "iktatoszam").isNull())
+                number = QString::number(Table1.table().get(*last, "iktatoszam").asInt() + 1);
         }
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
@@ -646,7 +644,7 @@ namespace {
 std::optional<int> chosenRate(const QComboBox* vatType) {
     const int i = vatType->currentIndex();
     if (i < 0 || static_cast<size_t>(i) >= TForm2::vat_types().size()) return std::nullopt;
-    return posting::vatRate(TForm2::vat_types()[static_cast<size_t>(i)].code);
+    return books::vatRate(TForm2::vat_types()[static_cast<size_t>(i)].code);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
     // the physically last line's + 1 (1 in an empty journal), the lines are
     // appended at once, then every open item gets its link and settled sum.
     // Returns the posting number.  An interruption between the two steps is
-    // completed by completeLastPosting() at the next opening.
+    // completed by books::completeLastPosting() at the next opening.
     int64_t commit(tables::Table& journal);
 
 private:
@@ -46,15 +46,6 @@ private:
     std::vector<Settlement> settlements_;
 };
 
-// Gives every open item that a line of the last posting settled the link back
-// and the settled sum it is missing.  Returns how many links were added.
-int completeLastPosting(tables::Table& journal);
-
-// Whether a line of this gross amount, settled so far, can take amount more:
-// its settled sum stays between nothing and its gross amount, on the side of
-// its gross (a credit note's amounts are negative).  amount 0 settles nothing.
-bool settlementFits(int64_t gross, int64_t settled, int64_t amount);
-
 // The settlement of a posting that another program has changed meanwhile.
 class SettlementChanged : public tables::TableError {
 public:
@@ -65,9 +56,5 @@ class CommitIncomplete : public tables::TableError {
 public:
     using tables::TableError::TableError;
 };
-
-// Adds a link to a line's memo and settled sum; fully settled when its
-// osszeg + afa equals the new sum.
-void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);
 
 }  // namespace posting

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "panel_widgets.h"
+#include "books/links.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "posting/manual_settlement.h"
@@ -224,14 +225,14 @@ void TForm2::DBGrid4DblClick() {
             // The second pick: the proposal, the first line's remainder capped by this line's.
             // (The picked line's own remainder used to be left out, so it could be
             // settled beyond its gross amount.)
-            const auto first = settlement::findLine(journal, anchor_entry_no.toLongLong(), anchor_line_no.toLongLong());
+            const auto first = books::findLine(journal, anchor_entry_no.toLongLong(), anchor_line_no.toLongLong());
             if (first && *first == line) {
                 platform::dialogs::message(this, kSameLine);
                 lineEdit(*this, kAmount)->setText(QStringLiteral("0"));
                 return;
             }
             lineEdit(*this, kAmount)->setText(
-                QString::number(settlement::proposal(shownRemainder(*this), settlement::remainderOf(journal, line))));
+                QString::number(settlement::proposal(shownRemainder(*this), books::remainderOf(journal, line))));
             return;
         }
         if (mode != modes::kChoosePartner) return;
@@ -246,7 +247,7 @@ void TForm2::DBGrid4DblClick() {
         anchor_entry_no = QString::number(Table1.get("iktatoszam").asInt());
         anchor_line_no = QString::number(Table1.get("al_iktato").asInt());
         lineEdit(*this, kText)->setText(Table1.text("megnevezes").trimmed());
-        lineEdit(*this, kGross)->setText(QString::number(settlement::grossOf(journal, line)));
+        lineEdit(*this, kGross)->setText(QString::number(books::grossOf(journal, line)));
         lineEdit(*this, kSettled)->setText(QString::number(Table1.get("rendezve").asInt()));
         lineEdit(*this, kDate)->setText(shortDate(Table1.get("sz_datum")));
         mode = modes::kChooseOpenItem;
@@ -270,7 +271,7 @@ void TForm2::Edit34Change() {
     bool wrong = !gross || *gross == 0 || amount > shownRemainder(*this);
     // Nor may the amount take the second line beyond its gross amount.
     if (!wrong && mode == modes::kChooseOpenItem && Table1.isOpen() && Table1.hasRecord())
-        wrong = amount > settlement::remainderOf(Table1.table(), Table1.recno());
+        wrong = amount > books::remainderOf(Table1.table(), Table1.recno());
     if (!wrong) return;
     platform::dialogs::message(this, kWrongAmount);
     field->setText(QStringLiteral("0"));
@@ -287,7 +288,7 @@ void TForm2::Button10Click() {
     }
     guarded(*this, [&] {
         tables::Table& journal = Table1.table();
-        const auto first = settlement::findLine(journal, anchor_entry_no.toLongLong(), anchor_line_no.toLongLong());
+        const auto first = books::findLine(journal, anchor_entry_no.toLongLong(), anchor_line_no.toLongLong());
         if (!first) {
             platform::dialogs::message(this, QStringLiteral("A kiválasztott tétel időközben törlődött a naplóból."));
             waitForFirstPick(*this);

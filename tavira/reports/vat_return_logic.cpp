@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "posting/posting_logic.h"
+#include "books/journal.h"
 
 namespace vat_return {
 
@@ -241,7 +241,7 @@ private:
         }
         if (pass == 1 && (input || output) && kind == 'K') input = output = false;
         if (pass == 2 && kind == 'F') return input;  // reverse charge adds to no rate total
-        const int rate = posting::vatRate(j_.text(r, j_.rateCode));
+        const int rate = books::vatRate(j_.text(r, j_.rateCode));
         const int64_t base = j_.number(r, j_.amount);
         const int64_t amountOfVat = j_.number(r, j_.vat);
         if (rate == 12) {

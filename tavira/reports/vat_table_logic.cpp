@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "posting/posting_logic.h"
+#include "books/journal.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -180,7 +180,7 @@ Listing build(const tables::Table& journal, const Selection& sel, const VatAccou
         row[cell::kPerfDate] = dateText(journal.get(r, perfDate), dateFormat);
         row[cell::kText] = QString::fromStdString(journal.getText(r, text)).left(28);
         row[cell::kGross] = QString::number(net + tax);
-        if (const auto cells = rateCells(posting::vatRate(QString::fromStdString(journal.getText(r, rateIndex))))) {
+        if (const auto cells = rateCells(books::vatRate(QString::fromStdString(journal.getText(r, rateIndex))))) {
             row[static_cast<size_t>(cells->first)] = QString::number(net);
             if (cells->second >= 0) row[static_cast<size_t>(cells->second)] = QString::number(tax);
         }

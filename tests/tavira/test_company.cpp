@@ -7,7 +7,7 @@
 
 #include "company/company_list.h"
 #include "company/ini_file.h"
-#include "company/journal_repair.h"
+#include "books/repairs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -66,7 +66,7 @@ TEST(JournalTail, UnfinishedLinesAreDeleted) {
             r.set("ellszamla", contra);
             t->append(r);
         }
-        repair::removeUnfinishedTail(*t, c.keepHead);
+        books::removeUnfinishedTail(*t, c.keepHead);
         std::vector<int> left;
         for (uint32_t i = 0; i < t->recordCount(); ++i)
             if (!t->isDeleted(i)) left.push_back(static_cast<int>(t->get(i, "iktatoszam").asInt()));

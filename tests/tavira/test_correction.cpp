@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "books/links.h"
 #include "correction_fixture.h"
 #include "posting/correction_logic.h"
 #include "tables/cursor.h"
@@ -52,7 +53,7 @@ protected:
 
     // The line (posting, line) of a journal.
     static uint32_t at(const tables::Table& t, int64_t posting, int64_t line) {
-        auto r = correction::findLine(t, posting, line);
+        auto r = books::findLine(t, posting, line);
         if (!r) throw std::runtime_error("no line " + std::to_string(posting) + "/" + std::to_string(line));
         return *r;
     }
@@ -323,7 +324,7 @@ TEST_F(Correction, TheSwapOfAdjacentPostingsSettledWithEachOther) {
     EXPECT_EQ(t->get(at(*t, 2, 2), "megnevezes").asText(), "3/2");
     EXPECT_EQ(links(*t, 2, 2), "1;2;200;\r\n");
     EXPECT_EQ(links(*t, 1, 2), "2;2;200;\r\n");
-    EXPECT_FALSE(correction::findLine(*t, 3, 1));
+    EXPECT_FALSE(books::findLine(*t, 3, 1));
     EXPECT_EQ(settlementProblems(*t), std::vector<std::string>{});
 }
 

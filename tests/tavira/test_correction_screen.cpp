@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "books/links.h"
 #include "company_fixture.h"
 #include "correction_fixture.h"
 #include "platform/dialogs.h"
@@ -75,7 +76,7 @@ class CorrectionScreen : public company_fixture::ScreenTest {
         return tables::Table::open(journal(), tables::OpenMode::ReadOnly);
     }
     static uint32_t at(const tables::Table& t, int64_t posting, int64_t line) {
-        return correction::findLine(t, posting, line).value();
+        return books::findLine(t, posting, line).value();
     }
 
     // Starts the stepper on posting and plays one action at each line where it
@@ -261,7 +262,7 @@ private slots:
         QCOMPARE(QString::fromStdString(t->get(at(*t, 2, 2), "rend_tetel").asText()), QString("3;2;50000;\r\n"));
         QCOMPARE(QString::fromStdString(t->get(at(*t, 3, 2), "rend_tetel").asText()), QString("2;2;50000;\r\n"));
         QCOMPARE(t->get(at(*t, 1, 2), "rendezve").asInt(), 0);
-        QVERIFY(!correction::findLine(*t, 4, 1));
+        QVERIFY(!books::findLine(*t, 4, 1));
         QCOMPARE(correction_fixture::settlementProblems(*t), std::vector<std::string>{});
         // The same numbers again: posting 3 is now the last one, and 2 ... a
         // swap that cannot be made says so and changes nothing.

@@ -13,7 +13,8 @@
 #include "posting/deletion_logic.h"
 #include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
-#include "posting/settlement_undo.h"
+#include "books/repairs.h"
+#include "books/links.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -132,9 +133,9 @@ protected:
 
 TEST_F(ManualSettlement, TheProposalAndTheLinksOnBothLines) {
     auto t = Table::open(path, OpenMode::Shared);
-    EXPECT_EQ(settlement::grossOf(*t, invoice()), 10000);
+    EXPECT_EQ(books::grossOf(*t, invoice()), 10000);
     const int64_t proposed =
-        settlement::proposal(settlement::remainderOf(*t, invoice()), settlement::remainderOf(*t, payment()));
+        settlement::proposal(books::remainderOf(*t, invoice()), books::remainderOf(*t, payment()));
     EXPECT_EQ(proposed, 6000);
     const settlement::Result r = settlement::settlePair(*t, invoice(), payment(), proposed);
     EXPECT_EQ(r.outcome, settlement::Outcome::Recorded);
@@ -215,8 +216,8 @@ TEST_F(ManualSettlement, AnInterruptedSettlementIsCompleted) {
         {
             auto t = Table::open(path, OpenMode::Shared);
             settlement::notePending(*t, invoice(), payment(), 6000);
-            if (writesDone >= 1) posting::addLink(*t, payment(), 1, 2, 6000);
-            if (writesDone >= 2) posting::addLink(*t, invoice(), 3, 2, 6000);
+            if (writesDone >= 1) books::addLink(*t, payment(), 1, 2, 6000);
+            if (writesDone >= 2) books::addLink(*t, invoice(), 3, 2, 6000);
         }  // the program stops here
         auto t = Table::open(path, OpenMode::Shared);
         EXPECT_TRUE(fs::exists(settlement::pendingFile(*t)));
@@ -234,7 +235,7 @@ TEST_F(ManualSettlement, TheNextSettlementCompletesAnInterruptedOneFirst) {
     {
         auto t = Table::open(path, OpenMode::Shared);
         settlement::notePending(*t, invoice(), payment(), 2000);
-        posting::addLink(*t, payment(), 1, 2, 2000);
+        books::addLink(*t, payment(), 1, 2, 2000);
     }
     auto t = Table::open(path, OpenMode::Shared);
     // Only 4 000 is left of the invoice once the first settlement is complete.
@@ -248,7 +249,7 @@ TEST_F(ManualSettlement, ALineDeletedBeforeTheCompletionLeavesNoLinkToIt) {
     {
         auto t = Table::open(path, OpenMode::Shared);
         settlement::notePending(*t, invoice(), payment(), 6000);
-        posting::addLink(*t, payment(), 1, 2, 6000);  // the second line's link only
+        books::addLink(*t, payment(), 1, 2, 6000);  // the second line's link only
     }
     {
         // Posting 1 goes before anyone completes the settlement; the invoice
@@ -413,7 +414,7 @@ TEST_F(LastPostingDeletion, APostingNoLongerLastIsRefusedAndNothingChanges) {
         {"a new posting written", [this](Table&) { add({{3, 1, "384", "", true, 50, 0, 0}, {3, 2, "311", "384", false, 50, 0, 0}}); }},
         {"posting 2 deleted and another posting 2 written",
          [this](Table& other) {
-             settlement::deleteTrailingPosting(other, 2);
+             books::deleteTrailingPosting(other, 2);
              add({{2, 1, "384", "", true, 70, 0, 0}, {2, 2, "311", "384", false, 70, 0, 0}});
          }},
     };

@@ -5,7 +5,8 @@
 #include "company/startup_rules.h"
 #include "company/table_upgrades.h"
 #include "journal_lines.h"
-#include "posting/settlement_undo.h"
+#include "books/repairs.h"
+#include "books/links.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
 
@@ -56,7 +57,7 @@ TEST_F(Journal, DeletingTheLastPostingUndoesItsSettlements) {
         {3, 3, "466", "384", 0, 0, "3;2;5;\r\n", 5},  // settled within the posting
     });
     auto t = Table::open(path, OpenMode::Exclusive);
-    EXPECT_EQ(settlement::deleteTrailingPosting(*t, 3), 3);
+    EXPECT_EQ(books::deleteTrailingPosting(*t, 3), 3);
     std::vector<int64_t> left;
     for (uint32_t r = 0; r < t->recordCount(); ++r)
         if (!t->isDeleted(r)) left.push_back(t->get(r, "iktatoszam").asInt());
@@ -82,7 +83,7 @@ TEST_F(Journal, ACounterpartStillCoveredStaysSettled) {
         {2, 2, "311", "384", 300, 0, "1;1;300;\r\n", 300},
     });
     auto t = Table::open(path, OpenMode::Exclusive);
-    settlement::deleteTrailingPosting(*t, 2);
+    books::deleteTrailingPosting(*t, 2);
     EXPECT_EQ(t->get(0, "rendezve").asInt(), 770);  // -500 + 1270
     EXPECT_TRUE(t->get(0, "kiegyenlit").asBool());   // 770 + 0 is covered
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "books/journal.h"
 #include "posting/posting_logic.h"
 #include "tables/filter.h"
 #include "tables/layouts.h"
@@ -91,10 +92,10 @@ TEST(PostingAmounts, RatesOfTheVatTypes) {
     const int expected[] = {27, 18, 5, 12, 0, 0, 0, 0};
     const auto& types = TForm2::vat_types();
     ASSERT_EQ(types.size(), std::size(expected));
-    for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(vatRate(types[i].code), expected[i]) << i;
-    EXPECT_EQ(vatRate("05"), 5);
-    EXPECT_EQ(vatRate(""), 0);
-    EXPECT_EQ(vatRate("x"), 0);
+    for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(books::vatRate(types[i].code), expected[i]) << i;
+    EXPECT_EQ(books::vatRate("05"), 5);
+    EXPECT_EQ(books::vatRate(""), 0);
+    EXPECT_EQ(books::vatRate("x"), 0);
 }
 
 // ---- A posting --------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "books/links.h"
+#include "books/repairs.h"
 #include "journal_lines.h"
 #include "posting/posting_session.h"
 #include "tables/layouts.h"
@@ -72,11 +74,11 @@ TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
         t->appendBatch(lines);
     }
     auto t = Table::open(path, OpenMode::Shared);
-    EXPECT_EQ(posting::completeLastPosting(*t), 1);
+    EXPECT_EQ(books::completeLastPosting(*t), 1);
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
     EXPECT_EQ(t->get(1, "rendezve").asInt(), 1000);
     EXPECT_FALSE(t->get(1, "kiegyenlit").asBool());
-    EXPECT_EQ(posting::completeLastPosting(*t), 0);  // a second opening adds nothing
+    EXPECT_EQ(books::completeLastPosting(*t), 0);  // a second opening adds nothing
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
 }
 
@@ -90,7 +92,7 @@ TEST(SettlementFits, ALineIsNeverSettledBeyondItsGrossNorBelowNothing) {
         {-500, 0, -500, true},   {-500, 0, -501, false}, {-500, 0, 100, false},    {-500, -200, 200, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(posting::settlementFits(c.gross, c.settled, c.amount), c.fits)
+        EXPECT_EQ(books::settlementFits(c.gross, c.settled, c.amount), c.fits)
             << c.gross << " " << c.settled << " " << c.amount;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "books/links.h"
 #include "company_fixture.h"
 #include "db_grid.h"
 #include "platform/dialogs.h"
@@ -276,7 +277,7 @@ private slots:
             // A settlement of 6 000 that stopped after the payment's link.
             auto t = tables::Table::open(settlement_fixture::file(company_->path(), layout::kJournal), tables::OpenMode::Shared);
             settlement::notePending(*t, 1, 6, 6000);
-            posting::addLink(*t, 6, 1, 2, 6000);
+            books::addLink(*t, 6, 1, 2, 6000);
         }
         auto w = showWindow();
         w->findChild<QAction*>("sszevezets1")->trigger();

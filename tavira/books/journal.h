@@ -1,0 +1,31 @@
+// The journal's small rules that every part of the program shares: its last
+// line, the current month of the settings rows and the reading of a number
+// or VAT-rate text.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "tables/dbf.h"
+
+namespace books {
+
+// A whole number typed or stored as text: an optional sign and decimal
+// digits, blanks around them allowed, within 64 bits; empty text is 0.
+// nullopt when the text is anything else.
+std::optional<int64_t> wholeNumber(const QString& text);
+
+// The rate of a VAT code or of a stored rate (afaszaz): " 5" and "05" give 5;
+// the letter codes, empty text and anything else give 0.
+int vatRate(const QString& code);
+
+// The physically last line that is not deleted; nullopt when there is none.
+std::optional<uint32_t> lastLine(const tables::Table& journal);
+
+// The current accounting month, the row "aktuális hónap" of the settings
+// table m1adatok (its ertek1); a missing row is appended with month 1.  The
+// table must be open for writing.
+int64_t currentMonth(tables::Table& settings);
+
+}  // namespace books

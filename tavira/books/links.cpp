@@ -1,0 +1,88 @@
+#include "books/links.h"
+
+namespace books {
+
+namespace layout = tables::layout;
+
+std::vector<std::string> memoLines(const std::string& memo) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (size_t i = 0; i < memo.size(); ++i) {
+        char c = memo[i];
+        if (c == '\r' && i + 1 < memo.size() && memo[i + 1] == '\n') {
+            lines.push_back(current);
+            current.clear();
+            ++i;
+        } else if (c != '\r' && c != '\n') {
+            current += c;
+        }
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+std::vector<SettlementLink> linksOf(const tables::Table& journal, uint32_t recno) {
+    return layout::parseLinks(journal.get(recno, "rend_tetel").asText());
+}
+
+int64_t countLinks(const tables::Table& journal, uint32_t recno, const SettlementLink& wanted) {
+    int64_t n = 0;
+    for (const auto& l : linksOf(journal, recno))
+        if (l == wanted) ++n;
+    return n;
+}
+
+std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line) {
+    const int number = journal.requireField("iktatoszam");
+    const int lineNo = journal.requireField("al_iktato");
+    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
+        if (journal.isDeleted(r) || journal.get(r, number).isNull() || journal.get(r, lineNo).isNull()) continue;
+        if (journal.getInt(r, number) == posting && journal.getInt(r, lineNo) == line) return r;
+    }
+    return std::nullopt;
+}
+
+int64_t grossOf(const tables::Table& journal, uint32_t recno) {
+    return journal.get(recno, "osszeg").asInt() + journal.get(recno, "afa").asInt();
+}
+
+int64_t remainderOf(const tables::Table& journal, uint32_t recno) {
+    return grossOf(journal, recno) - journal.get(recno, "rendezve").asInt();
+}
+
+bool settlementFits(int64_t gross, int64_t settled, int64_t amount) {
+    if (amount == 0) return false;
+    const int64_t after = settled + amount;
+    return gross >= 0 ? after >= 0 && after <= gross : after <= 0 && after >= gross;
+}
+
+void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount) {
+    tables::Record rec = journal.record(recno);
+    const int64_t settled = rec.get("rendezve").asInt() + amount;
+    rec.set("rend_tetel", rec.get("rend_tetel").asText() + layout::formatLink({posting, line, amount}));
+    rec.set("rendezve", static_cast<long long>(settled));
+    rec.set("kiegyenlit", rec.get("osszeg").asInt() + rec.get("afa").asInt() == settled);
+    journal.update(recno, rec);
+}
+
+void removeLinksTo(tables::Table& journal, int64_t posting, const std::vector<RemovedLink>& links) {
+    for (const RemovedLink& link : links) {
+        const auto r = findLine(journal, link.counterpartPosting, link.counterpartLine);
+        if (!r) continue;
+        tables::Record rec = journal.record(*r);
+        std::string kept;
+        int64_t settled = 0;
+        for (const std::string& line : memoLines(rec.get("rend_tetel").asText())) {
+            auto parsed = layout::parseLinks(line);
+            if (!parsed.empty() && parsed[0].posting == posting && parsed[0].line == link.deletedLine) continue;
+            kept += line + "\r\n";
+            if (!parsed.empty()) settled += parsed[0].amount;
+        }
+        rec.set("rend_tetel", kept);
+        rec.set("rendezve", static_cast<long long>(settled));
+        rec.set("kiegyenlit", rec.get("osszeg").asInt() + rec.get("afa").asInt() == settled);
+        journal.update(*r, rec);
+    }
+}
+
+}  // namespace books

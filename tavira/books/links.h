@@ -1,0 +1,60 @@
+// The settlement links of the journal.  A line's rend_tetel holds one link a
+// text line, "posting;line;amount;" CR LF (tables::layout::formatLink), each
+// naming the line it was settled with; the two lines of a settled pair name
+// each other with the same amount.  rendezve is the line's settled sum and
+// kiegyenlit its fully-settled flag.  These are the rules every part of the
+// program reads, adds and removes links by.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+
+namespace books {
+
+using tables::layout::SettlementLink;
+
+// A memo's text lines split at CR LF (a lone CR or LF is dropped).
+std::vector<std::string> memoLines(const std::string& memo);
+
+// The links of a journal line, in order; malformed lines are skipped.
+std::vector<SettlementLink> linksOf(const tables::Table& journal, uint32_t recno);
+// How many links of the line equal the given one.
+int64_t countLinks(const tables::Table& journal, uint32_t recno, const SettlementLink& wanted);
+
+// The first live line, in physical order, with this posting and line number;
+// a line whose posting or line number is blank is never found.
+std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, int64_t line);
+
+// A line's gross amount, osszeg + afa, and what of it is not settled yet,
+// gross - rendezve; blank fields count as 0.
+int64_t grossOf(const tables::Table& journal, uint32_t recno);
+int64_t remainderOf(const tables::Table& journal, uint32_t recno);
+
+// Whether a line of this gross amount, settled so far, can take amount more:
+// its settled sum stays between nothing and its gross amount, on the side of
+// its gross (a credit note's amounts are negative).  amount 0 settles nothing.
+bool settlementFits(int64_t gross, int64_t settled, int64_t amount);
+
+// Adds a link to a line's memo and settled sum; fully settled when its
+// osszeg + afa equals the new sum.
+void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);
+
+// One link of a line that goes away: the counterpart it named, and the line's own number.
+struct RemovedLink {
+    int64_t counterpartPosting = 0;
+    int64_t counterpartLine = 0;
+    int64_t deletedLine = 0;  // al_iktato of the line that goes
+};
+
+// Takes the links to (posting, deleted line) out of every counterpart named;
+// each counterpart's settled sum becomes the sum of the links it keeps and it
+// is fully settled when that equals its gross.  A counterpart that no longer
+// exists is passed over.
+void removeLinksTo(tables::Table& journal, int64_t posting, const std::vector<RemovedLink>& links);
+
+}  // namespace books

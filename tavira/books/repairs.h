@@ -1,0 +1,29 @@
+// The repairs of a journal that a program left half-written: the lines of a
+// posting that was never finished, the links of a posting written whole whose
+// open items did not get theirs back, and a trailing posting that has to go.
+// The opening of a company runs them; they hold no screen.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/dbf.h"
+
+namespace books {
+
+// From the physically last line backwards, lines without a posting number are
+// deleted; then a last line that is a head line (empty contra account) with no
+// items after it is deleted too, unless keepTrailingHead.  Returns how many
+// lines were deleted.
+int removeUnfinishedTail(tables::Table& journal, bool keepTrailingHead);
+
+// Gives every open item that a line of the last posting settled the link back
+// and the settled sum it is missing.  Returns how many links were added.
+int completeLastPosting(tables::Table& journal);
+
+// Deletes the trailing run of lines of posting N (the physically last lines
+// that carry N) and undoes their settlements.  The counterparts are mended
+// before the lines go, so an interruption leaves a posting that the next
+// run deletes again with the same result.  Returns the number of lines deleted.
+int deleteTrailingPosting(tables::Table& journal, int64_t posting);
+
+}  // namespace books
