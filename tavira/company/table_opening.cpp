@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
-#include "posting/manual_settlement.h"
+#include "books/settlement_note.h"
 #include "table_upgrades.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -143,7 +143,7 @@ void TForm2::openJournalFirstPass() {
         books::completeLastPosting(t);
     }
     // A settlement by hand that stopped between its two lines.
-    settlement::completeInterruptedSettlement(t);
+    books::completeInterruptedSettlement(t);
     Table1.close();
     upgrades::upgradeJournalFirstPass(journal);
     Table1.clearFile();

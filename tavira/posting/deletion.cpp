@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "posting/deletion_logic.h"
-#include "posting/manual_settlement.h"
+#include "books/settlement_note.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
@@ -70,7 +70,7 @@ void TForm2::Knyvelstrlse1Click() {
     deletion_last_recno = -1;
     try {
         if (Table1.isOpen()) {
-            settlement::completeInterruptedSettlement(Table1.table());
+            books::completeInterruptedSettlement(Table1.table());
             Table1.refresh();
             Table1.last();
             if (auto last = deletion::lastLine(Table1.table())) {

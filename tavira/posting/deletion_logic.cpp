@@ -2,7 +2,7 @@
 
 #include "books/journal.h"
 #include "books/repairs.h"
-#include "posting/manual_settlement.h"
+#include "books/settlement_note.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -49,7 +49,7 @@ void stepMonthBack(const std::filesystem::path& settingsFile, std::optional<int6
 Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& settingsFile, const LastLine& shown) {
     tables::Table::WriteLock lock(journal);
     journal.refresh();
-    settlement::completeInterruptedSettlement(journal);
+    books::completeInterruptedSettlement(journal);
     // Another program may have written or deleted a posting since the screen
     // showed this one: only the posting that is still last is deleted.
     const std::optional<LastLine> now = lastLine(journal);

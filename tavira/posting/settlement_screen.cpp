@@ -25,6 +25,7 @@
 
 #include "panel_widgets.h"
 #include "books/links.h"
+#include "books/settlement_note.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "posting/manual_settlement.h"
@@ -193,7 +194,7 @@ void waitForFirstPick(TForm2& f) {
 void TForm2::sszevezets1Click() {
     panelki();  // as the menu does: every panel hidden, the journal unfiltered
     guarded(*this, [this] {
-        if (Table1.isOpen()) settlement::completeInterruptedSettlement(Table1.table());
+        if (Table1.isOpen()) books::completeInterruptedSettlement(Table1.table());
     });
     widget<DbGrid>("DBGrid3")->bind(&Table3, partner_grid_columns);
     widget<DbGrid>("DBGrid4")->bind(&Table1, open_item_grid_columns);

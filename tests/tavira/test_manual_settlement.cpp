@@ -15,6 +15,7 @@
 #include "posting/posting_session.h"
 #include "books/repairs.h"
 #include "books/links.h"
+#include "books/settlement_note.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -54,7 +55,7 @@ protected:
     // An empty journal, with no note of a settlement beside it.
     void fresh() {
         for (const char* ext : {".dbf", ".dbt"}) fs::remove(fs::path(path).replace_extension(ext));
-        fs::remove(path.parent_path() / settlement::kPendingFile);
+        fs::remove(path.parent_path() / books::kPendingFile);
         Table::create(path, layout::journalFields());
     }
 
@@ -144,7 +145,7 @@ TEST_F(ManualSettlement, TheProposalAndTheLinksOnBothLines) {
     EXPECT_EQ(stateOf(*t, invoice()), (State{10000, true, {{2, 2, 4000}, {3, 2, 6000}}}));
     EXPECT_EQ(stateOf(*t, payment()), (State{6000, false, {{1, 2, 6000}}}));
     EXPECT_EQ(t->get(payment(), "rend_tetel").asText(), "1;2;6000;\r\n");
-    EXPECT_FALSE(fs::exists(settlement::pendingFile(*t)));
+    EXPECT_FALSE(fs::exists(books::pendingFile(*t)));
 }
 
 TEST_F(ManualSettlement, APairThatFailsACheckWritesNothing) {
@@ -215,18 +216,18 @@ TEST_F(ManualSettlement, AnInterruptedSettlementIsCompleted) {
         }
         {
             auto t = Table::open(path, OpenMode::Shared);
-            settlement::notePending(*t, invoice(), payment(), 6000);
+            books::notePending(*t, invoice(), payment(), 6000);
             if (writesDone >= 1) books::addLink(*t, payment(), 1, 2, 6000);
             if (writesDone >= 2) books::addLink(*t, invoice(), 3, 2, 6000);
         }  // the program stops here
         auto t = Table::open(path, OpenMode::Shared);
-        EXPECT_TRUE(fs::exists(settlement::pendingFile(*t)));
-        EXPECT_TRUE(settlement::completeInterruptedSettlement(*t));
-        EXPECT_FALSE(fs::exists(settlement::pendingFile(*t)));
+        EXPECT_TRUE(fs::exists(books::pendingFile(*t)));
+        EXPECT_TRUE(books::completeInterruptedSettlement(*t));
+        EXPECT_FALSE(fs::exists(books::pendingFile(*t)));
         EXPECT_EQ(stateOf(*t, invoice()), (State{10000, true, {{2, 2, 4000}, {3, 2, 6000}}}));
         EXPECT_EQ(stateOf(*t, payment()), (State{6000, false, {{1, 2, 6000}}}));
         const std::string completed = snapshot();
-        EXPECT_FALSE(settlement::completeInterruptedSettlement(*t));
+        EXPECT_FALSE(books::completeInterruptedSettlement(*t));
         EXPECT_EQ(snapshot(), completed);
     }
 }
@@ -234,7 +235,7 @@ TEST_F(ManualSettlement, AnInterruptedSettlementIsCompleted) {
 TEST_F(ManualSettlement, TheNextSettlementCompletesAnInterruptedOneFirst) {
     {
         auto t = Table::open(path, OpenMode::Shared);
-        settlement::notePending(*t, invoice(), payment(), 2000);
+        books::notePending(*t, invoice(), payment(), 2000);
         books::addLink(*t, payment(), 1, 2, 2000);
     }
     auto t = Table::open(path, OpenMode::Shared);
@@ -248,7 +249,7 @@ TEST_F(ManualSettlement, TheNextSettlementCompletesAnInterruptedOneFirst) {
 TEST_F(ManualSettlement, ALineDeletedBeforeTheCompletionLeavesNoLinkToIt) {
     {
         auto t = Table::open(path, OpenMode::Shared);
-        settlement::notePending(*t, invoice(), payment(), 6000);
+        books::notePending(*t, invoice(), payment(), 6000);
         books::addLink(*t, payment(), 1, 2, 6000);  // the second line's link only
     }
     {
@@ -259,7 +260,7 @@ TEST_F(ManualSettlement, ALineDeletedBeforeTheCompletionLeavesNoLinkToIt) {
         t->remove(invoice());
     }
     auto t = Table::open(path, OpenMode::Shared);
-    EXPECT_TRUE(settlement::completeInterruptedSettlement(*t));
+    EXPECT_TRUE(books::completeInterruptedSettlement(*t));
     EXPECT_EQ(stateOf(*t, payment()), (State{0, false, {}}));
     EXPECT_EQ(stateOf(*t, recs[3]), (State{4000, true, {{1, 2, 4000}}}));  // untouched
 }

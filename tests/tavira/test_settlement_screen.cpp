@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "books/links.h"
+#include "books/settlement_note.h"
 #include "company_fixture.h"
 #include "db_grid.h"
 #include "platform/dialogs.h"
@@ -276,7 +277,7 @@ private slots:
         {
             // A settlement of 6 000 that stopped after the payment's link.
             auto t = tables::Table::open(settlement_fixture::file(company_->path(), layout::kJournal), tables::OpenMode::Shared);
-            settlement::notePending(*t, 1, 6, 6000);
+            books::notePending(*t, 1, 6, 6000);
             books::addLink(*t, 6, 1, 2, 6000);
         }
         auto w = showWindow();
@@ -284,7 +285,7 @@ private slots:
         const QStringList back = settlement_fixture::readBack(company_->path());
         QCOMPARE(back.filter("1/2 ").first(), "1/2 10000 T 2;2;4000;|3;2;6000;");
         QCOMPARE(back.filter("3/2 ").first(), "3/2 6000 F 1;2;6000;");
-        QVERIFY(!QFile::exists(company_->filePath(settlement::kPendingFile)));
+        QVERIFY(!QFile::exists(company_->filePath(books::kPendingFile)));
     }
 };
 

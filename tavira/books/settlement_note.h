@@ -1,0 +1,37 @@
+// The two links of a settlement are two writes to two records.  So that an
+// interruption between them never leaves one line settled against a line
+// that does not know of it, the pair is first noted in a small file beside
+// the journal (kPendingFile); both writes follow, and the note goes last.
+// Whoever finds the note later (the opening, the settlement and deletion
+// screens, before they read or write the journal) completes the missing
+// link, so an interrupted settlement ends exactly as an uninterrupted one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "tables/dbf.h"
+
+namespace books {
+
+// The note of a settlement being written, in the journal's folder.
+inline constexpr const char* kPendingFile = "settlement.pending";
+std::filesystem::path pendingFile(const tables::Table& journal);
+
+// Settles amount between two live lines (record numbers) after the caller's
+// checks, under its write lock: the note, the second line's link, the first
+// line's link, and the note's removal.
+void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount);
+
+// The first write of writeSettledPair: the note of the pair, the amount, and
+// how many links equal to the new ones each line holds already.
+void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount);
+
+// Completes a settlement that was interrupted between its writes, when its
+// note is found: the line that lacks its link gets it; when one of the two
+// lines has been deleted since, the other loses its links to it instead.
+// Running it again changes nothing.  Returns whether a note was found.
+// Throws when the note cannot be read (it is then left in place).
+bool completeInterruptedSettlement(tables::Table& journal);
+
+}  // namespace books
