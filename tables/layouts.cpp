@@ -22,7 +22,7 @@ const std::vector<FieldDef>& journalFields() {
     static const std::vector<FieldDef> f = {
         N("IKTATOSZAM", 8), N("AL_IKTATO", 5),     C("SZAMLASZAM", kAccount), C("ELLSZAMLA", kAccount),
         L("TARTOZIK"),      N("OSSZEG", kAmount),  N("AFA", kAmount),         N("AFA_OSSZEG", kAmount),
-        D("AFA_DATUM"),     C("AFASZAZ", 2),       C("AFATIPUS", 1),          N("HONAP", 2),
+        D("AFA_DATUM"),     C("AFASZAZ", 10),      C("AFATIPUS", 1),          N("HONAP", 2),
         D("SZ_DATUM"),      D("TELJ_DATUM"),       D("FIZ_HATAR"),            D("BIZ_DATUM"),
         C("BIZONYLAT", 40), C("MEGNEVEZES", 60),   C("UGYFEL", 60),           N("PARTNERKOD", 8),
         N("RENDEZVE", kAmount), L("KIEGYENLIT"),   M("REND_TETEL"),           C("MUNKASZAM", 10),

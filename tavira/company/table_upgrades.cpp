@@ -49,6 +49,9 @@ void upgradeJournalFirstPass(const fs::path& journal) {
     if (!fieldShape(journal, "TIPUS").has) tables::addColumn(journal, {"TIPUS", 'C', 1, 0});
     if (!fieldShape(journal, "ELOZMENY").has) tables::addColumn(journal, {"ELOZMENY", 'C', 15, 0});
     ensureWidth(journal, "BIZ_SZAM", 25);
+    // The rate code of an exempt line of an imported invoice is its exemption
+    // case code ("AAM", "KBAET", ...), not only a two-character rate.
+    ensureWidth(journal, "AFASZAZ", 10);
     if (!fieldShape(journal, "MUNKATIP").has) {
         tables::addColumn(journal, {"MUNKATIP", 'N', 2, 0});
         auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);

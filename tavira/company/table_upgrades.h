@@ -14,7 +14,7 @@ namespace upgrades {
 void backupJournal(const std::filesystem::path& journal);
 
 // The journal's first pass: TIPUS C 1, ELOZMENY C 15, BIZ_SZAM widened to 25
-// (after a backup), MUNKATIP (set to 1 on every line with a job code).
+// and AFASZAZ to 10 (after a backup), MUNKATIP (set to 1 on every line with a job code).
 // The table must be closed.  Each change runs only when it is needed.
 void upgradeJournalFirstPass(const std::filesystem::path& journal);
 // The second pass: FIZ_MOD C 11, added or widened (after a backup).

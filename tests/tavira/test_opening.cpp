@@ -95,6 +95,7 @@ TEST_F(Journal, UpgradesOfAnOldJournalKeepEveryValueAndRunOnce) {
     for (auto f : tables::layout::journalFields()) {
         if (f.name == "TIPUS" || f.name == "ELOZMENY" || f.name == "MUNKATIP" || f.name == "FIZ_MOD") continue;
         if (f.name == "BIZ_SZAM") f.length = 10;
+        if (f.name == "AFASZAZ") f.length = 2;
         old.push_back(f);
     }
     Table::create(path, old);
@@ -104,6 +105,7 @@ TEST_F(Journal, UpgradesOfAnOldJournalKeepEveryValueAndRunOnce) {
             tables::Record r = t->blankRecord();
             r.set("iktatoszam", i);
             r.set("biz_szam", "B-" + std::to_string(i));
+            r.set("afaszaz", "27");
             r.set("megnevezes", "Tétel ő " + std::to_string(i));
             r.set("osszeg", i * 100);
             if (i % 3 == 0) r.set("munkaszam", "M1");
@@ -120,9 +122,11 @@ TEST_F(Journal, UpgradesOfAnOldJournalKeepEveryValueAndRunOnce) {
         for (const char* f : {"TIPUS", "ELOZMENY", "MUNKATIP", "FIZ_MOD"}) EXPECT_TRUE(t->hasField(f)) << f;
         EXPECT_EQ(t->fields()[static_cast<size_t>(t->fieldIndex("biz_szam"))].length, 25);
         EXPECT_EQ(t->fields()[static_cast<size_t>(t->fieldIndex("fiz_mod"))].length, 11);
+        EXPECT_EQ(t->fields()[static_cast<size_t>(t->fieldIndex("afaszaz"))].length, 10);
         for (uint32_t r = 0; r < 30; ++r) {
             int i = static_cast<int>(r) + 1;
             EXPECT_EQ(t->get(r, "biz_szam").asText(), "B-" + std::to_string(i));
+            EXPECT_EQ(t->get(r, "afaszaz").asText(), "27");
             EXPECT_EQ(t->get(r, "megnevezes").asText(), "Tétel ő " + std::to_string(i));
             EXPECT_EQ(t->get(r, "osszeg").asInt(), i * 100);
             EXPECT_EQ(t->get(r, "munkatip").asInt(), i % 3 == 0 ? 1 : 0);
