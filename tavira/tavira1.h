@@ -412,6 +412,7 @@ private:
     void keepIniUpToDate();
     // Steps of the posting record.
     bool recordChecks();
+    void keepShownItemsType();
     bool reloadPostingSettings();
     void writeItems();
     bool choosePartner(int item);

@@ -40,6 +40,12 @@ QString parentOf(const QString& number) {
     return n.size() <= 1 ? QString() : n.left(n.size() - 1);
 }
 
+bool digitsOnly(const QString& number) {
+    for (QChar c : number.trimmed())
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
 int newAccountCode(const tables::Table& chart, const QString& number) {
     const QString n = number.trimmed();
     int code = 0;
@@ -77,6 +83,10 @@ NewAccountResult addAccount(tables::Table& chart, const tables::Table* journal, 
     NewAccountResult result;
     result.number = number.trimmed();
     result.parent = parentOf(result.number);
+    if (!digitsOnly(result.number)) {
+        result.outcome = NewAccountResult::Outcome::NotDigits;
+        return result;
+    }
     result.code = newAccountCode(chart, result.number);
     if (result.code != 0) {
         result.outcome = NewAccountResult::Outcome::Refused;

@@ -47,6 +47,7 @@ struct NewAccountResult {
     enum class Outcome {
         Created,
         Refused,          // code is not 0
+        NotDigits,        // the number holds something besides digits
         ParentHasBalance  // the parent's balance is not 0
     };
     Outcome outcome = Outcome::Refused;
@@ -57,7 +58,12 @@ struct NewAccountResult {
     uint32_t recno = 0;  // the new account's record, when created
 };
 
-// Adds an account under its parent: refused with its code, or when the
+// Whether a number typed for a new account (blanks around it ignored) is
+// made of digits only; an empty number is left to the refusal code.
+bool digitsOnly(const QString& number);
+
+// Adds an account under its parent: refused when its number holds anything
+// but digits (nothing deletes an account once made), with its code, or when the
 // parent's balance in the journal (nullptr: no journal, no lines) is not 0.
 // Otherwise the new account is appended, postable and with its names as
 // typed, and the parent becomes a group account (not postable); an account

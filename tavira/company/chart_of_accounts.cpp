@@ -341,7 +341,9 @@ void TForm2::Button25Click() {
             const chart::NewAccountResult r =
                 chart::addAccount(Table2.table(), journal, number->text(), name->text(), longName->text());
             using Outcome = chart::NewAccountResult::Outcome;
-            if (r.outcome == Outcome::Refused) {
+            if (r.outcome == Outcome::NotDigits) {
+                platform::dialogs::message(this, QStringLiteral("A számlaszám csak számjegyekből állhat: ") + r.number);
+            } else if (r.outcome == Outcome::Refused) {
                 platform::dialogs::message(this, QStringLiteral("Számlaszám nem rögzíthető (") + QString::number(r.code) + ")");
             } else if (r.outcome == Outcome::ParentHasBalance) {
                 platform::dialogs::message(this, QStringLiteral("A ") + r.parent + QStringLiteral(" számlaszám egyenlege nem 0 Ft"));

@@ -71,6 +71,10 @@ int64_t roundHalfEven(long double value) {
 
 int64_t vatFromGross(int64_t gross, int rate) {
     if (rate == -100) return 0;
+    // A negative gross (a credit note) takes the negative of its positive
+    // counterpart's VAT: the 0.00001 that lifts an exact half up would
+    // otherwise lift a negative half towards 0 and leave 1 forint behind.
+    if (gross < 0 && gross != std::numeric_limits<int64_t>::min()) return -vatFromGross(-gross, rate);
     const long double r = rate;
     return roundHalfEven(r * (static_cast<long double>(gross) / (100.0L + r)) + 0.00001L);
 }

@@ -24,7 +24,8 @@ std::optional<int64_t> parseAmount(const QString& text);
 int64_t amountOf(const QString& text);
 // Round: nearest whole number, exact halves to the even one.
 int64_t roundHalfEven(long double value);
-// The VAT in a gross amount: Round(rate * (gross / (100 + rate)) + 0.00001).
+// The VAT in a gross amount: Round(rate * (gross / (100 + rate)) + 0.00001);
+// a negative gross gives the negative of the positive gross's VAT.
 int64_t vatFromGross(int64_t gross, int rate);
 // The VAT on a net amount: Round(rate * (net / 100)).
 int64_t vatFromNet(int64_t net, int rate);

@@ -50,7 +50,7 @@ void TForm2::Button1Click() {
         if (mode == modes::kPosting) {
             if (!recordChecks()) return;
             if (auto* b = widget<QPushButton>("Button1")) b->hide();
-            ComboBox3Change();
+            keepShownItemsType();
             if (!reloadPostingSettings()) return;
             line_no_counter = 1;
             if (auto* e = widget<QLineEdit>("Edit9")) e->setText(posting_lines[0][posting::net]);
@@ -156,6 +156,18 @@ bool TForm2::recordChecks() {
     // Check 8: the document corrected was not found; Yes goes on.
     if (!yes) widget<QLineEdit>("Edit77")->setFocus();
     return yes;
+}
+
+// The shown item carries the VAT type box's code and the gross field.  Its
+// VAT stays as the fields hold it: a VAT typed by hand is the user's, as it
+// is on the items not shown.
+void TForm2::keepShownItemsType() {
+    auto* box = widget<QComboBox>("ComboBox3");
+    if (!box || box->currentIndex() < 0 || static_cast<size_t>(box->currentIndex()) >= vat_types().size()) return;
+    if (current_line < 1 || static_cast<size_t>(current_line) >= posting_lines.size()) return;
+    posting::Row& row = posting_lines[static_cast<size_t>(current_line)];
+    row[posting::gross] = widget<QLineEdit>("Edit4")->text();
+    row[posting::vat_code] = vat_types()[static_cast<size_t>(box->currentIndex())].code;
 }
 
 // The month and the account settings, read again at every posting.

@@ -187,6 +187,10 @@ TEST(ChartAddAccount, RefusalsWriteNothing) {
     r = chart::addAccount(books.chart(), &books.journal(), "4", "x", "y");
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_EQ(r.code, 11);
+    for (const char* number : {"311a", "31-1", "3l1", "31.1"}) {
+        r = chart::addAccount(books.chart(), &books.journal(), number, "x", "y");
+        EXPECT_EQ(r.outcome, Outcome::NotDigits) << number;
+    }
 
     EXPECT_EQ(books.accounts(), before);
     EXPECT_EQ(books.chart().recordCount(), count);

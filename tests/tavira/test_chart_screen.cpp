@@ -273,6 +273,9 @@ private slots:
         QTest::newRow("already there, blanks around") << " 311 " << "Számlaszám nem rögzíthető (1)";
         QTest::newRow("313 is not found by 31") << "3131" << "Számlaszám nem rögzíthető (10)";
         QTest::newRow("parent with a balance") << "3121" << "A 312 számlaszám egyenlege nem 0 Ft";
+        QTest::newRow("a letter") << "52a" << "A számlaszám csak számjegyekből állhat: 52a";
+        QTest::newRow("a letter under an account") << "311a" << "A számlaszám csak számjegyekből állhat: 311a";
+        QTest::newRow("a blank inside") << "31 1" << "A számlaszám csak számjegyekből állhat: 31 1";
     }
     void refusals() {
         QFETCH(QString, number);

@@ -28,15 +28,18 @@ struct VatCase {
 };
 
 TEST(PostingAmounts, VatFromGrossTakesExactHalvesUp) {
-    // The 0.00001 lifts an exact half over it: 4.5 gives 5, not the even 4,
-    // and a negative half goes towards 0.
+    // The 0.00001 lifts an exact half over it: 4.5 gives 5, not the even 4.
+    // A negative gross (a credit note) gives exactly the negative of the
+    // positive one's VAT, so a full credit note leaves no VAT behind.
     const VatCase cases[] = {
-        {27, 1270, 270}, {12, 14, 2},    {12, 42, 5},      {12, 70, 8},     {12, -42, -4},
-        {12, -14, -1},   {27, 0, 0},     {27, -1270, -270}, {5, 2100, 100}, {18, 1180, 180},
-        {0, 1000, 0},    {27, 1269, 270}, {27, 1, 0},
+        {27, 1270, 270}, {12, 14, 2},    {12, 42, 5},      {12, 70, 8},     {12, -42, -5},
+        {12, -14, -2},   {27, 0, 0},     {27, -1270, -270}, {5, 2100, 100}, {18, 1180, 180},
+        {0, 1000, 0},    {27, 1269, 270}, {27, 1, 0},      {12, -70, -8},   {27, -1269, -270},
     };
-    for (const VatCase& c : cases)
+    for (const VatCase& c : cases) {
         EXPECT_EQ(vatFromGross(c.amount, c.rate), c.vat) << c.rate << " % of gross " << c.amount;
+        EXPECT_EQ(vatFromGross(-c.amount, c.rate), -c.vat) << c.rate << " % of gross " << -c.amount;
+    }
 }
 
 TEST(PostingAmounts, VatFromNetRoundsHalvesToEven) {

@@ -209,6 +209,22 @@ private slots:
         QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
     }
 
+    // A VAT typed over the computed one on the item shown is written as typed.
+    void aVatTypedByHandIsWrittenAsTyped() {
+        newCompany();
+        auto w = openScreen();
+        enter(*w, "454", false, "1000", {{"5211", "1000", k27}});
+        QCOMPARE(edit(*w, "Edit7")->text(), QString("213"));
+        edit(*w, "Edit7")->setText("212");
+        button(*w, "Button1")->click();
+        QCOMPARE(texts(), QStringList{});
+        expectJournal({{1, 1, "454", "", false, 1000, 212},
+                       {1, 2, "5211", "454", true, 788, 212},
+                       {1, 3, "466", "454", true, 212, 0}});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
+    }
+
     void aDocumentThatDoesNotBalanceIsNotWritten() {
         newCompany();
         auto w = openScreen();

@@ -226,6 +226,7 @@ private slots:
         QTest::newRow("27 % on net 150, 40.5 to even") << k27 << "Edit6" << "150" << QStringList{"190", "150", "40"};
         QTest::newRow("5 % on net 50, 2.5 to even") << k5 << "Edit6" << "50" << QStringList{"52", "50", "2"};
         QTest::newRow("27 % on a negative gross") << k27 << "Edit4" << "-1270" << QStringList{"-1270", "-1000", "-270"};
+        QTest::newRow("12 % on gross -14, the negative of 14's") << k12 << "Edit4" << "-14" << QStringList{"-14", "-12", "-2"};
         QTest::newRow("exempt gross") << kAlanyi << "Edit4" << "1000" << QStringList{"1000", "1000", "0"};
     }
     void itemAmounts() {
