@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "tables/dbf.h"
+
 namespace platform::dialogs {
 
 namespace {
@@ -30,7 +32,9 @@ QString programCaption(const QString& caption) {
 }
 
 // Shows a box with the given buttons and returns the text of the one pressed.
-QString ask(QWidget* parent, const Request& request) {
+QString ask(QWidget* parent, Request request) {
+    // A table's lock conflict reaches the user in Hungarian only.
+    request.text = QString::fromStdString(tables::userText(request.text.toStdString()));
     g_lastText = request.text;
     if (g_answerer) return g_answerer(request);
     QMessageBox box(qtIcon(request.icon), programCaption(request.caption), request.text, QMessageBox::NoButton, parent);

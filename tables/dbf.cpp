@@ -125,6 +125,22 @@ bool parseNumberText(std::string_view t, Value& out) {
 
 void setSyncWrites(bool on) { g_syncWrites = on; }
 
+TableError tableBusy(const std::filesystem::path& table) {
+    return TableError(std::string(kTableBusy) + " A(z) " + table.filename().string() +
+                      " táblát egy másik program használja, ezért most nem nyitható meg. Zárja be a másik programot, "
+                      "majd próbálja újra. (" + table.string() + ")");
+}
+
+std::string userText(std::string_view what) {
+    std::string text(what);
+    for (size_t at; (at = text.find(kTableBusy)) != std::string::npos;) {
+        size_t end = at + kTableBusy.size();
+        while (end < text.size() && text[end] == ' ') ++end;
+        text.erase(at, end - at);
+    }
+    return text;
+}
+
 std::string upperAscii(std::string_view s) {
     std::string r(s);
     for (auto& c : r)
@@ -430,7 +446,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
     std::unique_ptr<Table> table(new Table(std::move(impl)));
     Impl& t = *table->impl_;
     if (::flock(t.fd, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) throw TableError(std::string(kTableBusy) + " Table: " + t.path.string());
+        if (errno == EWOULDBLOCK) throw tableBusy(t.path);
         ioError("Zárolási hiba", t.path);
     }
 

@@ -29,6 +29,13 @@ public:
 // The text of a lock conflict begins with these 14 characters; callers test it.
 inline constexpr std::string_view kTableBusy = "Table is busy.";
 
+// The error of a table held by another program: kTableBusy, then a Hungarian
+// sentence for the user that names the table.
+TableError tableBusy(const std::filesystem::path& table);
+// An error's text as the user reads it: the English kTableBusy prefix of a
+// lock conflict left out, the Hungarian rest kept.
+std::string userText(std::string_view what);
+
 enum class OpenMode { ReadOnly, Shared, Exclusive };
 
 struct FieldDef {

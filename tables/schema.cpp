@@ -231,7 +231,7 @@ void patchHeader(const fs::path& requested, uint8_t languageByte) {
     Fd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
     if (f.fd < 0) fail("A tábla nem nyitható meg", *path);
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) throw TableError(std::string(kTableBusy) + " Table: " + path->string());
+        if (errno == EWOULDBLOCK) throw tableBusy(*path);
         fail("Zárolási hiba", *path);
     }
     unsigned char zero = 0;

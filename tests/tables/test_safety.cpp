@@ -82,6 +82,12 @@ TEST_F(Safety, LockConflictsWithAnotherProgram) {
             ADD_FAILURE() << "opened while held exclusively elsewhere";
         } catch (const TableError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, 14), "Table is busy.") << e.what();
+            // The user reads a Hungarian message that names the table.
+            const std::string shown = tables::userText(e.what());
+            EXPECT_EQ(shown.find("Table is busy"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("A(z) " + path.filename().string() + " táblát egy másik program használja"),
+                      std::string::npos)
+                << shown;
         }
     }
     (void)!::write(done[1], &c, 1);

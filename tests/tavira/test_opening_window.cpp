@@ -565,7 +565,7 @@ private slots:
         // What the partner table's own opening then said, if anything.
         for (const QString& t : texts()) {
             qInfo("dialog while the partner table was held: %s", qPrintable(t));
-            QVERIFY2(t.startsWith(qs(tables::kTableBusy)), qPrintable(t));
+            QVERIFY2(t.startsWith("A(z) partner.dbf táblát egy másik program használja"), qPrintable(t));
         }
         if (!exclusive) {
             // Shared with another program: the opening runs to its end.
