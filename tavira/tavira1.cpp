@@ -138,6 +138,8 @@ void TForm2::buildMenu() {
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
     on("Napl1", &TForm2::Napl1Click);
+    on("Nyomtatra1", &TForm2::Nyomtatra1Click);
+    on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
 }

@@ -337,6 +337,28 @@ public:
     // Draws report_rows as the journal list; false when the document failed.
     bool naplo();
 
+    // The company block's lines (company_data 1, 2, 3 and 7).
+    QStringList companyBlockLines() const;
+
+    // Chart-of-accounts list (reports/chart_list.cpp).
+    void Nyomtatra1Click();  // menu Listák / Számlarend / "Nyomtatóra"
+    void Kpernyre1Click();   // menu Listák / Számlarend / "Képernyőre"
+    // Draws the chart of accounts as a tree in the shared chart table's
+    // current order; false when the document failed (shown).
+    bool szamlarend(bool toPrinter);
+
+    // Cash vouchers, the cash report and the itemised cost list
+    // (reports/cash_documents.cpp); no screen starts them: a caller fills
+    // report_rows (and report_header for the cost list).  False when they
+    // failed (shown).
+    bool masolat();           // the vouchers, one a page, on the printer
+    bool penztar_jelentes();  // the periodic cash report, on the printer
+    bool teteles_koltseg();   // the itemised cost list, printer or PDF by report_header
+    // The signature block of one, two, three or five names at y.
+    void Alairas(reports::ReportFrame& frame, int y, const std::vector<QString>& names);
+    // The amount in Hungarian words; throws beyond 999 999 999 999.
+    static QString szamkiiras(int64_t value);
+
     // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
     void buildVatTablePanel();
     void FAtbla1Click();     // menu "ÁFA tábla"
