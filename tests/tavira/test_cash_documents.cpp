@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "list_app.h"
+#include "offscreen_app.h"
 #include "pdf_reader.h"
 #include "reports/cash_documents.h"
 
@@ -114,7 +114,7 @@ TEST(Vouchers, ABadAmountOrATotalBeyondTheWordsStopsBeforePrinting) {
 class PrintedDocuments : public ::testing::Test {
 protected:
     void SetUp() override {
-        list_app::app();
+        offscreen_app::app();
         pdf_ = dir_.filePath("printer.pdf");
         reports::setPrinterOutputFile(pdf_);
     }

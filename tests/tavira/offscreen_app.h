@@ -1,14 +1,14 @@
-// The application that QPainter and the fonts need in the tests of the
-// lists drawn without a window; offscreen is enough.
+// The application that QPainter and the fonts need in the tests that draw
+// documents without a window; offscreen is enough.
 #pragma once
 
 #include <QGuiApplication>
 
-namespace list_app {
+namespace offscreen_app {
 
 inline QGuiApplication& app() {
     static int argc = 1;
-    static char name[] = "test_lists";
+    static char name[] = "tavira_test";
     static char* argv[] = {name, nullptr};
     static QGuiApplication* a = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,4 +17,4 @@ inline QGuiApplication& app() {
     return *a;
 }
 
-}  // namespace list_app
+}  // namespace offscreen_app
