@@ -19,6 +19,7 @@
 
 #include "books/repairs.h"
 #include "platform/dialogs.h"
+#include "posting/tetelek.h"
 #include "tables/layouts.h"
 
 namespace {
@@ -54,6 +55,7 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     };
     buildMenu();
     buildPanels();
+    Form1 = new TForm1(this);  // the invoice-items window, hidden until the review shows it
     qApp->installEventFilter(this);
     resize(1024, 700);
     FormCreate();
@@ -142,6 +144,8 @@ void TForm2::buildMenu() {
     on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
+    on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
+    on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -180,6 +184,7 @@ void TForm2::buildPanels() {
     buildJournalListPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
+    buildInvoiceImportPanels();
 }
 
 QWidget* TForm2::panel(const QString& name) const {
@@ -246,6 +251,11 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    // The window's own Close command while it is greyed; the menu Kilépés closes.
+    if (close_command_greyed && event->spontaneous()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     Table1.close();
     Table2.close();
