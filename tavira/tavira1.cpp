@@ -61,7 +61,10 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     FormCreate();
 }
 
-TForm2::~TForm2() { qApp->removeEventFilter(this); }
+TForm2::~TForm2() {
+    qApp->removeEventFilter(this);
+    delete Form1;
+}
 
 std::filesystem::path TForm2::companyFile(const QString& name) const {
     return std::filesystem::path(data_folder.toStdString()) / name.toStdString();

@@ -30,7 +30,9 @@ std::string quotedLiteral(const QString& text) {
 
 }  // namespace
 
-TForm1::TForm1(TForm2* main) : QWidget(main, Qt::Window), main_(main) {
+// A window of its own beside the main window (the main window deletes it):
+// its component names are its own.
+TForm1::TForm1(TForm2* main) : QWidget(nullptr, Qt::Window), main_(main) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Számla tételek"));
     auto* layout = new QVBoxLayout(this);
