@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
 #include "platform/update_files.h"
+#include "tables/paths.h"
 
 namespace platform {
 
@@ -254,6 +256,17 @@ private:
     std::string path_;
 };
 
+// The folder and the file a fetch writes, each the existing one whatever its
+// letter case (KONYVELES.PDF is replaced, not joined by konyveles.pdf).
+void resolveTarget(const QString& folder, const QString& fileName, QString& resolvedFolder, QString& target) {
+    const std::filesystem::path f = QFile::encodeName(folder).toStdString();
+    resolvedFolder = QFile::decodeName(tables::resolvePath(f).value_or(f).c_str());
+    const std::filesystem::path t = tables::resolveForWriting(f / QFile::encodeName(fileName).toStdString());
+    // The name is the file's own; a name with a folder in it is refused by checkTarget.
+    target = plainFileName(fileName) ? resolvedFolder + QLatin1Char('/') + QFile::decodeName(t.filename().c_str())
+                                     : resolvedFolder + QLatin1Char('/') + fileName;
+}
+
 // The mode a fetched file gets: that of the file it replaces, or rw-r--r--.
 mode_t dataFileMode(const QString& target) {
     struct stat st {};
@@ -397,9 +410,10 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
     return fail(QStringLiteral("A(z) %1 letöltése nem sikerült (%2): %3.").arg(remotePath, host_, reasonText(result)));
 }
 
-bool UpdateServer::fetch(const QString& remotePath, const QString& folder, const QString& fileName) {
+bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, const QString& fileName) {
+    QString folder, target;
+    resolveTarget(givenFolder, fileName, folder, target);
     if (!checkTarget(remotePath, folder, fileName)) return false;
-    const QString target = folder + QLatin1Char('/') + fileName;
 
     TempFile temp;
     if (!temp.create(folder, fileName))
@@ -413,9 +427,10 @@ bool UpdateServer::fetch(const QString& remotePath, const QString& folder, const
     return true;
 }
 
-bool UpdateServer::fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName) {
+bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenFolder, const QString& fileName) {
+    QString folder, target;
+    resolveTarget(givenFolder, fileName, folder, target);
     if (!checkTarget(remotePath, folder, fileName)) return false;
-    const QString target = folder + QLatin1Char('/') + fileName;
     if (!isUpdateKeySet(options_.publicKey))
         return fail(QStringLiteral("A(z) %1 nem frissíthető: ebbe a programba nincs beépítve a letöltött "
                                    "programok ellenőrző kulcsa.")

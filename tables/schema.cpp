@@ -18,12 +18,6 @@ namespace tables {
 
 namespace {
 
-std::string lowerAscii(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 [[noreturn]] void fail(const std::string& what, const fs::path& p) {
     throw TableError(what + " (" + p.string() + "): " + std::strerror(errno));
 }
@@ -205,25 +199,6 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
 }
 
 }  // namespace
-
-std::optional<fs::path> resolvePath(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    fs::path folder = path.parent_path();
-    std::string want = lowerAscii(path.filename().string());
-    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (lowerAscii(it->path().filename().string()) == want) return folder / it->path().filename();
-    }
-    return std::nullopt;
-}
-
-std::optional<fs::path> siblingFile(const fs::path& table, std::string_view ext) {
-    fs::path p = table;
-    p.replace_extension("." + std::string(ext));
-    if (auto r = resolvePath(p)) return r;
-    return std::nullopt;
-}
 
 void patchHeader(const fs::path& requested, uint8_t languageByte) {
     auto path = resolvePath(requested);

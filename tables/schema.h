@@ -6,14 +6,9 @@
 #include <string_view>
 
 #include "tables/dbf.h"
+#include "tables/paths.h"
 
 namespace tables {
-
-// The existing file whose name matches path without regard to letter case
-// (the exact name first); nullopt when there is none.
-std::optional<std::filesystem::path> resolvePath(const std::filesystem::path& path);
-// The sibling of a table with another extension ("dbt", "mdx"), resolved the same way.
-std::optional<std::filesystem::path> siblingFile(const std::filesystem::path& table, std::string_view ext);
 
 // Byte 28 := 0 and byte 29 := languageByte, each written on its own, and the
 // table's .mdx deleted.

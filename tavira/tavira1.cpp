@@ -1,5 +1,7 @@
 #include "tavira1.h"
 
+#include "tables/paths.h"
+
 #include <QAbstractButton>
 #include <algorithm>
 #include <QAction>
@@ -19,7 +21,6 @@
 
 #include "books/repairs.h"
 #include "platform/dialogs.h"
-#include "posting/tetelek.h"
 #include "tables/layouts.h"
 
 namespace {
@@ -55,19 +56,22 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     };
     buildMenu();
     buildPanels();
-    Form1 = new TForm1(this);  // the invoice-items window, hidden until the review shows it
     qApp->installEventFilter(this);
     resize(1024, 700);
     FormCreate();
 }
 
-TForm2::~TForm2() {
-    qApp->removeEventFilter(this);
-    delete Form1;
+TForm2::~TForm2() { qApp->removeEventFilter(this); }
+
+// A folder copied from Windows may hold TAVIRA.INI or NAV/KSZAMLA.DBF: the
+// name is the existing file's whatever its case, so no second file is made.
+std::filesystem::path TForm2::companyFile(const QString& name) const {
+    return tables::resolveForWriting(std::filesystem::path(data_folder.toStdString()) / name.toStdString());
 }
 
-std::filesystem::path TForm2::companyFile(const QString& name) const {
-    return std::filesystem::path(data_folder.toStdString()) / name.toStdString();
+QString TForm2::currentFolderPath(const QString& name) const {
+    return QString::fromStdString(
+        tables::resolveForWriting(std::filesystem::path(current_folder.toStdString()) / name.toStdString()).string());
 }
 
 QString TForm2::companyPath(const QString& name) const { return QString::fromStdString(companyFile(name).string()); }
@@ -143,12 +147,8 @@ void TForm2::buildMenu() {
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
     on("Napl1", &TForm2::Napl1Click);
-    on("Nyomtatra1", &TForm2::Nyomtatra1Click);
-    on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
-    on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
-    on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -187,7 +187,6 @@ void TForm2::buildPanels() {
     buildJournalListPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
-    buildInvoiceImportPanels();
 }
 
 QWidget* TForm2::panel(const QString& name) const {
@@ -254,11 +253,6 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-    // The window's own Close command while it is greyed; the menu Kilépés closes.
-    if (close_command_greyed && event->spontaneous()) {
-        event->ignore();
-        return;
-    }
     closing_ = true;
     Table1.close();
     Table2.close();

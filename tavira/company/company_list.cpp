@@ -5,7 +5,7 @@
 
 #include "ini_file.h"
 #include "tables/layouts.h"
-#include "tables/schema.h"
+#include "tables/paths.h"
 
 namespace companies {
 
@@ -17,7 +17,8 @@ bool holdsJournal(const QString& folder) {
 }
 
 Entry entryOf(const QString& folder) {
-    QString name = ini::read(folder + QStringLiteral("/tavira.ini"), QStringLiteral("[ADATOK]"), QStringLiteral("név1"));
+    const auto ini = tables::resolveForWriting(std::filesystem::path(folder.toStdString()) / std::string(tables::layout::kIniFile));
+    QString name = ini::read(QString::fromStdString(ini.string()), QStringLiteral("[ADATOK]"), QStringLiteral("név1"));
     if (name.isEmpty()) name = QFileInfo(folder).fileName();
     return {name, folder};
 }

@@ -93,15 +93,32 @@ QString read(const QString& path, const QString& section, const QString& key) {
     return read(load(path).value_or(QStringList()), section, key);
 }
 
+bool hasSection(const QStringList& lines, const QString& section) {
+    for (const QString& line : lines)
+        if (startsWithNoCase(line, section)) return true;
+    return false;
+}
+
+bool hasKey(const QStringList& lines, const QString& section, const QString& key) {
+    bool inside = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) inside = false;
+        if (startsWithNoCase(line, section)) inside = true;
+        else if (inside && startsWithNoCase(line, key)) return true;
+    }
+    return false;
+}
+
+// Sections and keys are found as the reader finds them, so a header written
+// "[kapcsolattarto]" is the section "[KAPCSOLATTARTO]" here too.
 void insert(QStringList& lines, const QString& section, const QString& key, const QString& value) {
     bool found = false, inside = false, replaced = false;
     for (QString& line : lines) {
         if (line.startsWith(QLatin1Char('['))) inside = false;
-        if (line.startsWith(section)) {
+        if (startsWithNoCase(line, section)) {
             inside = true;
             found = true;
-        }
-        if (inside && line.startsWith(key)) {
+        } else if (inside && startsWithNoCase(line, key)) {
             line = key + value;
             replaced = true;
         }
@@ -110,7 +127,7 @@ void insert(QStringList& lines, const QString& section, const QString& key, cons
         lines << QString() << section << key + value;
     } else if (!replaced) {
         for (qsizetype i = lines.size() - 1; i >= 0; --i)
-            if (lines[i].startsWith(section)) {
+            if (startsWithNoCase(lines[i], section)) {
                 lines.insert(i + 1, key + value);
                 break;
             }

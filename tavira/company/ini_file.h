@@ -34,10 +34,15 @@ void saveText(const QString& path, const QString& text);
 QString read(const QStringList& lines, const QString& section, const QString& key);
 QString read(const QString& path, const QString& section, const QString& key);
 
-// The writer on lines: every key line of the section (exact comparison, key
-// with its "=") becomes key + value; without one, key + value goes directly
-// below the section's header; without the section, an empty line, the section
-// and the key line are appended.
+// Whether a line begins with section, and whether section holds a line that
+// begins with key, compared as the reader compares.
+bool hasSection(const QStringList& lines, const QString& section);
+bool hasKey(const QStringList& lines, const QString& section, const QString& key);
+
+// The writer on lines: every key line of the section (key with its "=";
+// section and key compared as the reader compares them) becomes key + value;
+// without one, key + value goes directly below the section's header; without
+// the section, an empty line, the section and the key line are appended.
 void insert(QStringList& lines, const QString& section, const QString& key, const QString& value);
 // The writer on the file: a missing file is created, starting with ";"; a file
 // that exists but cannot be read is reported (IniError) and left alone.

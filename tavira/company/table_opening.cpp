@@ -83,7 +83,7 @@ void TForm2::file_nyitasok() {
         }
         // 2. The data version.
         data_version = QStringLiteral("00.0");
-        QFile ver(current_folder + QStringLiteral("tavira.ver"));
+        QFile ver(currentFolderPath(platform::update_files::kVersion));
         if (ver.open(QIODevice::ReadOnly)) data_version = QString::fromLatin1(ver.readLine()).trimmed();
         // 3.
         Deletetmp();
@@ -167,11 +167,11 @@ void TForm2::fetchFromUpdateServer() {
     namespace files = platform::update_files;
     platform::UpdateServer server;
     if (!server.connect()) return;  // every fetch would fail: none is tried
-    if (!manualInPlace(current_folder + files::kManual))
+    if (!manualInPlace(currentFolderPath(files::kManual)))
         server.fetch(files::remote(files::kManual), current_folder, files::kManual);
-    if (!QFile::exists(current_folder + files::kReportLines))
+    if (!QFile::exists(currentFolderPath(files::kReportLines)))
         server.fetch(files::remote(files::kReportLines), current_folder, files::kReportLines);
-    if (!QFile::exists(current_folder + files::kUpdater))
+    if (!QFile::exists(currentFolderPath(files::kUpdater)))
         server.fetchProgram(files::remote(files::kUpdater), current_folder, files::kUpdater);
     server.fetchProgram(files::remote(files::kYearOpen), current_folder, files::kYearOpen);
     server.disconnect();
@@ -179,7 +179,7 @@ void TForm2::fetchFromUpdateServer() {
 
 void TForm2::openReportLines() {
     fs::path lines = companyFile(qs(layout::kReportLines));
-    if (!tableExists(lines)) lines = fs::path(str(current_folder)) / std::string(layout::kReportLines);
+    if (!tableExists(lines)) lines = str(currentFolderPath(qs(layout::kReportLines)));
     if (!tableExists(lines)) return;
     try {
         patch(lines);
@@ -364,14 +364,7 @@ void TForm2::keepIniUpToDate() {
         const QString contact = QStringLiteral("[KAPCSOLATTARTO]");
         // A key that its section has keeps its value.
         auto lines = ini::load(companyPath(QStringLiteral("tavira.ini"))).value_or(QStringList());
-        auto has = [&](const QString& section, const QString& key) {
-            bool inside = false;
-            for (const QString& line : lines) {
-                if (line.startsWith(QLatin1Char('['))) inside = line.startsWith(section);
-                else if (inside && line.startsWith(key)) return true;
-            }
-            return false;
-        };
+        auto has = [&](const QString& section, const QString& key) { return ini::hasKey(lines, section, key); };
         for (const char* key : {"Családnév=", "Keresztnév=", "Telefonszám=", "E-mail="})
             if (!has(contact, QString::fromUtf8(key))) ini_beszur(contact, QString::fromUtf8(key), QString());
         if (!has(QStringLiteral("[EGYENI VALL]"), QStringLiteral("ev_adójel=")))
@@ -379,7 +372,7 @@ void TForm2::keepIniUpToDate() {
     }
     const QString path = companyPath(QStringLiteral("tavira.ini"));
     QStringList lines = ini::loadForWriting(path);
-    if (!lines.join(QLatin1Char('\n')).contains(QStringLiteral("[MÉRLEG]")) &&
+    if (!ini::hasSection(lines, QStringLiteral("[MÉRLEG]")) &&
         ini_beolvas(QStringLiteral("[MÉRLEG]"), QStringLiteral("statisztikai jel")).isEmpty()) {
         lines << QString() << QStringLiteral("[MÉRLEG]") << QStringLiteral("statisztikai jel=") << QStringLiteral("cégjegzékszám=")
               << QStringLiteral("forduló nap=") << QStringLiteral("besz.adöszak=") << QStringLiteral("kis értekhatár=") << QString();

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -629,6 +631,76 @@ private slots:
         w = openProgramFolder();
         w.reset();
         QCOMPARE(readFile(path), bytes);  // a second opening adds nothing
+    }
+
+    // A folder copied from Windows with capital names throughout opens as
+    // its own: the name and switches of TAVIRA.INI, the version of the
+    // installed version file, its own report lines; nothing is made beside
+    // an existing file under a name that differs only by case.
+    void windowsFolderInCapitals() {
+        makeCompany(program_->path());
+        company_fixture::addSettings(programFile(layout::kSettings),
+                                     {{std::string(layout::settings::kPayableVat), "467"},
+                                      {std::string(layout::settings::kReclaimableVat), "466"}});
+        appendLines(programFile(layout::kJournal), {{1, 1, "454", "", 1270}, {1, 2, "5211", "454", 1000}, {1, 3, "ÁFA", "454", 270}});
+        {
+            auto lines = Table::open(programFile(layout::kReportLines), OpenMode::Exclusive);
+            tables::Record r = lines->blankRecord();
+            r.set("sorszam", "1");
+            r.set("szoveg", "A cég saját sora");
+            lines->append(r);
+        }
+        QFile::remove(programPath("tavira.ini"));
+        ini::save(programPath("TAVIRA.INI"), {"[ADATOK]", "név1=Nagy Kft.", "", "[KIEGESZITOK]", "folyószámla=I",
+                                              "utókalkuláció=I", "", "[kapcsolattarto]", "Telefonszám=06 1 234 5678"});
+        for (const QString& f : QDir(program_->path()).entryList(QDir::Files))
+            if (f != f.toUpper()) QVERIFY(QFile::rename(programPath(f), programPath(f.toUpper())));
+        // The program folder's version file as the build installs it.
+        QVERIFY(QFile::copy(QStringLiteral(TAVIRA_PROGRAM_DIR "/tavira.ver"), programPath("TAVIRA.VER")));
+        QDir(program_->path()).mkdir("NAV");
+        Table::create(programFile("NAV/KSZAMLA.DBF"), layout::invoiceHeaderFields());
+        const QByteArray oldManual = randomBytes(3000);
+        writeFile(programPath("KONYVELES.PDF"), oldManual);
+
+        QTemporaryDir remote;
+        const QByteArray remoteManual = randomBytes(20000);
+        writeFile(remote.filePath("tavira/konyveles.pdf"), remoteManual);
+        Table::create(remote.filePath("tavira/beszamolo.dbf").toStdString(), layout::reportLineFields());
+        FtpServer ftp(remote.path());
+        QVERIFY2(ftp.port() > 0, ftp.errors().constData());
+        writeServerSettings(ftp.port());
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Nagy Kft.)"));
+        QCOMPARE(w->ini_beolvas("[KIEGESZITOK]", "folyószámla"), QString("I"));
+        QCOMPARE(w->ini_beolvas("[KIEGESZITOK]", "utókalkuláció"), QString("I"));
+        QCOMPARE(w->ini_beolvas("[KAPCSOLATTARTO]", "Telefonszám"), QString("06 1 234 5678"));
+        QVERIFY2(w->data_version >= "7.02", qPrintable(w->data_version));
+        QVERIFY(w->Table1.isOpen());
+        // A current version: the journal is not walked for the old VAT lines.
+        QCOMPARE(w->Table1.table().get(2, "szamlaszam").asText(), std::string("ÁFA"));
+        w.reset();
+
+        // Every name once, whatever its case.
+        QStringList names;
+        QDirIterator it(program_->path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) names << it.next().toLower();
+        const qsizetype all = names.size();
+        names.removeDuplicates();
+        QCOMPARE(names.size(), all);
+        QVERIFY(QFile::exists(programPath("NAV/KSZAMLA.DBF")));
+        // The manual was replaced in place; the report lines are the company's.
+        QCOMPARE(readFile(programPath("KONYVELES.PDF")), remoteManual);
+        auto lines = Table::open(programFile("BESZAMOLO.DBF"), OpenMode::ReadOnly);
+        QCOMPARE(lines->recordCount(), 1u);
+        QCOMPARE(lines->get(0, "szoveg").asText(), std::string("A cég saját sora"));
+        // One contact section: the one that was there, its telephone number kept.
+        const QStringList ini = ini::load(programPath("TAVIRA.INI")).value_or(QStringList());
+        QCOMPARE(ini.filter(QRegularExpression("^\\[kapcsolattarto\\]$", QRegularExpression::CaseInsensitiveOption)).size(), 1);
+        QVERIFY(ini.contains("Telefonszám=06 1 234 5678"));
+        QVERIFY(ini.contains("Családnév="));
     }
 
     // Company changes: each opening fills the lists anew.
