@@ -83,20 +83,24 @@ void todayBytes(unsigned char* p) {
 
 bool isNumericType(char t) { return t == 'N' || t == 'F'; }
 
-// Formats a number right-aligned into width characters; false when it does not fit.
+// Formats a number right-aligned into width characters; false when it does not
+// fit.  The value must fit a whole number (see fitsWholeNumber).
 bool formatNumber(const FieldDef& f, const Value& v, std::string& out) {
-    char buf[64];
-    int len;
+    std::string text;
     if (f.decimals == 0) {
         int64_t n = v.kind() == Value::Kind::Real ? roundHalfEven(v.asDouble()) : v.asInt();
-        len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+        text = std::to_string(n);
     } else {
-        double d = v.asDouble();
-        len = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, d);
+        const double d = v.asDouble();
+        const int len = std::snprintf(nullptr, 0, "%.*f", f.decimals, d);
+        if (len < 0 || len > f.length) return false;
+        text.resize(static_cast<size_t>(len) + 1);
+        std::snprintf(text.data(), text.size(), "%.*f", f.decimals, d);
+        text.resize(static_cast<size_t>(len));
     }
-    if (len < 0 || len > f.length) return false;
-    out.assign(static_cast<size_t>(f.length - len), ' ');
-    out.append(buf, static_cast<size_t>(len));
+    if (text.size() > static_cast<size_t>(f.length)) return false;
+    out.assign(static_cast<size_t>(f.length) - text.size(), ' ');
+    out += text;
     return true;
 }
 
@@ -159,6 +163,15 @@ std::string_view trimBoth(std::string_view s) {
     return s;
 }
 
+std::string numberOutOfRangeText(const std::filesystem::path& table, int64_t recno, const FieldDef& field,
+                                 std::string_view bytes) {
+    std::string where = table.empty() ? std::string() : "A(z) " + table.string() + " tábla ";
+    if (recno >= 0) where += std::to_string(recno + 1) + ". rekordjának ";
+    where += where.empty() ? "A(z) " + field.name + " mezőben" : field.name + " mezőjében";
+    return where + " álló szám (" + std::string(trimBoth(bytes)) +
+           ") kívül esik a megengedett tartományon; a táblát helyre kell állítani.";
+}
+
 int Record::Layout::find(std::string_view name) const {
     auto it = index.find(upperAscii(trimBoth(name)));
     return it == index.end() ? -1 : it->second;
@@ -174,6 +187,8 @@ Value decodeField(const FieldDef& f, std::string_view bytes, const Codec& codec)
     case 'F': {
         Value v;
         if (!parseNumberText(bytes, v)) return Value();  // "****" and the like read as blank
+        if (v.kind() == Value::Kind::Real && !fitsWholeNumber(v.asDouble()))
+            throw NumberOutOfRange(std::string(trimBoth(bytes)));
         if (v.kind() == Value::Kind::Integer && (f.decimals > 0 || f.type == 'F'))
             return Value(v.asDouble());
         return v;
@@ -214,7 +229,12 @@ Value Record::get(int i) const {
         if (text.empty()) return Value();
         return Value(layout_->codec->decode(text));
     }
-    return decodeField(f, std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length), *layout_->codec);
+    const auto bytes = std::string_view(bytes_).substr(1 + layout_->offsets[i], f.length);
+    try {
+        return decodeField(f, bytes, *layout_->codec);
+    } catch (const NumberOutOfRange&) {
+        throw TableError(numberOutOfRangeText(table_ ? table_->path() : std::filesystem::path(), -1, f, bytes));
+    }
 }
 
 void Record::setNull(std::string_view field) { set(field, Value()); }
@@ -248,6 +268,9 @@ void Record::set(int i, const Value& value) {
             throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
         if (v.kind() == Value::Kind::Date)
             throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
+        if (v.kind() == Value::Kind::Real && !fitsWholeNumber(v.asDouble()))
+            throw TableError("A(z) " + f.name + " mezőbe írt szám kívül esik a megengedett tartományon: " +
+                             value.asText());
         if (v.isNull()) {
             out.assign(static_cast<size_t>(f.length), ' ');
         } else if (!formatNumber(f, v, out)) {
@@ -355,13 +378,17 @@ std::string Table::Impl::readMemo(uint32_t block) const {
 
 // Writes a memo at the next free block and returns its block number.  The memo
 // file's next-free pointer is advanced after the blocks are on the disk; old
-// blocks are never rewritten.
+// blocks are never rewritten.  The next block is the end of the file: a
+// pointer that lags behind it would overwrite other records' memos, and one
+// far beyond it would grow the file without end.
 uint32_t Table::Impl::writeMemo(std::string_view encoded) {
     if (memoFd < 0) throw TableError("A táblához nem tartozik memófájl: " + path.string());
+    struct stat st{};
+    if (::fstat(memoFd, &st) != 0) ioError("Nem olvasható", memoPath);
+    const uint64_t end = (static_cast<uint64_t>(st.st_size) + memoBlockSize - 1) / memoBlockSize;
+    if (end >= 0xFFFF0000u) throw TableError("A memófájl megtelt: " + memoPath.string());
+    uint32_t next = std::max<uint32_t>(1, static_cast<uint32_t>(end));
     unsigned char head[4];
-    if (!readAll(memoFd, head, 4, 0)) throw TableError("Sérült memófájl: " + memoPath.string());
-    uint32_t next = le32(head);
-    if (next == 0) next = 1;
     std::string data;
     if (memoDbase3) {
         data.assign(encoded);
@@ -607,6 +634,14 @@ RecordWalk::Field RecordWalk::field(std::string_view name) const {
     return {1 + l.offsets[static_cast<size_t>(i)], l.fields[static_cast<size_t>(i)].length};
 }
 
+int64_t RecordWalk::longInteger(uint32_t recno, Field f) const {
+    const auto& l = *table_->impl_->layout;
+    for (size_t i = 0; i < l.fields.size(); ++i)
+        if (1 + l.offsets[i] == f.offset && l.fields[i].length == f.length)
+            return table_->get(recno, static_cast<int>(i)).asInt();
+    throw TableError("Nincs ilyen mező: " + std::to_string(f.offset));
+}
+
 bool Table::isDeleted(uint32_t recno) const {
     if (recno >= impl_->recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
     return impl_->recordPtr(recno)[0] == '*';
@@ -629,7 +664,11 @@ Value Table::get(uint32_t recno, int field) const {
         if (text.empty()) return Value();  // no memo, or an empty one
         return Value(codec().decode(text));
     }
-    return decodeField(f, bytes, codec());
+    try {
+        return decodeField(f, bytes, codec());
+    } catch (const NumberOutOfRange&) {
+        throw TableError(numberOutOfRangeText(impl_->path, recno, f, bytes));
+    }
 }
 
 Value Table::get(uint32_t recno, std::string_view field) const { return get(recno, requireField(field)); }
@@ -644,9 +683,11 @@ int64_t Table::getInt(uint32_t recno, int field) const {
         neg = true;
         ++p;
     }
+    const char* digits = p;
     int64_t v = 0;
-    while (p < e && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-    if (p < e && *p != ' ') return get(recno, field).asInt();  // decimals or odd text: the slow path
+    while (p < e && *p >= '0' && *p <= '9' && p - digits < 18) v = v * 10 + (*p++ - '0');
+    // Decimals, odd text or more digits than surely fit: the slow path.
+    if (p < e && *p != ' ') return get(recno, field).asInt();
     return neg ? -v : v;
 }
 
@@ -677,6 +718,9 @@ void writeMemos(Table::Impl& t, const std::vector<std::pair<int, std::string>>& 
         std::string field(static_cast<size_t>(l.fields[i].length), ' ');
         if (!text.empty()) {
             std::string num = std::to_string(t.writeMemo(l.codec->encode(text)));
+            if (num.size() > field.size())
+                throw TableError("A(z) " + l.fields[i].name + " memómező túl keskeny a memó blokkszámához (" + num +
+                                 "): " + t.path.string());
             std::memcpy(field.data() + field.size() - num.size(), num.data(), num.size());
         }
         std::memcpy(bytes.data() + 1 + l.offsets[i], field.data(), field.size());

@@ -194,15 +194,20 @@ public:
         return {record(recno) + f.offset, static_cast<size_t>(f.length)};
     }
     // A whole number; a blank field reads as 0.  Fields with decimals or odd
-    // text: use Table::get.
+    // text: use Table::get.  A number that does not fit is a TableError.
     int64_t integer(uint32_t recno, Field f) const {
         const char* p = record(recno) + f.offset;
         const char* e = p + f.length;
         while (p < e && *p == ' ') ++p;
         bool negative = p < e && *p == '-';
         p += negative;
+        const char* digits = p;
         int64_t v = 0;
-        while (p < e && static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + (*p++ - '0');
+        while (p < e && static_cast<unsigned>(*p - '0') < 10u) {
+            if (p - digits == 18) [[unlikely]]
+                return longInteger(recno, f);
+            v = v * 10 + (*p++ - '0');
+        }
         return negative ? -v : v;
     }
     bool logical(uint32_t recno, Field f) const {
@@ -224,6 +229,7 @@ public:
     }
 
 private:
+    int64_t longInteger(uint32_t recno, Field f) const;  // more digits than surely fit
     const Table* table_;
     const char* base_;
     size_t length_;

@@ -26,7 +26,13 @@ std::string upperAscii(std::string_view s);
 std::string_view trimRight(std::string_view s);
 std::string_view trimBoth(std::string_view s);
 
-// Decodes one field's bytes (memo fields excepted) into a value.
+// The error of a number that does not fit (record numbers count from 0; -1
+// when not known).
+std::string numberOutOfRangeText(const std::filesystem::path& table, int64_t recno, const FieldDef& field,
+                                 std::string_view bytes);
+
+// Decodes one field's bytes (memo fields excepted) into a value;
+// NumberOutOfRange for a number that does not fit a whole number.
 Value decodeField(const FieldDef& field, std::string_view bytes, const Codec& codec);
 
 struct Table::Impl {

@@ -60,13 +60,19 @@ void Tag::Impl::extract(uint32_t recno) {
         int64_t v = 0;
         size_t q = p == std::string_view::npos ? bytes.size() : p + negative;
         size_t digits = q;
-        while (q < bytes.size() && static_cast<unsigned>(bytes[q] - '0') < 10u) v = v * 10 + (bytes[q++] - '0');
+        while (q < bytes.size() && q - digits < 18 && static_cast<unsigned>(bytes[q] - '0') < 10u)
+            v = v * 10 + (bytes[q++] - '0');
         if (p == std::string_view::npos) {
             numberKeys[recno] = -std::numeric_limits<double>::infinity();  // blank
         } else if (q == bytes.size() && q > digits) {
             numberKeys[recno] = static_cast<double>(negative ? -v : v);
         } else {
-            Value value = decodeField(l.fields[f], bytes, *l.codec);
+            Value value;
+            try {
+                value = decodeField(l.fields[f], bytes, *l.codec);
+            } catch (const NumberOutOfRange&) {
+                throw TableError(numberOutOfRangeText(table->path, recno, l.fields[f], bytes));
+            }
             numberKeys[recno] = value.isNull() ? -std::numeric_limits<double>::infinity() : value.asDouble();
         }
         break;

@@ -55,7 +55,21 @@ std::optional<Date> Date::parse(std::string_view text) {
     return d;
 }
 
-int64_t roundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+bool fitsWholeNumber(double value) {
+    // 2^63 is exactly representable; every double below it converts.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double r = std::nearbyint(value);
+    return r >= -kLimit && r < kLimit;  // false for nan
+}
+
+int64_t roundHalfEven(double value) {
+    if (!fitsWholeNumber(value)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", value);
+        throw NumberOutOfRange(std::string("A szám nem fér el egész számként: ") + buf);
+    }
+    return static_cast<int64_t>(std::nearbyint(value));
+}
 
 std::string Value::asText() const {
     switch (kind_) {

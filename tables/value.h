@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,19 @@ private:
     bool logical_ = false;
 };
 
-// Round half to even, the program's rounding of amounts.
+// A number that is not finite or does not fit the program's 64-bit whole
+// numbers.  The table layer turns it into a TableError naming the table,
+// record and field.
+class NumberOutOfRange : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
+// Whether value, rounded, fits a 64-bit whole number (false for nan and inf).
+bool fitsWholeNumber(double value);
+
+// Round half to even, the program's rounding of amounts; NumberOutOfRange
+// when the value does not fit.
 int64_t roundHalfEven(double value);
 
 }  // namespace tables

@@ -1,6 +1,10 @@
 // Field values through the file: every type, blanks, widths and code pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
 #include "scratch.h"
 #include "tables/codepage.h"
 #include "tables/dbf.h"
@@ -77,6 +81,71 @@ TEST_F(Fields, ValuesTooWideForTheirFieldAreRefusedNotCut) {
     for (auto& c : cases) EXPECT_THROW(r.set(c.field, c.value), TableError) << c.field << " " << c.value.asText();
     r.set("nev", "Pontosan húsz betűs!");  // exactly 20 characters fits
     EXPECT_EQ(r.get("nev").asText(), "Pontosan húsz betűs!");
+}
+
+// Numbers in a file that no program of ours wrote: beyond 64 bits, not finite.
+TEST_F(Fields, NumbersOutOfRangeInAFileAreAClearErrorNamingTableRecordAndField) {
+    Table::create(file("h.dbf"), {{"OSSZEG", 'N', 20, 0}});
+    const std::vector<std::string> stored = {"  9223372036854775807", "99999999999999999999", "                 nan",
+                                             "               1e300", "-9999999999999999999", "                -inf"};
+    {
+        auto t = Table::open(file("h.dbf"), OpenMode::Exclusive);
+        std::vector<Record> blanks(stored.size(), t->blankRecord());
+        t->appendBatch(blanks);
+    }
+    std::string bytes = readBytes(file("h.dbf"));
+    const size_t header = 32 + 32 + 1;
+    for (size_t i = 0; i < stored.size(); ++i)
+        bytes.replace(header + i * 21 + 1, 20, stored[i].substr(stored[i].size() - 20));
+    writeBytes(file("h.dbf"), bytes);
+
+    auto t = Table::open(file("h.dbf"), OpenMode::ReadOnly);
+    const int f = t->fieldIndex("osszeg");
+    RecordWalk walk(*t);
+    const auto wf = walk.field("osszeg");
+    EXPECT_EQ(t->get(0, f).asInt(), INT64_MAX);
+    EXPECT_EQ(t->getInt(0, f), INT64_MAX);
+    EXPECT_EQ(walk.integer(0, wf), INT64_MAX);
+    for (uint32_t r = 1; r < stored.size(); ++r) {
+        const std::string record = std::to_string(r + 1) + ". rekord";
+        for (auto read : std::vector<std::function<void()>>{[&] { t->get(r, f); }, [&] { t->getInt(r, f); },
+                                                            [&] { t->record(r).get("osszeg"); }}) {
+            try {
+                read();
+                ADD_FAILURE() << stored[r];
+            } catch (const TableError& e) {
+                EXPECT_NE(std::string(e.what()).find("OSSZEG"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("tartomány"), std::string::npos) << e.what();
+            }
+        }
+        try {
+            t->get(r, f);
+        } catch (const TableError& e) {
+            EXPECT_NE(std::string(e.what()).find(record), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("h.dbf"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(walk.integer(1, wf), TableError);  // 20 digits; "nan" and the like read as 0 here
+    EXPECT_THROW(walk.integer(4, wf), TableError);
+    EXPECT_THROW(t->addTag({"OSSZEG", {"osszeg"}}), TableError);
+    EXPECT_THROW(roundHalfEven(1e300), NumberOutOfRange);
+    EXPECT_THROW(roundHalfEven(std::nan("")), NumberOutOfRange);
+    EXPECT_EQ(roundHalfEven(-9223372036854775808.0), INT64_MIN);
+}
+
+TEST_F(Fields, WideNumbersAndOutOfRangeValuesAreWrittenWholeOrRefused) {
+    Table::create(file("w.dbf"), {{"SZAM", 'N', 100, 70}, {"EGESZ", 'N', 20, 0}});
+    auto t = Table::open(file("w.dbf"), OpenMode::Exclusive);
+    Record r = t->blankRecord();
+    r.set("szam", 1.5);
+    r.set("egesz", Value(static_cast<long long>(INT64_MIN)));
+    t->append(r);
+    const std::string raw(t->raw(0, t->fieldIndex("szam")));
+    EXPECT_EQ(raw, std::string(100 - 72, ' ') + "1." + "5" + std::string(69, '0'));
+    EXPECT_DOUBLE_EQ(t->get(0, "szam").asDouble(), 1.5);
+    EXPECT_EQ(t->getInt(0, t->fieldIndex("egesz")), INT64_MIN);
+    for (Value v : {Value(1e300), Value(std::nan("")), Value("1e300"), Value("nan"), Value(-HUGE_VAL)})
+        EXPECT_THROW(r.set("egesz", v), TableError) << v.asText();
 }
 
 TEST_F(Fields, HungarianTextThroughBothCodePages) {

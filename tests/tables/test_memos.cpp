@@ -128,4 +128,70 @@ TEST_F(Memos, DbaseIIIMemosAreRead) {
     EXPECT_EQ(t->get(0, "megj").asText(), "Régi megjegyzés");
 }
 
+// The memo file's next-free pointer in its first four bytes, set by hand.
+void setMemoPointer(const std::filesystem::path& dbt, uint32_t next) {
+    std::fstream f(dbt, std::ios::in | std::ios::out | std::ios::binary);
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((next >> (8 * i)) & 0xFF);
+    f.write(bytes, 4);
+}
+
+TEST_F(Memos, APointerLaggingBehindTheBlocksInUseOverwritesNothing) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        for (int i = 0; i < 3; ++i) {
+            Record r = t->blankRecord();
+            r.set("kod", i);
+            r.set("szoveg", "Kiegyenlítés " + std::to_string(i) + text(600));
+            t->append(r);
+        }
+    }
+    setMemoPointer(file("m.dbt"), 1);  // as a program killed before the pointer was written leaves it
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        Record r = t->blankRecord();
+        r.set("kod", 3);
+        r.set("szoveg", "új");
+        t->append(r);
+    }
+    auto t = Table::open(file("m.dbf"), OpenMode::ReadOnly);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t->get(i, "szoveg").asText(), "Kiegyenlítés " + std::to_string(i) + text(600));
+    EXPECT_EQ(t->get(3, "szoveg").asText(), "új");
+}
+
+TEST_F(Memos, APointerFarBeyondTheFileDoesNotGrowIt) {
+    setMemoPointer(file("m.dbt"), 1'000'000);
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        Record r = t->blankRecord();
+        r.set("szoveg", "rövid");
+        t->append(r);
+    }
+    EXPECT_LE(std::filesystem::file_size(file("m.dbt")), 4096u);
+    EXPECT_EQ(Table::open(file("m.dbf"), OpenMode::ReadOnly)->get(0, "szoveg").asText(), "rövid");
+}
+
+// A memo field one character wide cannot hold block number 10: a clear error,
+// and nothing written outside the record.
+TEST_F(Memos, AMemoFieldTooNarrowForItsBlockNumberIsAClearError) {
+    std::string h(32, '\0');
+    h[0] = '\x8B';
+    h[8] = 32 + 32 + 1;
+    h[10] = 1 + 1;
+    h[29] = 0x22;
+    std::string fd(32, '\0');
+    fd[0] = 'M';
+    fd[11] = 'M';
+    fd[16] = 1;
+    writeBytes(file("n.dbf"), h + fd + "\x0D\x1A");
+    std::string dbt(512 * 10, '\0');
+    dbt[0] = 10;
+    writeBytes(file("n.dbt"), dbt);
+    auto t = Table::open(file("n.dbf"), OpenMode::Exclusive);
+    Record r = t->blankRecord();
+    r.set("m", "szöveg");
+    EXPECT_THROW(t->append(r), TableError);
+    EXPECT_EQ(t->recordCount(), 0u);
+}
+
 }  // namespace
