@@ -3,8 +3,13 @@
 // the company to.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,6 +18,33 @@ namespace bench {
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time of a plain read of a file, the measure every step is compared with.
+inline double plainRead(const std::filesystem::path& file) {
+    std::vector<char> buffer(1 << 20);
+    auto start = std::chrono::steady_clock::now();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint64_t sum = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) sum += static_cast<unsigned char>(buffer[0]);
+    ::close(fd);
+    const double s = secondsSince(start);
+    if (sum == 1) std::printf(" ");
+    return s;
+}
+
+// The best of a few runs of f, in seconds.
+template <typename F>
+double best(int repeats, F&& f) {
+    double b = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        b = std::min(b, secondsSince(start));
+    }
+    return b;
 }
 
 // splitmix64: the same journal on every machine and library.

@@ -35,7 +35,9 @@
 namespace fs = std::filesystem;
 namespace tb = reports::trial_balance;
 using Clock = std::chrono::steady_clock;
+using bench::best;
 using bench::OwnedFolder;
+using bench::plainRead;
 using bench::Random;
 using bench::secondsSince;
 
@@ -120,31 +122,6 @@ void writeCompany(const fs::path& folder, uint64_t lines, const std::vector<std:
         }
     }
     if (!batch.empty()) t->appendBatch(batch);
-}
-
-double plainRead(const fs::path& file) {
-    std::vector<char> buffer(1 << 20);
-    auto start = Clock::now();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    uint64_t sum = 0;
-    ssize_t n;
-    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) sum += static_cast<unsigned char>(buffer[0]);
-    ::close(fd);
-    const double s = secondsSince(start);
-    if (sum == 1) std::printf(" ");
-    return s;
-}
-
-template <typename F>
-double best(int repeats, F&& f) {
-    double b = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = Clock::now();
-        f();
-        b = std::min(b, secondsSince(start));
-    }
-    return b;
 }
 
 }  // namespace

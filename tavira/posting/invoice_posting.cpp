@@ -114,13 +114,17 @@ class Run {
 public:
     Run(tables::Table& headers, tables::Table& journal, tables::Table& partners, const Settings& s)
         : headers_(headers), journal_(journal), partners_(partners), s_(s), index_(partners) {
-        // The double-post guard: the document numbers of the imported invoices' lines.
+        // The double-post guard: the document numbers of the imported
+        // invoices' lines, as the journal stores them.
         const tables::RecordWalk walk(journal);
         const auto kind = walk.field("tipus");
-        const int document = journal.requireField("biz_szam");
+        const auto document = walk.field("biz_szam");
         walk.forEachLive([&](uint32_t r) {
             const std::string_view k = walk.raw(r, kind);
-            if (!k.empty() && k[0] == '9') posted_.insert(journal.getText(r, document));
+            if (k.size() != 1 || k[0] != '9') return;
+            std::string_view d = walk.raw(r, document);
+            while (!d.empty() && (d.back() == ' ' || d.back() == '\0')) d.remove_suffix(1);
+            posted_.emplace(d);
         });
         const auto& fields = journal.fields();
         documentWidth_ = fields[static_cast<size_t>(journal.requireField("biz_szam"))].length;
@@ -164,12 +168,20 @@ public:
     }
 
 private:
+    // A document number in the journal's code page; one it cannot hold
+    // matches no line.
+    std::string stored(const QString& number) const {
+        std::string bytes;
+        if (!journal_.codec().tryEncode(utf8(number), bytes)) return "\x01" + utf8(number);
+        return bytes;
+    }
+
     bool selected(const Invoice& inv) const {
         if (inv.debit.trimmed().isEmpty() || inv.debit.trimmed().startsWith(QLatin1Char('-'))) return false;
         if (inv.issued && *inv.issued > s_.lastIssueDate) return false;
         if (inv.name.trimmed().isEmpty() && !s_.privatePersons) return false;
         if (!inv.grossSet || inv.gross == 0) return false;
-        return posted_.count(utf8(inv.number)) == 0;
+        return posted_.count(stored(inv.number)) == 0;
     }
 
     // The partner's code: found by tax key (or, for an outgoing invoice
@@ -286,7 +298,7 @@ private:
         const int64_t partnerCode = partnerOf(inv);
         for (size_t i : itemLines) session.line(i).set("partnerkod", static_cast<long long>(partnerCode));
         session.commit(journal_);
-        posted_.insert(utf8(inv.number));
+        posted_.insert(stored(inv.number));
         tables::Record h = headers_.record(r);
         h.set("konyvelt", true);
         headers_.update(r, h);

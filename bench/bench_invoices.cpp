@@ -1,0 +1,215 @@
+// Benchmark of the invoice road: the import of an exported invoice list and
+// the posting of every invoice into a large journal.
+//
+//   bench_invoices [--invoices N] [--journal-lines M] [--folder DIR]
+//
+// Writes a list of N invoices (10,000 by default) in the Hungarian tag set,
+// each with two lines and a 27 % VAT row, and a company whose journal holds
+// M lines (1,000,000 by default).  Times the import of the list into the
+// outgoing invoice tables (read, checked, written) against a plain read of
+// the list file, and the posting of all the invoices (one posting each,
+// partners created) against a plain read of the journal file, both in the
+// same run.  With --folder DIR the company is written there and kept (DIR
+// must hold no journal); else a temporary folder is used and removed.
+
+#include <QString>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "posting/invoice_list.h"
+#include "posting/invoice_posting.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tables/schema.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using Clock = std::chrono::steady_clock;
+using bench::OwnedFolder;
+using bench::plainRead;
+using bench::Random;
+using bench::secondsSince;
+
+namespace {
+
+void writeList(const fs::path& file, uint64_t invoices) {
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<szamlak xmlns=\"http://schemas.nav.gov.hu/2013/szamla\">\n";
+    Random r(18);
+    for (uint64_t i = 1; i <= invoices; ++i) {
+        const int64_t net1 = 100 + r.below(100000), net2 = 100 + r.below(100000);
+        const int64_t net = net1 + net2, vat = net * 27 / 100;
+        const uint64_t buyer = 1 + static_cast<uint64_t>(r.below(2000));
+        const int day = 1 + static_cast<int>(i % 28);
+        char date[16];
+        std::snprintf(date, sizeof date, "2024-%02d-%02d", 1 + static_cast<int>(i % 12), day);
+        out << " <szamla>\n  <fejlec><szlasorszam>INV-" << i << "</szlasorszam><szladatum>" << date
+            << "</szladatum><teljdatum>" << date << "</teljdatum><fiz_hatarido>" << date << "</fiz_hatarido></fejlec>\n"
+            << "  <szamlakibocsato><adoszam>11111111-2-41</adoszam><nev>Kiállító Kft.</nev><cim><iranyitoszam>1011"
+               "</iranyitoszam><telepules>Budapest</telepules></cim></szamlakibocsato>\n"
+            << "  <vevo><nev>Vevő " << buyer << " Kft.</nev><adoszam>" << 20000000 + buyer
+            << "-2-41</adoszam><cim><iranyitoszam>1111</iranyitoszam><telepules>Budapest</telepules><kozterulet_neve>Fő"
+               "</kozterulet_neve><kozterulet_jellege>utca</kozterulet_jellege><hazszam>"
+            << buyer << ".</hazszam></cim></vevo>\n";
+        for (int64_t n : {net1, net2})
+            out << "  <termek_szolgaltatas_tetelek><termeknev>Áru " << n << "</termeknev><menny>1.5</menny>"
+                << "<mertekegys>db</mertekegys><nettoegysar>" << n << "</nettoegysar><nettoar>" << n
+                << "</nettoar><bruttoar>" << n + n * 27 / 100 << "</bruttoar></termek_szolgaltatas_tetelek>\n";
+        out << "  <osszesites><afarovat><nettoar>" << net << "</nettoar><adokulcs>27</adokulcs><adoertek>" << vat
+            << "</adoertek><bruttoar>" << net + vat << "</bruttoar></afarovat><vegosszeg><bruttoarossz>" << net + vat
+            << "</bruttoarossz></vegosszeg></osszesites>\n </szamla>\n";
+    }
+    out << "</szamlak>\n";
+}
+
+void writeCompany(const fs::path& folder, uint64_t lines) {
+    tables::Table::create(folder / std::string(layout::kPartners), layout::partnerFields());
+    fs::create_directories(folder / std::string(layout::kNavFolder));
+    tables::Table::create(folder / std::string(layout::kNavFolder) / std::string(layout::kOutgoingHeaders),
+                          layout::invoiceHeaderFields());
+    tables::Table::create(folder / std::string(layout::kNavFolder) / std::string(layout::kOutgoingLines),
+                          layout::invoiceLineFields());
+    tables::Table::create(folder / std::string(layout::kJournal), layout::journalFields());
+    auto t = tables::Table::open(folder / std::string(layout::kJournal), tables::OpenMode::Exclusive);
+    Random r(20240101);
+    std::vector<tables::Record> batch;
+    for (uint64_t made = 0; made < lines;) {
+        const int64_t posting = static_cast<int64_t>(made / 3) + 1;
+        for (int l = 1; l <= 3 && made < lines; ++l, ++made) {
+            tables::Record rec = t->blankRecord();
+            rec.set("iktatoszam", static_cast<long long>(posting));
+            rec.set("al_iktato", l);
+            rec.set("szamlaszam", l == 1 ? "311" : "911");
+            rec.set("osszeg", static_cast<long long>(100 + r.below(100000)));
+            rec.set("biz_szam", "R-" + std::to_string(posting));
+            if (posting % 5 == 0) rec.set("tipus", "9");
+            batch.push_back(rec);
+        }
+        if (batch.size() >= 30000) {
+            t->appendBatch(batch);
+            batch.clear();
+        }
+    }
+    if (!batch.empty()) t->appendBatch(batch);
+}
+
+bool wholeArgument(std::string_view v, uint64_t& out) {
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() && p == v.data() + v.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t invoices = 10000, lines = 1000000;
+    std::optional<fs::path> folderArg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--invoices" && i + 1 < argc && wholeArgument(argv[i + 1], invoices) && invoices > 0) {
+            ++i;
+        } else if (a == "--journal-lines" && i + 1 < argc && wholeArgument(argv[i + 1], lines)) {
+            ++i;
+        } else if (a == "--folder" && i + 1 < argc) {
+            folderArg = fs::path(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--invoices N] [--journal-lines M] [--folder DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    OwnedFolder folder;
+    if (folderArg) {
+        folder.path = *folderArg;
+        fs::create_directories(folder.path);
+        if (tables::resolvePath(folder.path / std::string(layout::kJournal))) {
+            std::fprintf(stderr, "%s already holds a journal\n", folder.path.c_str());
+            return 2;
+        }
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "tavira-bench-inv-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return 1;
+        folder.path = pattern;
+        folder.remove = true;
+    }
+    tables::setSyncWrites(false);
+    auto start = Clock::now();
+    const fs::path list = folder.path / "Export_lista.xml";
+    writeList(list, invoices);
+    writeCompany(folder.path, lines);
+    const fs::path journalFile = folder.path / std::string(layout::kJournal);
+    std::printf("bench_invoices: %llu invoices (%.1f MB list), journal of %llu lines, written in %.1f s (%s)\n",
+                static_cast<unsigned long long>(invoices), static_cast<double>(fs::file_size(list)) / 1e6,
+                static_cast<unsigned long long>(lines), secondsSince(start), folder.path.c_str());
+
+    plainRead(list);
+    const double listRead = bench::best(3, [&] { plainRead(list); });
+    plainRead(journalFile);
+    const double journalRead = bench::best(3, [&] { plainRead(journalFile); });
+
+    const fs::path nav = folder.path / std::string(layout::kNavFolder);
+    auto headers = tables::Table::open(nav / std::string(layout::kOutgoingHeaders), tables::OpenMode::Shared);
+    auto itemLines = tables::Table::open(nav / std::string(layout::kOutgoingLines), tables::OpenMode::Shared);
+    const double parseTime = bench::best(3, [&] {
+        std::ifstream in(list, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        invoice_list::readList(bytes, [](const std::string&) { return false; });
+    });
+    start = Clock::now();
+    const invoice_list::Result imported = invoice_list::importList(list, *headers, *itemLines);
+    const double importTime = secondsSince(start);
+    start = Clock::now();
+    const invoice_list::Result again = invoice_list::importList(list, *headers, *itemLines);
+    const double markTime = secondsSince(start);
+
+    // Every header gets its accounts, as the import screen gives them.
+    for (uint32_t r = 0; r < headers->recordCount(); ++r) {
+        tables::Record rec = headers->record(r);
+        rec.set("tartozik", "311");
+        rec.set("kovetel", "911");
+        headers->update(r, rec);
+    }
+    auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
+    journal->addTags(layout::journalTags());
+    auto partners = tables::Table::open(folder.path / std::string(layout::kPartners), tables::OpenMode::Shared);
+    invoice_posting::Settings s;
+    s.lastIssueDate = {2099, 12, 31};
+    s.cashText = "Készpénzes számla";
+    s.otherText = "Átutalásos számla";
+    s.payableVat = "467";
+    s.reclaimableVat = "466";
+    start = Clock::now();
+    const invoice_posting::Result posted = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+    const double postTime = secondsSince(start);
+    start = Clock::now();
+    const invoice_posting::Result second = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+    const double secondTime = secondsSince(start);
+    if (!posted.error.isEmpty()) std::printf("posting stopped: %s\n", posted.error.toStdString().c_str());
+
+    std::printf("imported %d invoices and %d lines, then marked %d; posted %d (then %d), %u partners\n",
+                imported.added, imported.lines, again.marked, posted.posted, second.posted, partners->recordCount());
+    struct Row {
+        const char* step;
+        double seconds;
+        double plain;
+    } rows[] = {
+        {"plain read of the list file", listRead, listRead},
+        {"list parsed and checked, nothing written", parseTime, listRead},
+        {"list import (read, check, write)", importTime, listRead},
+        {"the same list again (marks only)", markTime, listRead},
+        {"plain read of sz_tavir.dbf", journalRead, journalRead},
+        {"posting of every invoice", postTime, journalRead},
+        {"posting again (nothing to post)", secondTime, journalRead},
+    };
+    std::printf("\n%-40s %10s %13s\n", "step", "seconds", "x plain read");
+    std::printf("%s\n", std::string(65, '-').c_str());
+    for (const Row& r : rows)
+        std::printf("%-40s %10.4f %13.2f\n", r.step, r.seconds, r.plain > 0 ? r.seconds / r.plain : 0.0);
+    return 0;
+}
