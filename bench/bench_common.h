@@ -10,9 +10,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "tables/layouts.h"
+#include "tables/schema.h"
 
 namespace bench {
 
@@ -79,5 +85,26 @@ struct OwnedFolder {
         std::filesystem::remove_all(path, ec);
     }
 };
+
+// The company folder of a run: DIR of --folder, made when missing and kept
+// (false, with a message, when it holds a journal already), or a new
+// temporary folder named after prefix, removed at the end.
+inline bool companyFolder(OwnedFolder& folder, const std::optional<std::filesystem::path>& given, const char* prefix) {
+    namespace fs = std::filesystem;
+    if (given) {
+        folder.path = *given;
+        fs::create_directories(folder.path);
+        if (tables::resolvePath(folder.path / std::string(tables::layout::kJournal))) {
+            std::fprintf(stderr, "%s already holds a journal\n", folder.path.c_str());
+            return false;
+        }
+        return true;
+    }
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return false;
+    folder.path = pattern;
+    folder.remove = true;
+    return true;
+}
 
 }  // namespace bench

@@ -125,19 +125,7 @@ int main(int argc, char** argv) {
         }
     }
     OwnedFolder folder;
-    if (folderArg) {
-        folder.path = *folderArg;
-        fs::create_directories(folder.path);
-        if (tables::resolvePath(folder.path / std::string(layout::kJournal))) {
-            std::fprintf(stderr, "%s already holds a journal\n", folder.path.c_str());
-            return 2;
-        }
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "tavira-bench-inv-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        folder.path = pattern;
-        folder.remove = true;
-    }
+    if (!bench::companyFolder(folder, folderArg, "tavira-bench-inv")) return 2;
     tables::setSyncWrites(false);
     auto start = Clock::now();
     const fs::path list = folder.path / "Export_lista.xml";

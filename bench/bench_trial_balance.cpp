@@ -146,19 +146,7 @@ int main(int argc, char** argv) {
         }
     }
     OwnedFolder folder;
-    if (folderArg) {
-        folder.path = *folderArg;
-        fs::create_directories(folder.path);
-        if (tables::resolvePath(folder.path / std::string(tables::layout::kJournal))) {
-            std::fprintf(stderr, "%s already holds a journal\n", folder.path.c_str());
-            return 2;
-        }
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "tavira-bench-tb-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return 1;
-        folder.path = pattern;
-        folder.remove = true;
-    }
+    if (!bench::companyFolder(folder, folderArg, "tavira-bench-tb")) return 2;
     const std::vector<std::string> chartAccounts = makeChart();
     auto start = Clock::now();
     writeCompany(folder.path, lines, chartAccounts);
