@@ -1,9 +1,9 @@
+#include "platform/file_writer.h"
 #include "platform/registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -84,10 +84,12 @@ bool write(const QString& keyPath, const QString& valueName, const QString& valu
         }
     }
     if (!QDir().mkpath(configFolder())) return false;
-    QSaveFile f(iniPath());
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return f.commit();
+    try {
+        writeFileWhole(iniPath().toStdString(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8().toStdString());
+    } catch (const WriteError&) {
+        return false;
+    }
+    return true;
 }
 
 QString shortDateFormat() {

@@ -1,12 +1,13 @@
 #include "books/settlement_note.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <cstdint>
 
 #include "books/links.h"
+#include "platform/file_writer.h"
 
 namespace books {
 
@@ -48,10 +49,11 @@ void writeNote(const std::filesystem::path& path, const Note& n) {
         parts << QString::number(s->posting) << QString::number(s->line) << QString::number(s->recno)
               << QString::number(s->linksBefore);
     parts << QString::number(n.amount);
-    QSaveFile f(fileName(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write((parts.join(QLatin1Char(';')) + QLatin1Char('\n')).toUtf8()) < 0 ||
-        !f.commit())  // written to a new file, synced and renamed into place
-        throw tables::TableError("Az összevezetés nem kezdhető el, mert a jegyzete nem írható: " + path.string());
+    try {
+        platform::writeFileWhole(path, (parts.join(QLatin1Char(';')) + QLatin1Char('\n')).toUtf8().toStdString());
+    } catch (const platform::WriteError& e) {
+        throw tables::TableError("Az összevezetés nem kezdhető el, mert a jegyzete nem írható. " + std::string(e.what()));
+    }
 }
 
 std::optional<Note> readNote(const std::filesystem::path& path) {
@@ -97,11 +99,57 @@ void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, i
     std::filesystem::remove(pendingFile(journal));
 }
 
-bool completeInterruptedSettlement(tables::Table& journal) {
+int repairOneSidedLinks(tables::Table& journal) {
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
+    const int number = journal.requireField("iktatoszam");
+    const int lineNo = journal.requireField("al_iktato");
+    const int memo = journal.requireField("rend_tetel");
+    // Every live numbered line by (posting, line), the first one found.
+    std::map<std::pair<int64_t, int64_t>, uint32_t> lines;
+    std::vector<uint32_t> linked;
+    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
+        if (journal.isDeleted(r) || journal.get(r, number).isNull() || journal.get(r, lineNo).isNull()) continue;
+        lines.emplace(std::make_pair(journal.getInt(r, number), journal.getInt(r, lineNo)), r);
+        if (journal.raw(r, memo).find_first_not_of(" 0") != std::string_view::npos) linked.push_back(r);
+    }
+    int mended = 0;
+    for (uint32_t r : linked) {
+        const int64_t posting = journal.getInt(r, number), line = journal.getInt(r, lineNo);
+        for (const SettlementLink& link : linksOf(journal, r)) {
+            const auto other = lines.find({link.posting, link.line});
+            if (other == lines.end() || other->second == r) continue;
+            const uint32_t c = other->second;
+            const SettlementLink back{posting, line, link.amount};
+            const int64_t own = countLinks(journal, r, link), theirs = countLinks(journal, c, back);
+            if (theirs >= own) continue;
+            const int64_t settled = journal.get(c, "rendezve").asInt();
+            if (own - theirs == 1 && settlementFits(grossOf(journal, c), settled, link.amount)) {
+                addLink(journal, c, posting, line, link.amount);
+            } else {
+                removeLinksTo(journal, link.posting, {{posting, line, link.line}});
+            }
+            ++mended;
+        }
+    }
+    return mended;
+}
+
+bool completeInterruptedSettlement(tables::Table& journal, std::string* report) {
     const std::filesystem::path pending = pendingFile(journal);
     tables::Table::WriteLock lock(journal);
     journal.refresh();
-    const std::optional<Note> note = readNote(pending);
+    std::optional<Note> note;
+    try {
+        note = readNote(pending);
+    } catch (const tables::TableError& e) {
+        const int mended = repairOneSidedLinks(journal);
+        std::filesystem::remove(pending);
+        if (report)
+            *report = std::string(e.what()) + "\nA program a kiegyenlítések kapcsolatait a naplóból ellenőrizte: " +
+                      std::to_string(mended) + " egyoldalú kapcsolatot javított.";
+        return true;
+    }
     if (!note) return false;
     const std::optional<uint32_t> first = locate(journal, note->first);
     const std::optional<uint32_t> second = locate(journal, note->second);

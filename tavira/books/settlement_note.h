@@ -31,7 +31,16 @@ void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_
 // note is found: the line that lacks its link gets it; when one of the two
 // lines has been deleted since, the other loses its links to it instead.
 // Running it again changes nothing.  Returns whether a note was found.
-// Throws when the note cannot be read (it is then left in place).
-bool completeInterruptedSettlement(tables::Table& journal);
+// A note that cannot be read (a full disk may leave it empty) locks nothing
+// out: the journal's one-sided links are mended instead (repairOneSidedLinks),
+// the note goes, and *report, when given, says what was found and done.
+bool completeInterruptedSettlement(tables::Table& journal, std::string* report = nullptr);
+
+// Mends the links that only one line of a pair holds, from the journal alone:
+// a line that names a live counterpart which does not name it back with the
+// same amount gives the counterpart its link when the counterpart's settled
+// sum takes it, and otherwise loses its own links to it.  Links to lines that
+// no longer exist are left alone.  Returns how many links were added or removed.
+int repairOneSidedLinks(tables::Table& journal);
 
 }  // namespace books

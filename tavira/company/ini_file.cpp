@@ -1,8 +1,8 @@
+#include "platform/file_writer.h"
 #include "ini_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "tables/codepage.h"
 #include "tables/dbf.h"
@@ -60,9 +60,11 @@ void save(const QString& path, const QStringList& lines) {
     } catch (const tables::TableError& e) {
         throw IniError(std::string("A beállítófájl nem menthető: ") + e.what());
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0 || !f.commit())
-        throw IniError("A beállítófájl nem menthető: " + path.toStdString() + " (" + f.errorString().toStdString() + ")");
+    try {
+        platform::writeFileWhole(path.toStdString(), bytes);
+    } catch (const platform::WriteError& e) {
+        throw IniError(std::string("A beállítófájl nem menthető, a régi változat megmaradt. ") + e.what());
+    }
 }
 
 void saveText(const QString& path, const QString& text) {

@@ -143,7 +143,9 @@ void TForm2::openJournalFirstPass() {
         books::completeLastPosting(t);
     }
     // A settlement by hand that stopped between its two lines.
-    books::completeInterruptedSettlement(t);
+    std::string found;
+    books::completeInterruptedSettlement(t, &found);
+    if (!found.empty()) platform::dialogs::message(this, QString::fromStdString(found));
     Table1.close();
     upgrades::upgradeJournalFirstPass(journal);
     Table1.clearFile();

@@ -3,6 +3,7 @@
 // document with its error boxes, and the viewer.
 #include "reports/report_frame.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
+#include "platform/file_writer.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
 #include "tavira1.h"
@@ -80,12 +82,8 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     abandon();
     toPrinter_ = false;
     pdfPath_ = path;
-    file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = QStringLiteral("A PDF fájl nem írható: ") + path + " (" + file_->errorString() + ")";
-        file_.reset();
-        return false;
-    }
+    file_ = std::make_unique<QBuffer>();
+    file_->open(QIODevice::WriteOnly);
     auto writer = std::make_unique<QPdfWriter>(file_.get());
     writer->setResolution(72);  // one unit is one point
     writer->setCreator(QStringLiteral("tavira"));
@@ -98,9 +96,7 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     if (!painter_->begin(writer.get())) {
         painter_.reset();
         writer.reset();
-        file_->close();
         file_.reset();
-        QFile::remove(path);
         if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path;
         return false;
     }
@@ -215,15 +211,21 @@ bool ReportFrame::finish(QString* error) {
         if (!ok && error) *error = QStringLiteral("A nyomtatás nem sikerült");
         return ok;
     }
-    device_.reset();  // the writer is done with the file
-    ok = ok && file_->flush() && file_->error() == QFileDevice::NoError;
-    const QString why = file_->errorString();
-    file_->close();
-    ok = ok && file_->error() == QFileDevice::NoError;
+    device_.reset();  // the writer is done with the document
+    const QByteArray bytes = file_->data();
     file_.reset();
-    if (ok && QFileInfo(pdfPath_).size() > 0) return true;
-    QFile::remove(pdfPath_);
-    if (error) *error = QStringLiteral("A PDF fájl nem menthető: ") + pdfPath_ + " (" + why + ")";
+    QString why;
+    if (ok && !bytes.isEmpty()) {
+        try {
+            platform::writeFileWhole(pdfPath_.toStdString(),
+                                     std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            return true;
+        } catch (const platform::WriteError& e) {
+            why = QString::fromStdString(e.what());
+        }
+    }
+    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);  // a reserved name
+    if (error) *error = QStringLiteral("A PDF fájl nem menthető: ") + pdfPath_ + (why.isEmpty() ? QString() : " (" + why + ")");
     return false;
 }
 
@@ -234,11 +236,8 @@ void ReportFrame::abandon() {
     if (painter_) painter_->end();
     painter_.reset();
     device_.reset();
-    if (file_) {
-        file_->close();
-        file_.reset();
-        QFile::remove(pdfPath_);
-    }
+    file_.reset();  // nothing was written to pdfPath_ but, perhaps, its reserved empty name
+    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);
 }
 
 // ---- the temporary file and the viewer ---------------------------------------------------

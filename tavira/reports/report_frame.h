@@ -30,7 +30,7 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QFile;
+class QBuffer;
 
 namespace reports {
 
@@ -157,7 +157,7 @@ private:
     PageGeometry geometry_;
     bool toPrinter_ = false;
     QString pdfPath_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QBuffer> file_;  // the PDF, written whole to pdfPath_ at the end
     std::unique_ptr<QPagedPaintDevice> device_;
     std::unique_ptr<QPainter> painter_;
     std::function<void(ReportFrame&)> header_;

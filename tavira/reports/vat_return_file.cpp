@@ -3,8 +3,8 @@
 #include "reports/vat_return_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 
+#include "platform/file_writer.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
 
@@ -225,14 +225,11 @@ QByteArray compose(const Result& result, const Taxpayer& taxpayer) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw FileError((path + QStringLiteral(": ") + f.errorString()).toStdString());
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw FileError((path + QStringLiteral(": ") + why).toStdString());
+    try {
+        platform::writeFileWhole(path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const platform::WriteError& e) {
+        throw FileError(e.what());
     }
-    if (!f.commit()) throw FileError((path + QStringLiteral(": ") + f.errorString()).toStdString());
 }
 
 QString importLauncher() {

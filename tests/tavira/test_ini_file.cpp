@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "company/ini_file.h"
+#include "platform/file_writer.h"
 
 namespace {
 
@@ -131,6 +132,24 @@ TEST_F(IniFile, TextTheCodePageCannotHoldIsRefusedAndTheFileKept) {
     EXPECT_EQ(bytes(), before);
     ini::saveText(path(), "[ADATOK]\nnév1=Új\n");
     EXPECT_EQ(bytes(), QByteArray("[ADATOK]\r\nn\xE9v1=\xDAj\r\n"));
+}
+
+// "Mentés" on a full disk: the old file stays whole and the error says so.
+TEST_F(IniFile, AFullDiskLeavesTheOldFileAndSaysSo) {
+    ini::saveText(path(), "[ADATOK]\nnév1=Régi\n");
+    const QByteArray before = bytes();
+    for (auto step : {platform::write_faults::Step::Write, platform::write_faults::Step::Sync,
+                      platform::write_faults::Step::Close}) {
+        platform::write_faults::inject(step, ENOSPC);
+        try {
+            ini::saveText(path(), "[ADATOK]\nnév1=Új\n");
+            ADD_FAILURE() << "reported as saved";
+        } catch (const ini::IniError& e) {
+            EXPECT_NE(std::string(e.what()).find("régi változat megmaradt"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(bytes(), before);
+    }
+    platform::write_faults::clear();
 }
 
 }  // namespace

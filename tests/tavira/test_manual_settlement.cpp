@@ -16,6 +16,7 @@
 #include "books/repairs.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
+#include "platform/file_writer.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -230,6 +231,66 @@ TEST_F(ManualSettlement, AnInterruptedSettlementIsCompleted) {
         EXPECT_FALSE(books::completeInterruptedSettlement(*t));
         EXPECT_EQ(snapshot(), completed);
     }
+}
+
+// A full disk when the note is written: nothing of the pair is written, no
+// note is left, and the company opens as before.
+TEST_F(ManualSettlement, AFullDiskAtTheNoteWritesNothing) {
+    auto t = Table::open(path, OpenMode::Shared);
+    const std::string before = snapshot();
+    for (auto step : {platform::write_faults::Step::Write, platform::write_faults::Step::Sync,
+                      platform::write_faults::Step::Rename}) {
+        platform::write_faults::inject(step, ENOSPC);
+        try {
+            EXPECT_NE(settlement::settlePair(*t, invoice(), payment(), 6000).outcome, settlement::Outcome::Recorded);
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("jegyzete nem írható"), std::string::npos) << e.what();
+        }
+        platform::write_faults::clear();
+        EXPECT_FALSE(fs::exists(books::pendingFile(*t)));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(books::completeInterruptedSettlement(*t));
+    }
+    EXPECT_EQ(settlement::settlePair(*t, invoice(), payment(), 6000).outcome, settlement::Outcome::Recorded);
+}
+
+// A note left empty or garbled locks nothing out: the links only one line of
+// a pair holds are mended from the journal, and the opening is told.
+TEST_F(ManualSettlement, AnUnreadableNoteIsReplacedByARepairFromTheJournal) {
+    for (const char* note : {"", "3;2;6\n", "\xFF\xFE garbage"}) {
+        SCOPED_TRACE(note);
+        fresh();
+        addLines();
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            books::notePending(*t, invoice(), payment(), 6000);
+            books::addLink(*t, payment(), 1, 2, 6000);
+        }  // the program stops here, and the note is found damaged
+        std::ofstream(path.parent_path() / books::kPendingFile, std::ios::binary | std::ios::trunc) << note;
+        auto t = Table::open(path, OpenMode::Shared);
+        std::string report;
+        EXPECT_TRUE(books::completeInterruptedSettlement(*t, &report));
+        EXPECT_NE(report.find("olvashatatlan"), std::string::npos) << report;
+        EXPECT_NE(report.find("1 egyoldalú"), std::string::npos) << report;
+        EXPECT_FALSE(fs::exists(books::pendingFile(*t)));
+        EXPECT_EQ(stateOf(*t, invoice()), (State{10000, true, {{2, 2, 4000}, {3, 2, 6000}}}));
+        EXPECT_EQ(stateOf(*t, payment()), (State{6000, false, {{1, 2, 6000}}}));
+        const std::string repaired = snapshot();
+        EXPECT_EQ(books::repairOneSidedLinks(*t), 0);
+        EXPECT_EQ(snapshot(), repaired);
+    }
+}
+
+// A one-sided link that the counterpart cannot take goes instead.
+TEST_F(ManualSettlement, AOneSidedLinkTheCounterpartCannotTakeIsRemoved) {
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        books::addLink(*t, payment(), 1, 2, 7000);  // the invoice has only 6 000 left
+    }
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(books::repairOneSidedLinks(*t), 1);
+    EXPECT_EQ(stateOf(*t, invoice()), (State{4000, false, {{2, 2, 4000}}}));
+    EXPECT_EQ(stateOf(*t, payment()), (State{0, false, {}}));
 }
 
 TEST_F(ManualSettlement, TheNextSettlementCompletesAnInterruptedOneFirst) {

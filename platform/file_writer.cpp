@@ -1,0 +1,129 @@
+#include "platform/file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace write_faults {
+namespace {
+std::mutex g_mutex;
+bool g_armed = false;
+Step g_step = Step::Write;
+int g_error = 0;
+int g_skip = 0;
+}  // namespace
+
+void inject(Step step, int error, int skip) {
+    std::lock_guard lock(g_mutex);
+    g_armed = true;
+    g_step = step;
+    g_error = error;
+    g_skip = skip;
+}
+
+void clear() {
+    std::lock_guard lock(g_mutex);
+    g_armed = false;
+}
+
+// The fault of this write, if one is due: 0 for none.  Called once per file
+// written, before its first step.
+struct Plan {
+    Step step = Step::Write;
+    int error = 0;
+};
+Plan take() {
+    std::lock_guard lock(g_mutex);
+    if (!g_armed) return {};
+    if (g_skip-- > 0) return {};
+    g_armed = false;
+    return {g_step, g_error};
+}
+}  // namespace write_faults
+
+namespace {
+
+using write_faults::Step;
+
+class NewFile {
+public:
+    NewFile(const std::filesystem::path& target) : target_(target) {}
+    ~NewFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+
+    [[noreturn]] void fail(const char* what, int error) {
+        throw WriteError("A fájl nem írható (" + std::string(what) + "): " + target_.string() + " (" +
+                         std::strerror(error) + ")");
+    }
+    bool faultAt(Step step) {
+        if (plan_.error == 0 || plan_.step != step) return false;
+        errno = plan_.error;
+        return true;
+    }
+
+    void write(std::string_view bytes, std::optional<mode_t> mode) {
+        plan_ = write_faults::take();
+        mode_t m = 0644;
+        struct stat st{};
+        if (mode) m = *mode;
+        else if (::stat(target_.c_str(), &st) == 0) m = st.st_mode & 07777;
+        std::string pattern = target_.string() + ".XXXXXX";
+        fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) fail("megnyitás", errno);
+        temp_ = pattern;
+        if (::fchmod(fd_, m) != 0) fail("megnyitás", errno);
+
+        const char* p = bytes.data();
+        size_t left = bytes.size();
+        if (plan_.error && plan_.step == Step::Write) left /= 2;
+        while (left > 0) {
+            ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail("írás", n < 0 ? errno : EIO);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        if (faultAt(Step::Write)) fail("írás", errno);
+        if (faultAt(Step::Sync) || ::fsync(fd_) != 0) fail("lemezre írás", errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (faultAt(Step::Close)) {
+            ::close(fd);
+            fail("lezárás", errno);
+        }
+        if (::close(fd) != 0) fail("lezárás", errno);
+        if (faultAt(Step::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) fail("csere", errno);
+        temp_.clear();
+        // The rename itself reaches the disk with the folder.
+        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    std::filesystem::path target_;
+    std::string temp_;
+    int fd_ = -1;
+    write_faults::Plan plan_;
+};
+
+}  // namespace
+
+void writeFileWhole(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+    NewFile(path).write(bytes, mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Whole-file writes under a full or failing disk: the old file stays, the
+// error says so, and nothing is left beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/file_writer.h"
+
+namespace fs = std::filesystem;
+using platform::write_faults::Step;
+
+namespace {
+
+class FileWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tavira-file-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        platform::write_faults::clear();
+        fs::remove_all(dir);
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path dir;
+};
+
+TEST_F(FileWriter, AFailureAtAnyStepKeepsTheOldFileAndSaysWhy) {
+    const fs::path file = dir / "tavira.ini";
+    const std::string old = "[ADATOK]\r\nnév1=Régi Kft.\r\n";
+    platform::writeFileWhole(file, old);
+    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename})
+        for (int error : {ENOSPC, EIO}) {
+            SCOPED_TRACE(static_cast<int>(step));
+            platform::write_faults::inject(step, error);
+            try {
+                platform::writeFileWhole(file, std::string(100000, 'x'));
+                ADD_FAILURE() << "reported as written";
+            } catch (const platform::WriteError& e) {
+                EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(std::strerror(error)), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(read(file), old);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        }
+    platform::writeFileWhole(file, "új");
+    EXPECT_EQ(read(file), "új");
+}
+
+TEST_F(FileWriter, TheModeIsKeptOrGiven) {
+    const fs::path file = dir / "update-server.ini";
+    platform::writeFileWhole(file, "a", 0600);
+    platform::writeFileWhole(file, "b");
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read(file), "b");
+    EXPECT_THROW(platform::writeFileWhole(dir / "no-such-folder" / "x", "a"), platform::WriteError);
+}
+
+}  // namespace
