@@ -437,6 +437,30 @@ void Table::Impl::lockWrites(bool on) {
     }
 }
 
+void Table::Impl::endAfterCountedRecords() {
+    const bool lock = writeLockDepth == 0;
+    if (lock) lockWrites(true);
+    try {
+        // Another program may have counted more records meanwhile.
+        const uint32_t counted = countOnDisk();
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) ioError("Nem olvasható", path);
+        const off_t end = static_cast<off_t>(headerLength) + static_cast<off_t>(counted) * layout->recordLength;
+        if (st.st_size > end + 1) {
+            const char mark = '\x1A';
+            writeAll(fd, &mark, 1, end, path);
+            if (::ftruncate(fd, end + 1) != 0) ioError("Írási hiba", path);
+            flush(fd);
+            report += " A program a fájlt az utolsó számolt rekord után lezárta.";
+        }
+        recordCount = counted;
+    } catch (...) {
+        if (lock) lockWrites(false);
+        throw;
+    }
+    if (lock) lockWrites(false);
+}
+
 void Table::Impl::takeNewRecords() {
     uint32_t onDisk = countOnDisk();
     if (onDisk <= recordCount) return;
@@ -546,6 +570,9 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
         t.report = "A tábla fájljában az utolsó rekord után " + std::to_string(size - expected) +
                    " bájt áll, amelyet a fejléc nem számol (megszakadt írás?); ezeket a program nem veszi figyelembe (" +
                    t.path.string() + ").";
+        // Readers that read to the end of the file would see them as records:
+        // the table ends after its counted records for every reader.
+        if (mode != OpenMode::ReadOnly) t.endAfterCountedRecords();
     }
     t.mapFile(0);
     return table;

@@ -68,6 +68,7 @@ struct Table::Impl {
     void ensureWritable();
     void lockWrites(bool on);
     void takeNewRecords();
+    void endAfterCountedRecords();  // cuts bytes after the counted records, under the write lock
 };
 
 // Tag maintenance, called by the table's writes.

@@ -151,6 +151,13 @@ TEST_F(Safety, BytesAfterTheLastCountedRecordAreReportedAndOverwritten) {
         auto t = Table::open(path, OpenMode::Shared);
         EXPECT_EQ(t->recordCount(), 5u);
         EXPECT_NE(t->report().find("62 bájt"), std::string::npos) << t->report();
+    }
+    // Every reader, this one included, now sees the counted records only.
+    EXPECT_EQ(readBytes(path).size(), 32u + 4 * 32 + 1 + 5 * 61 + 1);
+    EXPECT_EQ(readBytes(path).back(), '\x1A');
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        EXPECT_TRUE(t->report().empty()) << t->report();
         t->append(row(*t, 77));
     }
     auto t = Table::open(path, OpenMode::ReadOnly);

@@ -135,10 +135,12 @@ int main(int argc, char** argv) {
             writeFixed(argv[2], static_cast<uint8_t>(argc >= 4 ? std::stoi(argv[3], nullptr, 0) : 0x22));
         } else if (mode == "dump") {
             dump(argv[2]);
+        } else if (mode == "open") {
+            Table::open(argv[2], OpenMode::Shared);  // as a program opening the company does
         } else if (mode == "append") {
             appendFixed(argv[2]);
         } else {
-            std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | append IN.dbf\n";
+            std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | open IN.dbf | append IN.dbf\n";
             return 2;
         }
     } catch (const std::exception& e) {

@@ -217,6 +217,32 @@ class OursToDbfread(InteropCase):
                 self.assertEqual(sorted(os.listdir(folder)), ["fixed.dbf", "fixed.dbt"])
                 self.assertEqual(read(path)[-1:], b"\x1a")
 
+    def test_an_interrupted_append_and_a_lagging_memo_pointer_end_consistent_for_dbfread(self):
+        # A program stopped after writing a record but before counting it, and
+        # before advancing the memo file's pointer: the next opening cuts the
+        # uncounted record, and the next memo overwrites no memo in use.
+        folder, path = self.written(0x22)
+        data = read(path)
+        header = read_header(path)
+        last = data[header.header_length + (header.count - 1) * header.record_length:-1]
+        with open(path, "wb") as f:
+            f.write(data[:-1] + last + b"\x1a")
+        dbt = os.path.join(folder, "fixed.dbt")
+        memo = bytearray(read(dbt))
+        struct.pack_into("<I", memo, 0, 1)
+        with open(dbt, "wb") as f:
+            f.write(memo)
+        run_tool("open", path)
+        _, rows = dbfread_rows(path)
+        self.assertRows(rows, live_first(FIXED_ROWS), FIXED_FIELDS)
+        run_tool("append", path)
+        appended = (False, ["Új sor őű", -4242, -42.5, -42.5, D(2025, 1, 31), True, "Hozzáfűzött memó: " + HUNGARIAN])
+        expected = FIXED_ROWS + [appended]
+        _, rows = dbfread_rows(path)
+        self.assertRows(rows, live_first(expected), FIXED_FIELDS)
+        self.assertEqual(read_header(path).count, len(expected))
+        self.assertRows(dump(path), expected, FIXED_FIELDS)
+
     def test_memo_blocks_carry_the_length_and_the_end_mark(self):
         # dbfread stops at the first 0x1F whatever the length says, so the
         # blocks are checked here byte by byte.
