@@ -232,6 +232,8 @@ public:
     void DBGrid1KeyDown();  // Insert: a new partner during the choice
     // Loads the shown item's fields from the buffer without their change handlers.
     void showItem(int row);
+    // The record ends without writing: the document back on the screen as typed.
+    void returnToDocument();
 
     // The posting record (posting/posting_record.cpp).
     int line_no_counter = 0;
@@ -416,6 +418,7 @@ private:
     // Steps of the posting record.
     bool recordChecks();
     void keepShownItemsType();
+    bool vatAccountsInChart();
     bool reloadPostingSettings();
     void writeItems();
     bool choosePartner(int item);

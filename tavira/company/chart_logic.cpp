@@ -35,6 +35,34 @@ std::optional<uint32_t> findAccount(const tables::Table& chart, const QString& n
 
 bool hasAccount(const tables::Table& chart, const QString& number) { return findAccount(chart, number).has_value(); }
 
+bool isPostable(const tables::Table& chart, const QString& number) {
+    const std::optional<uint32_t> r = findAccount(chart, number);
+    return r && chart.get(*r, "konyvelhet").asBool();
+}
+
+bool isTransferAccount(const tables::Table& chart, const QString& number) {
+    return number.startsWith(u'8') && isPostable(chart, number);
+}
+
+QString generalAccountProblem(const tables::Table& chart, GeneralAccount which, const QString& value) {
+    static const char* const kLabels[] = {"Vevőszámlák főkönyvi számlaszáma", "Befizetendő ÁFA számlaszáma",
+                                          "Szállító számlák főkönyvi számlaszáma", "Visszaigényelhető ÁFA számlaszáma",
+                                          "5-ösről 8-ra átvezetés számlaszáma"};
+    const QString n = value.trimmed();
+    if (n.isEmpty()) return {};
+    const QString label = QString::fromUtf8(kLabels[which]);
+    if (!hasAccount(chart, n))
+        return QStringLiteral("A(z) ") + n + QStringLiteral(" számlaszám nem szerepel a számlarendben (") + label +
+               QStringLiteral(").");
+    const bool postingTo = which == kPayableVat || which == kReclaimableVat || which == kTransfer58;
+    if (postingTo && !isPostable(chart, n))
+        return QStringLiteral("A(z) ") + n + QStringLiteral(" számlaszámra nem lehet könyvelni (") + label +
+               QStringLiteral(").");
+    if (which == kTransfer58 && !isTransferAccount(chart, n))
+        return QStringLiteral("A(z) ") + n + QStringLiteral(" nem 8-as számlaszám (") + label + QStringLiteral(").");
+    return {};
+}
+
 QString parentOf(const QString& number) {
     const QString n = number.trimmed();
     return n.size() <= 1 ? QString() : n.left(n.size() - 1);

@@ -27,6 +27,13 @@ namespace chart {
 // is never an account.
 bool hasAccount(const tables::Table& chart, const QString& number);
 
+// Whether the chart holds number (exactly) as a postable account.
+bool isPostable(const tables::Table& chart, const QString& number);
+
+// Whether number is a postable class 8 account of the chart: what the class
+// 5 to class 8 transfer may post to.
+bool isTransferAccount(const tables::Table& chart, const QString& number);
+
 // The parent's number: the number without blanks around it, less its last
 // character; empty for a number of at most one character.
 QString parentOf(const QString& number);
@@ -96,6 +103,13 @@ inline constexpr std::array<std::string_view, 5> kGeneralAccountKeys = {
     tables::layout::settings::kTransfer58,
 };
 using GeneralAccounts = std::array<QString, 5>;  // indexed by GeneralAccount
+
+// Why a general account cannot be stored, for the message that names its
+// field; empty when it can.  An empty value may be stored (the posting asks
+// for it again).  Any other must be an account of the chart; the VAT
+// accounts take lines, so they must be postable, and the transfer account
+// must be a postable class 8 account.
+QString generalAccountProblem(const tables::Table& chart, GeneralAccount which, const QString& value);
 
 // megnevezes of the first row whose szoveg is exactly the key, for each of
 // the five keys; empty when there is no such row.

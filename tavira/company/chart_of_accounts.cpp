@@ -388,6 +388,17 @@ void TForm2::ltszmlaszmok1Click() {
 void TForm2::Button22Click() {
     chart::GeneralAccounts typed;
     for (size_t i = 0; i < typed.size(); ++i) typed[i] = lineEdit(*this, kGeneralEdits[i])->text();
+    // Only accounts of the chart are taken; nothing is stored while one is not.
+    if (Table2.isOpen()) {
+        for (size_t i = 0; i < typed.size(); ++i) {
+            const QString problem =
+                chart::generalAccountProblem(Table2.table(), static_cast<chart::GeneralAccount>(i), typed[i]);
+            if (problem.isEmpty()) continue;
+            platform::dialogs::message(this, problem);
+            lineEdit(*this, kGeneralEdits[i])->setFocus();
+            return;
+        }
+    }
     const bool saved = onSettingsTable(*this, [&](tables::Table& t) {
         // Each row reaches the memory as soon as it is stored.
         chart::storeGeneralAccounts(t, typed, [this, &typed](chart::GeneralAccount which, const QString& stored) {

@@ -85,6 +85,70 @@ int64_t vatFromNet(int64_t net, int rate) {
 
 // ---- Checks before recording -----------------------------------------------
 
+namespace {
+
+// Why a value does not fit its journal column; empty when it does.  label
+// names the field as the screen shows it.
+QString textMisfit(const tables::Table& journal, const char* column, const QString& text, const QString& label) {
+    const int field = journal.fieldIndex(column);
+    if (field < 0) return {};
+    const int width = journal.fields()[static_cast<size_t>(field)].length;
+    std::string bytes;
+    if (!journal.codec().tryEncode(utf8(text), bytes))
+        return QStringLiteral("A(z) \"") + label +
+               QStringLiteral("\" mező olyan karaktert tartalmaz, amely a naplóban nem tárolható.");
+    if (bytes.size() > static_cast<size_t>(width))
+        return QStringLiteral("A(z) \"") + label + QStringLiteral("\" mező túl hosszú: legfeljebb ") +
+               QString::number(width) + QStringLiteral(" karakter fér el.");
+    return {};
+}
+
+QString amountMisfit(const tables::Table& journal, const char* column, int64_t amount, const QString& label) {
+    const int field = journal.fieldIndex(column);
+    if (field < 0) return {};
+    const int width = journal.fields()[static_cast<size_t>(field)].length;
+    if (QString::number(amount).size() > width)
+        return QStringLiteral("A(z) \"") + label + QStringLiteral("\" mező túl nagy: legfeljebb ") +
+               QString::number(width) + QStringLiteral(" karakter fér el.");
+    return {};
+}
+
+struct Misfit {
+    QString message;
+    QString field;  // objectName
+    int row = -1;
+};
+
+// The first value of the document that its journal column cannot hold.
+std::optional<Misfit> firstMisfit(const tables::Table& journal, const Buffer& lines, const QString& documentNo,
+                                  const QString& previous) {
+    const auto item = [](const char* label, size_t row) {
+        return QString::fromUtf8(label) + QStringLiteral(" (") + QString::number(row) + QStringLiteral(". tétel)");
+    };
+    std::optional<Misfit> found;
+    const auto check = [&](const QString& message, const char* field, int row = -1) {
+        if (!found && !message.isEmpty()) found = Misfit{message, QString::fromUtf8(field), row};
+    };
+    check(textMisfit(journal, "biz_szam", documentNo, QStringLiteral("Bizonylat száma")), "Edit1");
+    check(textMisfit(journal, "elozmeny", previous, QStringLiteral("Előzmény")), "Edit77");
+    if (lines.empty()) return found;
+    check(textMisfit(journal, "megnevezes", lines[0][description], QStringLiteral("Megnevezés")), "Edit2", 0);
+    check(amountMisfit(journal, "osszeg", amountOf(lines[0][net]), QStringLiteral("Bruttó összeg")), "Edit3", 0);
+    int64_t vatTotal = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i);
+        check(textMisfit(journal, "megnevezes", lines[i][description], item("Megnevezés", i)), "Edit5", row);
+        check(amountMisfit(journal, "osszeg", amountOf(lines[i][net]), item("Nettó összeg", i)), "Edit6", row);
+        check(amountMisfit(journal, "afa", amountOf(lines[i][vat]), item("ÁFA összeg", i)), "Edit7", row);
+        vatTotal += amountOf(lines[i][vat]);
+    }
+    // The head carries the VAT of the whole document.
+    check(amountMisfit(journal, "afa", vatTotal, QStringLiteral("ÁFA összeg")), "Edit7", 1);
+    return found;
+}
+
+}  // namespace
+
 CheckResult check(const CheckInput& input) {
     static const Buffer kNoLines;
     const Buffer& lines = input.lines ? *input.lines : kNoLines;
@@ -124,6 +188,17 @@ CheckResult check(const CheckInput& input) {
     // 4.
     if (input.documentNo.trimmed().isEmpty())
         return fail(4, QStringLiteral("Bizonylat számának kitöltése kötelező"));
+
+    // What is typed must fit the journal's columns: found only when the
+    // lines are written, it would stop the posting half-way.
+    if (input.journal) {
+        if (const std::optional<Misfit> m = firstMisfit(*input.journal, lines, input.documentNo, input.previousDocument)) {
+            CheckResult r = fail(kWidthCheck, m->message);
+            r.field = m->field;
+            r.row = m->row;
+            return r;
+        }
+    }
 
     // 5. An account that exists but is not postable counts as missing.
     if (input.postableAccountExists) {

@@ -43,6 +43,9 @@ struct CheckInput {
     // Whether a journal line carries this document number (given trimmed;
     // letter case ignored).  Unset: check 8 is skipped.
     std::function<bool(const QString&)> documentExists;
+    // The journal the lines go to: what is typed must fit its columns.
+    // Unset: the widths are not checked.
+    const tables::Table* journal = nullptr;
 };
 
 struct CheckResult {
@@ -51,11 +54,17 @@ struct CheckResult {
     QString caption;        // the question's caption (checks 5 and 8)
     bool question = false;  // checks 5 and 8 ask Yes/No instead of stopping
     int row = -1;           // check 5: the row whose account is missing; check 1: the row of a bad amount
+    QString field;          // kWidthCheck: the objectName of the field that does not fit
 };
 
-// The checks 1 to 8 in order; the first that fails is returned.  Check 1 also
-// refuses, before comparing the sums, an amount cell (gross, net or VAT of
-// any row) that is not a whole number: "Hibás összeg: " + the text.
+// The check of widths, made after check 4: a text or amount that its journal
+// column cannot hold (or a character the journal's code page lacks).
+inline constexpr int kWidthCheck = 9;
+
+// The checks 1 to 8 in order (with the widths after check 4); the first that
+// fails is returned.  Check 1 also refuses, before comparing the sums, an
+// amount cell (gross, net or VAT of any row) that is not a whole number:
+// "Hibás összeg: " + the text.
 CheckResult check(const CheckInput& input);
 
 // ---- VAT account ------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
+#include "company/chart_logic.h"
 #include "tavira1.h"
 
 namespace {
@@ -30,9 +31,11 @@ bool beginsWith(const QString& text, const QString& prefix) { return !prefix.isE
 // The account of a lookup box: the number its text begins with.
 QString lookupAccount(const QComboBox* box) {
     if (!box) return {};
-    const QString v = box->currentData().toString();
-    if (!v.isEmpty()) return v;
-    return box->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
+    // What the box shows: a choice from the list puts its number there, and
+    // a number typed over a chosen item is the user's.
+    const QString typed = box->currentText().trimmed().section(QLatin1Char(' '), 0, 0);
+    if (!typed.isEmpty()) return typed;
+    return box->currentData().toString();
 }
 
 }  // namespace
@@ -45,19 +48,30 @@ bool TForm2::switchOn(const char* key) const {
 
 void TForm2::Button1Click() {
     if (auto* b = widget<QPushButton>("Button2")) b->hide();
-    if (auto* b = widget<QPushButton>("Button44")) b->hide();
+    // While the record waits for the user, "Eldob" abandons the posting.
+    if (auto* b = widget<QPushButton>("Button44")) b->setVisible(posting_session_ != nullptr);
     try {
         if (mode == modes::kPosting) {
-            if (!recordChecks()) return;
+            if (!recordChecks()) {
+                // Nothing was written: the document stays as it was, with its buttons.
+                for (const char* name : {"Button2", "Button44"})
+                    if (auto* b = widget<QPushButton>(name)) b->show();
+                return;
+            }
             if (auto* b = widget<QPushButton>("Button1")) b->hide();
             keepShownItemsType();
             if (!reloadPostingSettings()) return;
+            if (!vatAccountsInChart()) {
+                returnToDocument();
+                return;
+            }
             line_no_counter = 1;
             if (auto* e = widget<QLineEdit>("Edit9")) e->setText(posting_lines[0][posting::net]);
             posting::LineContext ctx;
             ctx.month = current_month;
             ctx.headDebit = widget<QPushButton>("Button42")->text() == QStringLiteral("Tartozik");
             posting_session_ = std::make_unique<posting::PostingSession>();
+            if (auto* b = widget<QPushButton>("Button44")) b->show();
             posting_session_->addLine(posting::headLine(Table1.table(), posting_lines, ctx));
             last_description = posting_lines[0][posting::description];
             bool jobAsked = false;
@@ -78,11 +92,60 @@ void TForm2::Button1Click() {
             finishPosting();
         }
     } catch (const std::exception& e) {
-        // Nothing of the posting reached the journal.
-        posting_session_.reset();
-        liftRestriction();
+        // Nothing of the posting reached the journal; the document is kept.
+        returnToDocument();
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
+}
+
+// The record ends without writing anything (abandoned by "Eldob" while it
+// waits, or stopped before its first line): the screen shows the document
+// as typed, ready for "Rögzít" again or to be dropped.
+void TForm2::returnToDocument() {
+    const bool transferShown = widget<QWidget>("GroupBox5") && widget<QWidget>("GroupBox5")->isVisible();
+    posting_session_.reset();
+    mode = modes::kPosting;  // ends any wait of the record
+    liftRestriction();
+    for (const char* name : {"GroupBox3", "GroupBox4", "GroupBox5", "DBGrid1", "Label15", "Edit8", "Label99"})
+        if (auto* w = widget<QWidget>(name)) w->hide();
+    for (const char* name : {"GroupBox1", "GroupBox2", "Button1", "Button2", "Button44"})
+        if (auto* w = widget<QWidget>(name)) w->show();
+    if (auto* b = widget<QPushButton>("Button18")) b->setText(QStringLiteral("Rögzítés partner nélkül"));
+    if (auto* grid = widget<DbGrid>("DBGrid1"))
+        grid->bind(&Table3, {{QStringLiteral("Név"), QStringLiteral("jonev"), 250},
+                             {QStringLiteral("Adószám"), QStringLiteral("adoszam"), 100},
+                             {QStringLiteral("Cím"), QStringLiteral("jocim"), 350}});
+    try {
+        Table1.clearFilter();
+        if (transferShown && Table2.isOpen()) Table2.setFilter("konyvelhet=true");
+    } catch (const std::exception& e) {
+        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+// Every VAT line of the posting must land on a postable account of the
+// chart; the general accounts may name one that is not there.  (The
+// placeholder "ÁFA" of an item that no rule covers is meant to be mended
+// later and is let through.)
+bool TForm2::vatAccountsInChart() {
+    if (!Table2.isOpen()) return true;
+    const bool headDebit = widget<QPushButton>("Button42")->text() == QStringLiteral("Tartozik");
+    const bool reverseCharge = widget<QCheckBox>("CheckBox22")->isChecked();
+    for (size_t i = 1; i < posting_lines.size(); ++i) {
+        const posting::Row& item = posting_lines[i];
+        if (posting::amountOf(item[posting::vat]) == 0) continue;
+        const posting::VatAccountChoice vat =
+            posting::vatAccount(item[posting::account], item[posting::contra_account], headDebit,
+                                vat_account_table[0][0], vat_account_table[0][1], vat_account_table[1][1],
+                                reverseCharge);
+        if (!vat.write || vat.rule == 9 || chart::isPostable(Table2.table(), vat.account.trimmed())) continue;
+        platform::dialogs::message(
+            this, QStringLiteral("A(z) ") + vat.account +
+                      QStringLiteral(" ÁFA számlaszám nem könyvelhető számla a számlarendben, ezért a könyvelés nem "
+                                     "került rögzítésre. Javítsa az Ált. számlaszámok között."));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- checks
@@ -94,6 +157,7 @@ bool TForm2::recordChecks() {
     in.documentNo = widget<QLineEdit>("Edit1")->text();
     in.vatTypeChosen = widget<QComboBox>("ComboBox3")->currentIndex() >= 0;
     in.previousDocument = previous;
+    if (Table1.isOpen()) in.journal = &Table1.table();
     tables::Table& chart = Table2.table();
     in.postableAccountExists = [&chart](const QString& account) {
         tables::Cursor c(chart);
@@ -131,6 +195,11 @@ bool TForm2::recordChecks() {
             widget<QComboBox>("ComboBox3")->showPopup();
         }
         if (r.failed == 7) widget<QLineEdit>("Edit77")->setFocus();
+        if (r.failed == posting::kWidthCheck) {
+            // The item that does not fit is shown, and its field takes the focus.
+            if (r.row > 0) widget<QScrollBar>("ScrollBar1")->setValue(r.row - 1);
+            if (auto* field = widget<QWidget>(r.field.toUtf8().constData())) field->setFocus();
+        }
         return false;
     }
     const bool yes = platform::dialogs::confirm(this, r.caption, r.message);
@@ -358,6 +427,7 @@ bool TForm2::chooseOpenItems(int i) {
     mode = modes::kChooseOpenItem;
     while (true) {
         if (!waitWhileMode(modes::kChooseOpenItem)) return false;
+        if (!posting_session_) return false;  // abandoned by "Eldob"
         const int64_t a = posting::parseAmount(amount->text()).value_or(0);
         if (a == 0 || !Table1.hasRecord()) break;
         const int64_t before = posting::amountOf(remaining->text());
@@ -457,12 +527,10 @@ void TForm2::transferStep() {
         if (auto* w = widget<QWidget>(g)) w->hide();
     if (auto* w = widget<QWidget>("GroupBox5")) w->show();
     auto* box = widget<QComboBox>("DBLookupCombo4");
-    bool automatic = false;
-    if (transfer_account_8.trimmed().toLongLong() > 0) {
-        tables::Cursor c(Table2.table());
-        c.setFilter("konyvelhet=true");
-        automatic = c.locate({{"szamlaszam", transfer_account_8.trimmed().toStdString()}});
-    }
+    // The account of the settings row when it is a postable class 8 account
+    // of the chart; else the user chooses.
+    const bool automatic = transfer_account_8.trimmed().toLongLong() > 0 &&
+                           chart::isTransferAccount(Table2.table(), transfer_account_8.trimmed());
     if (automatic) {
         const int at = box->findData(transfer_account_8.trimmed());
         if (at >= 0) box->setCurrentIndex(at);
@@ -479,6 +547,14 @@ void TForm2::transferStep() {
 
 void TForm2::Button15Click() {
     const QString account8 = lookupAccount(widget<QComboBox>("DBLookupCombo4"));
+    // Only a postable class 8 account of the chart takes the transfer; the
+    // choice goes on after anything else typed into the box.
+    if (!account8.isEmpty() && !chart::isTransferAccount(Table2.table(), account8)) {
+        platform::dialogs::message(this, QStringLiteral("A(z) ") + account8 +
+                                             QStringLiteral(" nem könyvelhető 8-as számlaszám a számlarendben."));
+        if (auto* box = widget<QComboBox>("DBLookupCombo4")) box->setFocus();
+        return;
+    }
     auto itemIndex = posting::transferItem(posting_lines);
     if (!account8.isEmpty() && itemIndex && posting_session_) {
         const posting::Row& item = posting_lines[*itemIndex];

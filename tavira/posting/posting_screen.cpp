@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -462,6 +463,12 @@ void TForm2::buildPostingPanel() {
     connect(removeItem, &QPushButton::clicked, this, &TForm2::Button4Click);
     connect(finish, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(drop, &QPushButton::clicked, this, &TForm2::Button44Click);
+    // Escape does what "Eldob" does while the record waits for the user.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), p);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (posting_session_) Button44Click();
+    });
     connect(payable, &QCheckBox::clicked, this, &TForm2::CheckBox18Click);
     connect(reclaimable, &QCheckBox::clicked, this, &TForm2::CheckBox19Click);
     auto* events = new ScreenEvents(this);
@@ -980,7 +987,16 @@ void TForm2::Button2Click() {
     panelki();
 }
 
-void TForm2::Button44Click() { Knyvels1Click(); }
+void TForm2::Button44Click() {
+    // While the record waits for the user, the posting is abandoned: nothing
+    // is written and the document stays on the screen.  Otherwise the
+    // document is dropped for a new one.
+    if (posting_session_) {
+        returnToDocument();
+        return;
+    }
+    Knyvels1Click();
+}
 
 void TForm2::CheckBox18Click() {
     widget<QCheckBox>("CheckBox19")->setChecked(!widget<QCheckBox>("CheckBox18")->isChecked());

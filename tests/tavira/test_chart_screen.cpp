@@ -414,8 +414,47 @@ private slots:
         for (QWidget* p : w->panels()) QVERIFY2(!p->isVisible(), qPrintable(p->objectName()));
     }
 
+    // Only accounts of the chart are stored: the VAT and transfer accounts
+    // postable, the transfer account of class 8.  Nothing is stored while
+    // one is refused, and the screen stays with what was typed.
+    void generalAccountsOutsideTheChartAreRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("payable VAT not in the chart")
+            << "Edit_alt_be" << "999" << "A(z) 999 számlaszám nem szerepel a számlarendben (Befizetendő ÁFA számlaszáma).";
+        QTest::newRow("reclaimable VAT a group account")
+            << "Edit_alt_vissza" << "47" << "A(z) 47 számlaszámra nem lehet könyvelni (Visszaigényelhető ÁFA számlaszáma).";
+        QTest::newRow("customers not in the chart")
+            << "Edit_vevoszamla" << "3999" << "A(z) 3999 számlaszám nem szerepel a számlarendben (Vevőszámlák főkönyvi számlaszáma).";
+        QTest::newRow("transfer not of class 8")
+            << "Edit_atvez58" << "311" << "A(z) 311 nem 8-as számlaszám (5-ösről 8-ra átvezetés számlaszáma).";
+    }
+    void generalAccountsOutsideTheChartAreRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto w = makeWindow();
+        company_fixture::append(w->Table2.table(), {"47", "Csoport", false, "x"});
+        company_fixture::append(w->Table2.table(), {"4671", "Fizetendő", true, "x"});
+        w->Table2.refresh();
+        addSettings({{"ált_be", "4671"}, {"vevőszámla", "311"}});
+        const QStringList before = settingsRead();
+        w->findChild<QAction*>("ltszmlaszmok1")->trigger();
+        edit(*w, field.toUtf8().constData())->setText(typed);
+        click(*w, "Button22");
+        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(settingsRead(), before);
+        QCOMPARE(w->vat_account_table[0][1], QString());
+        QVERIFY(w->panel("panel_szamlaszamok")->isVisible());
+        QCOMPARE(edit(*w, field.toUtf8().constData())->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), edit(*w, field.toUtf8().constData()));
+    }
+
     void generalAccountsRoundTrip() {
         auto w = makeWindow();
+        for (const char* number : {"3111", "4672", "86"}) company_fixture::append(w->Table2.table(), {number, "x", true, "x"});
+        w->Table2.refresh();
         addSettings({{"ált_be", "4671"}, {"vevőszámla", "311"}, {"Felhasz_x", "9"}});
         w->panel("Panel_partner")->show();
         w->findChild<QAction*>("ltszmlaszmok1")->trigger();

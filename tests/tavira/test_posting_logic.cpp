@@ -205,6 +205,33 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
          0, ""},
         {"Előzmény not found", [](Buffer&, CheckInput& in) { in.previousDocument = "SZ-9"; }, 8, notFound, true,
          QString::fromUtf8("Előzmény nem található")},
+        // What the journal's columns cannot hold is found before anything is written.
+        {"document number of 26 characters", [](Buffer&, CheckInput& in) { in.documentNo = QString(26, 'X'); },
+         kWidthCheck, QString::fromUtf8("A(z) \"Bizonylat száma\" mező túl hosszú: legfeljebb 25 karakter fér el.")},
+        {"document number of 25 characters", [](Buffer&, CheckInput& in) { in.documentNo = QString(25, 'X'); }, 0, ""},
+        {"Előzmény of 16 characters", [](Buffer&, CheckInput& in) { in.previousDocument = "SZ-0" + QString(12, ' '); },
+         kWidthCheck, QString::fromUtf8("A(z) \"Előzmény\" mező túl hosszú: legfeljebb 15 karakter fér el.")},
+        {"head text of 61 characters", [](Buffer& b, CheckInput&) { b[0][description] = QString(61, 'a'); },
+         kWidthCheck, QString::fromUtf8("A(z) \"Megnevezés\" mező túl hosszú: legfeljebb 60 karakter fér el."), false,
+         "", 0},
+        {"item text the code page lacks", [](Buffer& b, CheckInput&) { b[2][description] = QString::fromUtf8("5 €"); },
+         kWidthCheck,
+         QString::fromUtf8("A(z) \"Megnevezés (2. tétel)\" mező olyan karaktert tartalmaz, amely a naplóban nem "
+                           "tárolható."),
+         false, "", 2},
+        {"amount of 16 digits",
+         [](Buffer& b, CheckInput&) {
+             b[0][gross] = b[0][net] = "1000000000001770";
+             b[2][gross] = b[2][net] = "1000000000000500";
+         },
+         kWidthCheck, QString::fromUtf8("A(z) \"Bruttó összeg\" mező túl nagy: legfeljebb 15 karakter fér el."), false,
+         "", 0},
+        {"widths after the document number",
+         [](Buffer& b, CheckInput& in) {
+             b[0][description] = QString(61, 'a');
+             in.documentNo = "";
+         },
+         4, QString::fromUtf8("Bizonylat számának kitöltése kötelező")},
         {"several wrong: the first counts",
          [](Buffer& b, CheckInput& in) {
              b[2][account] = "5299";
@@ -213,6 +240,10 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
          },
          4, QString::fromUtf8("Bizonylat számának kitöltése kötelező")},
     };
+    QTemporaryDir dir;
+    const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "sz_tavir.dbf";
+    tables::Table::create(path, tables::layout::journalFields());
+    const auto journal = tables::Table::open(path, tables::OpenMode::ReadOnly);
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         Buffer lines = supplierInvoice();
@@ -227,6 +258,7 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
             asked << d;
             return d.compare("SZ-0", Qt::CaseInsensitive) == 0;
         };
+        in.journal = journal.get();
         c.change(lines, in);
         const CheckResult r = check(in);
         EXPECT_EQ(r.failed, c.failed);

@@ -49,9 +49,10 @@ class PostingRecord : public company_fixture::ScreenTest {
 
     // A company with the account settings, a chart, two partners and a job;
     // switches: the [KIEGESZITOK] keys set to "I".
-    void newCompany(const QStringList& switches = {}, const QString& transferAccount = {}) {
+    void newCompany(const QStringList& switches = {}, const QString& transferAccount = {},
+                    const std::string& payable = "467") {
         company_fixture::Contents contents{
-            .settings = {{"ált_be", "467"},
+            .settings = {{"ált_be", payable},
                          {"ált_vissza", "466"},
                          {"vevőszámla", "311"},
                          {"szállítósz", "454"},
@@ -225,6 +226,47 @@ private slots:
         QCOMPARE(QString::fromStdString(t->get(1, "afaszaz").asText()), QString("27"));
     }
 
+    // A document number too long for the journal is refused with the other
+    // checks; the screen stays as it was and records once it is mended.
+    void aDocumentNumberTooLongIsRefusedAndTheScreenStaysUsable() {
+        newCompany();
+        auto w = openScreen();
+        const std::string before = bytes(journalPath());
+        enter(*w, "454", false, "1270", {{"5211", "1270", k27}});
+        edit(*w, "Edit1")->setText(QString(26, 'A'));
+        button(*w, "Button1")->click();
+        QCOMPARE(texts(), QStringList{"A(z) \"Bizonylat száma\" mező túl hosszú: legfeljebb 25 karakter fér el."});
+        QCOMPARE(bytes(journalPath()), before);
+        QCOMPARE(w->mode, modes::kPosting);
+        for (const char* name : {"Button1", "Button2", "Button44", "GroupBox1", "GroupBox2"})
+            QVERIFY2(w->findChild<QWidget*>(name)->isVisible(), name);
+        QCOMPARE(QApplication::focusWidget(), edit(*w, "Edit1"));
+        QCOMPARE(edit(*w, "Edit3")->text(), QString("1270"));
+        edit(*w, "Edit1")->setText(QString(25, 'A'));
+        button(*w, "Button1")->click();
+        QCOMPARE(texts().size(), 1);
+        expectJournal({{1, 1, "454", "", false, 1270, 270},
+                       {1, 2, "5211", "454", true, 1000, 270},
+                       {1, 3, "466", "454", true, 270, 0}});
+    }
+
+    // The general accounts name a VAT account that the chart does not hold:
+    // the posting stops before anything is written, the document kept.
+    void aVatAccountOutsideTheChartStopsThePosting() {
+        newCompany({}, {}, "999");
+        auto w = openScreen();
+        const std::string before = bytes(journalPath());
+        enter(*w, "311", true, "1270", {{"9111", "1270", k27}});
+        button(*w, "Button1")->click();
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].startsWith("A(z) 999 ÁFA számlaszám nem könyvelhető számla"), qPrintable(texts()[0]));
+        QCOMPARE(bytes(journalPath()), before);
+        QCOMPARE(w->mode, modes::kPosting);
+        for (const char* name : {"Button1", "Button2", "Button44"})
+            QVERIFY2(w->findChild<QWidget*>(name)->isVisible(), name);
+        QCOMPARE(edit(*w, "Edit1")->text(), QString("SZ-7"));
+    }
+
     void aDocumentThatDoesNotBalanceIsNotWritten() {
         newCompany();
         auto w = openScreen();
@@ -334,6 +376,98 @@ private slots:
         w.reset();
         QCOMPARE(bytes(journalPath()), before);
         QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
+    }
+
+    // "Eldob" or Escape while the record waits for the partner or the open
+    // items abandons the posting: the journal stays byte for byte as it was
+    // and the document is back on the screen, ready to be recorded again.
+    void abandonedWhileWaiting_data() {
+        QTest::addColumn<bool>("atOpenItems");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Eldob at the open items") << true << false;
+        QTest::newRow("Escape at the open items") << true << true;
+        QTest::newRow("Eldob at the partner") << false << false;
+    }
+    void abandonedWhileWaiting() {
+        QFETCH(bool, atOpenItems);
+        QFETCH(bool, escape);
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        const std::string before = bytes(journalPath());
+        const std::string memoBefore = bytes(file("sz_tavir.dbt").toStdString());
+        auto w = openScreen();
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        auto abandon = [&] {
+            QVERIFY(button(*w, "Button44")->isVisible());
+            if (escape) QTest::keyClick(w->findChild<QWidget*>("DBGrid1"), Qt::Key_Escape);
+            else button(*w, "Button44")->click();
+        };
+        QTimer::singleShot(0, w.get(), [&] {
+            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
+            if (!atOpenItems) return abandon();
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] {
+                w->Table1.moveTo(1);
+                edit(*w, "Edit10")->setText("1000");
+                button(*w, "Button6")->click();  // settled 1000 so far ...
+                QTimer::singleShot(0, w.get(), [&] { abandon(); });  // ... and the posting is abandoned
+            });
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(texts(), QStringList{});
+        QCOMPARE(bytes(journalPath()), before);
+        QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
+        QCOMPARE(w->mode, modes::kPosting);
+        QVERIFY(w->menuBar()->isEnabled());
+        for (const char* name : {"GroupBox1", "GroupBox2", "Button1", "Button2", "Button44"})
+            QVERIFY2(w->findChild<QWidget*>(name)->isVisible(), name);
+        for (const char* name : {"GroupBox3", "DBGrid1", "Label99"})
+            QVERIFY2(!w->findChild<QWidget*>(name)->isVisible(), name);
+        QVERIFY(!w->Table1.filter().has_value());
+        QCOMPARE(edit(*w, "Edit1")->text(), QString("SZ-7"));
+        QCOMPARE(edit(*w, "Edit3")->text(), QString("1270"));
+
+        // The same document recorded again, this time without a partner.
+        QTimer::singleShot(0, w.get(), [&] {
+            button(*w, "Button18")->click();
+            button(*w, "Button6")->click();
+        });
+        button(*w, "Button1")->click();
+        expectJournal({{1, 1, "454", "", false, 1270, 270},
+                       {1, 2, "5211", "454", true, 1000, 270},
+                       {1, 3, "466", "454", true, 270, 0},
+                       {2, 1, "384", "", false, 1270, 0},
+                       {2, 2, "454", "384", true, 1270, 0}});
+    }
+
+    // The transfer box takes only a postable class 8 account of the chart;
+    // anything else typed there is refused and the choice goes on.
+    void theTransferBoxTakesOnlyPostableClass8Accounts() {
+        newCompany({"5-ös 8-ra átkönyvelés"});
+        auto w = openScreen();
+        enter(*w, "454", false, "1270", {{"5211", "1270", k27}});
+        QStringList refusedWhileWaiting;
+        QTimer::singleShot(0, w.get(), [&] {
+            QVERIFY(w->findChild<QWidget*>("GroupBox5")->isVisible());
+            QComboBox* box = combo(*w, "DBLookupCombo4");
+            for (const char* typed : {"99999", "384", "81"}) {
+                box->setEditText(typed);
+                button(*w, "Button15")->click();
+                if (w->mode == modes::kPostingItems) refusedWhileWaiting << typed;
+            }
+            box->setEditText("811");
+            button(*w, "Button15")->click();
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(refusedWhileWaiting, (QStringList{"99999", "384", "81"}));
+        QCOMPARE(texts(), (QStringList{"A(z) 99999 nem könyvelhető 8-as számlaszám a számlarendben.",
+                                       "A(z) 384 nem könyvelhető 8-as számlaszám a számlarendben.",
+                                       "A(z) 81 nem könyvelhető 8-as számlaszám a számlarendben."}));
+        expectJournal({{1, 1, "454", "", false, 1270, 270},
+                       {1, 2, "5211", "454", true, 1000, 270},
+                       {1, 3, "466", "454", true, 270, 0},
+                       {1, 4, "811", "", true, 1000, 0},
+                       {1, 5, "5211", "811", false, 1000, 0}});
     }
 
     // With the job box and the automatic transfer on: the job on the 5xx item,
