@@ -36,6 +36,16 @@ struct Expect {
     bool debit;
     int64_t amount, vat;
 };
+
+// Posting 1: a supplier invoice of 1000 + 270 VAT on 5211, as the record
+// writes it and as addOpenInvoice() leaves it; more lines may follow.
+std::vector<Expect> invoiceAnd(const std::vector<Expect>& more = {}) {
+    std::vector<Expect> lines = {{1, 1, "454", "", false, 1270, 270},
+                                 {1, 2, "5211", "454", true, 1000, 270},
+                                 {1, 3, "466", "454", true, 270, 0}};
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
 }  // namespace
 
 class PostingRecord : public company_fixture::ScreenTest {
@@ -245,9 +255,7 @@ private slots:
         edit(*w, "Edit1")->setText(QString(25, 'A'));
         button(*w, "Button1")->click();
         QCOMPARE(texts().size(), 1);
-        expectJournal({{1, 1, "454", "", false, 1270, 270},
-                       {1, 2, "5211", "454", true, 1000, 270},
-                       {1, 3, "466", "454", true, 270, 0}});
+        expectJournal(invoiceAnd());
     }
 
     // The general accounts name a VAT account that the chart does not hold:
@@ -433,11 +441,8 @@ private slots:
             button(*w, "Button6")->click();
         });
         button(*w, "Button1")->click();
-        expectJournal({{1, 1, "454", "", false, 1270, 270},
-                       {1, 2, "5211", "454", true, 1000, 270},
-                       {1, 3, "466", "454", true, 270, 0},
-                       {2, 1, "384", "", false, 1270, 0},
-                       {2, 2, "454", "384", true, 1270, 0}});
+        expectJournal(invoiceAnd({{2, 1, "384", "", false, 1270, 0},
+                                  {2, 2, "454", "384", true, 1270, 0}}));
     }
 
     // The transfer box takes only a postable class 8 account of the chart;
@@ -463,11 +468,8 @@ private slots:
         QCOMPARE(texts(), (QStringList{"A(z) 99999 nem könyvelhető 8-as számlaszám a számlarendben.",
                                        "A(z) 384 nem könyvelhető 8-as számlaszám a számlarendben.",
                                        "A(z) 81 nem könyvelhető 8-as számlaszám a számlarendben."}));
-        expectJournal({{1, 1, "454", "", false, 1270, 270},
-                       {1, 2, "5211", "454", true, 1000, 270},
-                       {1, 3, "466", "454", true, 270, 0},
-                       {1, 4, "811", "", true, 1000, 0},
-                       {1, 5, "5211", "811", false, 1000, 0}});
+        expectJournal(invoiceAnd({{1, 4, "811", "", true, 1000, 0},
+                                  {1, 5, "5211", "811", false, 1000, 0}}));
     }
 
     // With the job box and the automatic transfer on: the job on the 5xx item,
@@ -484,11 +486,8 @@ private slots:
         button(*w, "Button16")->click();
         QVERIFY(w->menuBar()->isEnabled());
         QCOMPARE(texts(), QStringList{});
-        expectJournal({{1, 1, "454", "", false, 1270, 270},
-                       {1, 2, "5211", "454", true, 1000, 270},
-                       {1, 3, "466", "454", true, 270, 0},
-                       {1, 4, "811", "", true, 1000, 0},
-                       {1, 5, "5211", "811", false, 1000, 0}});
+        expectJournal(invoiceAnd({{1, 4, "811", "", true, 1000, 0},
+                                  {1, 5, "5211", "811", false, 1000, 0}}));
         auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
         QCOMPARE(QString::fromStdString(t->get(1, "munkaszam").asText()), QString("M1"));
         QCOMPARE(t->get(1, "munkatip").asInt(), 1);
