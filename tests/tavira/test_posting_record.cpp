@@ -362,43 +362,22 @@ private slots:
         QCOMPARE(t->get(4, "rendezve").asInt(), 0);
     }
 
-    // The program closed while the record waits for the open items: nothing is written.
-    void aRecordThatNeverFinishesLeavesTheJournalAsItWas() {
-        newCompany({"folyószámla"});
-        addOpenInvoice();
-        const std::string before = bytes(journalPath());
-        const std::string memoBefore = bytes(file("sz_tavir.dbt").toStdString());
-        auto w = openScreen();
-        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
-        QTimer::singleShot(0, w.get(), [&] {
-            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
-            button(*w, "Button6")->click();
-            QTimer::singleShot(0, w.get(), [&] {
-                w->Table1.moveTo(1);
-                edit(*w, "Edit10")->setText("1000");
-                button(*w, "Button6")->click();  // settled 1000 so far ...
-                QTimer::singleShot(0, w.get(), [&] { w->close(); });  // ... and the program ends
-            });
-        });
-        button(*w, "Button1")->click();
-        w.reset();
-        QCOMPARE(bytes(journalPath()), before);
-        QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
-    }
-
-    // "Eldob" or Escape while the record waits for the partner or the open
-    // items abandons the posting: the journal stays byte for byte as it was
-    // and the document is back on the screen, ready to be recorded again.
-    void abandonedWhileWaiting_data() {
+    // A record that does not finish writes nothing: the journal stays byte
+    // for byte as it was.  "Eldob" or Escape while the record waits for the
+    // partner or the open items abandons the posting and brings the document
+    // back to the screen, ready to be recorded again; the program may also
+    // be closed while it waits.
+    void aRecordThatDoesNotFinishWritesNothing_data() {
         QTest::addColumn<bool>("atOpenItems");
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Eldob at the open items") << true << false;
-        QTest::newRow("Escape at the open items") << true << true;
-        QTest::newRow("Eldob at the partner") << false << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Eldob at the open items") << true << "Eldob";
+        QTest::newRow("Escape at the open items") << true << "Escape";
+        QTest::newRow("Eldob at the partner") << false << "Eldob";
+        QTest::newRow("program closed at the open items") << true << "close";
     }
-    void abandonedWhileWaiting() {
+    void aRecordThatDoesNotFinishWritesNothing() {
         QFETCH(bool, atOpenItems);
-        QFETCH(bool, escape);
+        QFETCH(QString, how);
         newCompany({"folyószámla"});
         addOpenInvoice();
         const std::string before = bytes(journalPath());
@@ -407,7 +386,8 @@ private slots:
         enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
         auto abandon = [&] {
             QVERIFY(button(*w, "Button44")->isVisible());
-            if (escape) QTest::keyClick(w->findChild<QWidget*>("DBGrid1"), Qt::Key_Escape);
+            if (how == "close") w->close();
+            else if (how == "Escape") QTest::keyClick(w->findChild<QWidget*>("DBGrid1"), Qt::Key_Escape);
             else button(*w, "Button44")->click();
         };
         QTimer::singleShot(0, w.get(), [&] {
@@ -423,8 +403,10 @@ private slots:
         });
         button(*w, "Button1")->click();
         QCOMPARE(texts(), QStringList{});
+        if (how == "close") w.reset();
         QCOMPARE(bytes(journalPath()), before);
         QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
+        if (how == "close") return;
         QCOMPARE(w->mode, modes::kPosting);
         QVERIFY(w->menuBar()->isEnabled());
         for (const char* name : {"GroupBox1", "GroupBox2", "Button1", "Button2", "Button44"})
