@@ -1,6 +1,7 @@
 #include "db_grid.h"
 
 #include <QHeaderView>
+#include <QLocale>
 
 #include "platform/dialogs.h"
 
@@ -57,7 +58,13 @@ QString TableModel::cellText(int row, int column) const {
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return cellText(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return cellText(index.row(), index.column());
+    if (role == Qt::BackgroundRole && rowColour && component_ && component_->isOpen() && index.row() < rowCount()) {
+        const tables::Table& t = component_->table();
+        const uint32_t r = rows_[static_cast<size_t>(index.row())];
+        if (r < t.recordCount() && !t.isDeleted(r))
+            if (auto colour = rowColour(t, r)) return *colour;
+    }
     if (role == Qt::TextAlignmentRole && component_ && component_->isOpen()) {
         int i = component_->table().fieldIndex(columns_[static_cast<size_t>(index.column())].field.toStdString());
         if (i >= 0) {
@@ -66,6 +73,72 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         }
     }
     return {};
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (editable_ && index.isValid() && component_ && component_->isOpen() &&
+        component_->table().fieldIndex(columns_[static_cast<size_t>(index.column())].field.toStdString()) >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+namespace {
+
+// A typed text as the value of a field: nullopt when the field cannot take it.
+std::optional<tables::Value> typedValue(const tables::FieldDef& f, const QString& typed) {
+    const QString text = typed.trimmed();
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        if (text.isEmpty()) return tables::Value();
+        bool ok = false;
+        const double d = QLocale::c().toDouble(text, &ok);
+        if (!ok) return std::nullopt;
+        if (f.decimals == 0 && d == static_cast<double>(static_cast<long long>(d))) return tables::Value(static_cast<long long>(d));
+        return tables::Value(d);
+    }
+    case 'D': {
+        if (text.isEmpty()) return tables::Value();
+        auto d = tables::Date::parse(text.toStdString());
+        if (!d) return std::nullopt;
+        return tables::Value(*d);
+    }
+    case 'L': {
+        const QString t = text.toUpper();
+        if (t.isEmpty()) return tables::Value();
+        if (t == "T" || t == "TRUE" || t == "I" || t == "Y") return tables::Value(true);
+        if (t == "F" || t == "FALSE" || t == "N") return tables::Value(false);
+        return std::nullopt;
+    }
+    default: return tables::Value(typed.toStdString());
+    }
+}
+
+}  // namespace
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= rowCount()) return false;
+    const uint32_t r = rows_[static_cast<size_t>(index.row())];
+    const std::string field = columns_[static_cast<size_t>(index.column())].field.toStdString();
+    try {
+        const tables::Table& t = component_->table();
+        const tables::FieldDef& f = t.fields()[static_cast<size_t>(t.requireField(field))];
+        const std::optional<tables::Value> v = typedValue(f, value.toString());
+        if (!v) throw tables::TableError("Hibás érték a(z) " + f.name + " mezőben: " + value.toString().toStdString());
+        if (!component_->moveTo(r)) return false;
+        tables::Record rec = t.record(r);
+        if (v->isNull())
+            rec.setNull(field);
+        else
+            rec.set(field, *v);
+        component_->update(rec);
+    } catch (const std::exception& e) {
+        platform::dialogs::error(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -90,6 +163,12 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
         syncing_ = false;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::followComponent);
+}
+
+void DbGrid::setEditable(bool on) {
+    model_->setEditable(on);
+    setEditTriggers(on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
 }
 
 void DbGrid::bind(TableComponent* component, std::vector<GridColumn> columns) {

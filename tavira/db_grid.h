@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "table_component.h"
@@ -34,6 +37,15 @@ public:
     // The text a cell shows.
     QString cellText(int row, int column) const;
 
+    // Cells of stored fields take what is typed, written through the
+    // component; a value the field cannot hold is refused with a message.
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // The background of a record's cells; nullopt: the grid's own colours.
+    std::function<std::optional<QColor>(const tables::Table&, uint32_t)> rowColour;
+
     void reload();
 
 private:
@@ -41,6 +53,7 @@ private:
     std::vector<GridColumn> columns_;
     std::vector<uint32_t> rows_;
     QMetaObject::Connection changed_;
+    bool editable_ = false;
 };
 
 class DbGrid : public QTableView {
@@ -51,6 +64,8 @@ public:
     // Shows the component's records with these columns (replacing earlier ones).
     void bind(TableComponent* component, std::vector<GridColumn> columns);
     TableModel* tableModel() const { return model_; }
+    // Typing in a cell (or F2) edits it; see TableModel::setEditable.
+    void setEditable(bool on);
 
 signals:
     void titleClicked(int column);

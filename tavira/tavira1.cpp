@@ -21,6 +21,7 @@
 
 #include "books/repairs.h"
 #include "platform/dialogs.h"
+#include "posting/tetelek.h"
 #include "tables/layouts.h"
 
 namespace {
@@ -56,12 +57,16 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     };
     buildMenu();
     buildPanels();
+    Form1 = new TForm1(this);  // the invoice-items window, hidden until the review shows it
     qApp->installEventFilter(this);
     resize(1024, 700);
     FormCreate();
 }
 
-TForm2::~TForm2() { qApp->removeEventFilter(this); }
+TForm2::~TForm2() {
+    qApp->removeEventFilter(this);
+    delete Form1;
+}
 
 // A folder copied from Windows may hold TAVIRA.INI or NAV/KSZAMLA.DBF: the
 // name is the existing file's whatever its case, so no second file is made.
@@ -147,8 +152,12 @@ void TForm2::buildMenu() {
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
     on("Napl1", &TForm2::Napl1Click);
+    on("Nyomtatra1", &TForm2::Nyomtatra1Click);
+    on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
+    on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
+    on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -187,6 +196,7 @@ void TForm2::buildPanels() {
     buildJournalListPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
+    buildInvoiceImportPanels();
 }
 
 QWidget* TForm2::panel(const QString& name) const {
@@ -253,6 +263,11 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    // The window's own Close command while it is greyed; the menu Kilépés closes.
+    if (close_command_greyed && event->spontaneous()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     Table1.close();
     Table2.close();

@@ -342,6 +342,28 @@ public:
     // Draws report_rows as the journal list; false when the document failed.
     bool naplo();
 
+    // The company block's lines (company_data 1, 2, 3 and 7).
+    QStringList companyBlockLines() const;
+
+    // Chart-of-accounts list (reports/chart_list.cpp).
+    void Nyomtatra1Click();  // menu Listák / Számlarend / "Nyomtatóra"
+    void Kpernyre1Click();   // menu Listák / Számlarend / "Képernyőre"
+    // Draws the chart of accounts as a tree in the shared chart table's
+    // current order; false when the document failed (shown).
+    bool szamlarend(bool toPrinter);
+
+    // Cash vouchers, the cash report and the itemised cost list
+    // (reports/cash_documents.cpp); no screen starts them: a caller fills
+    // report_rows (and report_header for the cost list).  False when they
+    // failed (shown).
+    bool masolat();           // the vouchers, one a page, on the printer
+    bool penztar_jelentes();  // the periodic cash report, on the printer
+    bool teteles_koltseg();   // the itemised cost list, printer or PDF by report_header
+    // The signature block of one, two, three or five names at y.
+    void Alairas(reports::ReportFrame& frame, int y, const std::vector<QString>& names);
+    // The amount in Hungarian words; throws beyond 999 999 999 999.
+    static QString szamkiiras(int64_t value);
+
     // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
     void buildVatTablePanel();
     void FAtbla1Click();     // menu "ÁFA tábla"
@@ -360,6 +382,29 @@ public:
     // unset: platform::programs::start.  Tests put their own here.
     std::function<bool(const QString&, const QStringList&)> vat_import_starter;
     // (further members of the VAT screens go here)
+
+    // Invoice import and review (posting/invoice_import_screen.cpp); the
+    // invoice-items window (posting/tetelek.cpp), one for the program's life.
+    class TForm1* Form1 = nullptr;
+    // The window's own Close command is out of use from an invoice import
+    // until "Kilépés" of the review; the menu Kilépés still ends the program.
+    bool close_command_greyed = false;
+    void buildInvoiceImportPanels();
+    void NAvszmlaletlts1Click();  // menu "NAV számlák letöltése"
+    void Szmlktvtele1Click();     // menu "Számlák átvétele"; the settings of the chosen direction
+    void CheckBox20Click();       // "Kimenő számlák"
+    void CheckBox21Click();       // "Beérkező számlák"
+    void CheckBox23Click();       // "Lista átvétele"
+    void Button27Click();         // "Számlák átvétele": the import action
+    // The invoice list import into Table4 and Table5; false when the import
+    // action must end (a list that could not be read; shown).
+    bool xml_sortores();
+    void DBGrid9DblClick();       // the invoice-items window for the current row
+    void Button40Click();         // "Könyvelés"
+    void Button41Click();         // "Kilépés" of the review
+    // How the download tool is started (program, arguments, working folder);
+    // unset: platform::programs::start.  Tests put their own here.
+    std::function<bool(const QString&, const QStringList&, const QString&)> download_starter;
 
     // While a handler waits for the user, only these panels (and no menu) can be used.
     void restrictTo(const std::vector<QWidget*>& usable);

@@ -52,11 +52,25 @@ ReportFrame::~ReportFrame() { abandon(); }
 
 QPainter& ReportFrame::painter() { return *painter_; }
 
+namespace {
+QString& printerOutputFile() {
+    static QString path;
+    return path;
+}
+}  // namespace
+
+void setPrinterOutputFile(const QString& path) { printerOutputFile() = path; }
+
 bool ReportFrame::beginPrinter(const QString& printerName, QString* error) {
     abandon();
     toPrinter_ = true;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!printerName.isEmpty()) printer->setPrinterName(printerName);
+    if (!printerOutputFile().isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printerOutputFile());
+    } else if (!printerName.isEmpty()) {
+        printer->setPrinterName(printerName);
+    }
     printer->setDocName(settings_.jobName);
     printer->setPageOrientation(settings_.orientation == Orientation::Portrait ? QPageLayout::Portrait
                                                                                : QPageLayout::Landscape);

@@ -167,6 +167,12 @@ private:
     bool bold_ = false, italic_ = false, underline_ = false;
 };
 
+// Sends every printer document into this PDF file instead, through the
+// printer's own path (a QPrinter with PDF output, at the printer's
+// resolution); an empty path restores the printer.  The lists that only
+// print are checked this way.
+void setPrinterOutputFile(const QString& path);
+
 // ---- the temporary PDF file and the viewer ---------------------------------
 
 // Creates a new empty file "_<number>.pdf" in folder, never one that exists

@@ -2,8 +2,6 @@
 // road, and an independent reader of what was written (python3-dbfread).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "offscreen_app.h"
 #include "pdf_reader.h"
 #include "reports/report_frame.h"
 
@@ -20,17 +21,7 @@ using reports::Orientation;
 using reports::PageGeometry;
 using reports::ReportFrame;
 
-// QPainter and the fonts need an application; offscreen is enough.
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_reports";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    return *a;
-}
+QGuiApplication& app() { return offscreen_app::app(); }
 
 // ---- geometry -------------------------------------------------------------------------------
 
