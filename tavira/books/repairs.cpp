@@ -1,5 +1,8 @@
 #include "books/repairs.h"
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -8,6 +11,8 @@
 
 #include "books/journal.h"
 #include "books/links.h"
+#include "books/settlement_note.h"
+#include "platform/file_writer.h"
 
 namespace books {
 
@@ -28,23 +33,17 @@ int removeUnfinishedTail(tables::Table& journal, bool keepTrailingHead) {
     return deleted;
 }
 
-int completeLastPosting(tables::Table& journal) {
-    // Under the write lock: a program still writing its links must not be counted short.
-    tables::Table::WriteLock lock(journal);
-    journal.refresh();
-    const std::optional<uint32_t> last = lastLine(journal);
-    if (!last) return 0;
-    const int number = journal.requireField("iktatoszam");
+namespace {
+
+// Gives every open item that the given lines of posting n settled the link
+// back and the settled sum it is missing.
+int completeLinksOf(tables::Table& journal, int64_t n, const std::vector<uint32_t>& lines) {
     const int lineNo = journal.requireField("al_iktato");
-    const int64_t n = journal.get(*last, number).asInt();
-    // The links that the last posting's lines hold to lines outside it.
+    // The links that the posting's lines hold to lines outside it.
     std::vector<std::pair<int64_t, SettlementLink>> wanted;  // (own line, link)
-    for (uint32_t r = *last + 1; r-- > 0;) {
-        if (journal.isDeleted(r)) continue;
-        if (journal.get(r, number).isNull() || journal.get(r, number).asInt() != n) break;
+    for (uint32_t r : lines)
         for (const auto& l : linksOf(journal, r))
             if (l.posting != n) wanted.push_back({journal.get(r, lineNo).asInt(), l});
-    }
     int added = 0;
     // Each counterpart must hold as many links back as it is given.
     std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, int> needed;
@@ -56,6 +55,104 @@ int completeLastPosting(tables::Table& journal) {
         for (int64_t have = countLinks(journal, *r, {n, own, amount}); have < count; ++have, ++added)
             addLink(journal, *r, n, own, amount);
     }
+    return added;
+}
+
+std::filesystem::path pendingLinksFile(const tables::Table& journal) {
+    return journal.path().parent_path() / kPendingLinksFile;
+}
+
+// The posting numbers of the note; nullopt when it cannot be read.
+std::optional<std::vector<int64_t>> readPendingLinks(const std::filesystem::path& note) {
+    std::ifstream in(note, std::ios::binary);
+    if (!in) return std::vector<int64_t>{};
+    std::vector<int64_t> postings;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        int64_t n = 0;
+        auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), n);
+        if (ec != std::errc() || p != line.data() + line.size() || n <= 0) return std::nullopt;
+        postings.push_back(n);
+    }
+    if (in.bad()) return std::nullopt;
+    return postings;
+}
+
+void writePendingLinks(const std::filesystem::path& note, const std::vector<int64_t>& postings) {
+    if (postings.empty()) {
+        std::filesystem::remove(note);
+        return;
+    }
+    std::string text;
+    for (int64_t n : postings) text += std::to_string(n) + "\n";
+    try {
+        platform::writeFileWhole(note, text);
+    } catch (const platform::WriteError& e) {
+        throw tables::TableError(e.what());
+    }
+}
+
+}  // namespace
+
+int completeLastPosting(tables::Table& journal) {
+    // Under the write lock: a program still writing its links must not be counted short.
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
+    const std::optional<uint32_t> last = lastLine(journal);
+    if (!last) return 0;
+    const int number = journal.requireField("iktatoszam");
+    const int64_t n = journal.get(*last, number).asInt();
+    std::vector<uint32_t> lines;
+    for (uint32_t r = *last + 1; r-- > 0;) {
+        if (journal.isDeleted(r)) continue;
+        if (journal.get(r, number).isNull() || journal.get(r, number).asInt() != n) break;
+        lines.push_back(r);
+    }
+    return completeLinksOf(journal, n, lines);
+}
+
+void notePendingLinks(tables::Table& journal, int64_t posting) {
+    tables::Table::WriteLock lock(journal);
+    const auto note = pendingLinksFile(journal);
+    std::vector<int64_t> postings = readPendingLinks(note).value_or(std::vector<int64_t>{});
+    postings.push_back(posting);
+    writePendingLinks(note, postings);
+}
+
+void pendingLinksWritten(tables::Table& journal, int64_t posting) {
+    tables::Table::WriteLock lock(journal);
+    const auto note = pendingLinksFile(journal);
+    std::vector<int64_t> postings = readPendingLinks(note).value_or(std::vector<int64_t>{});
+    std::erase(postings, posting);
+    writePendingLinks(note, postings);
+}
+
+int completePendingLinks(tables::Table& journal, std::string* report) {
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
+    const auto note = pendingLinksFile(journal);
+    if (!std::filesystem::exists(note)) return 0;
+    const auto postings = readPendingLinks(note);
+    int added = 0;
+    if (!postings) {
+        // Nothing tells which postings wait: the journal's links tell it all.
+        added = repairOneSidedLinks(journal);
+        if (report)
+            *report = "A kiegyenlítésre váró hivatkozások jegyzete olvashatatlan (" + note.string() +
+                      "); a program a naplóból " + std::to_string(added) + " egyoldalú kapcsolatot javított.";
+    } else {
+        const int number = journal.requireField("iktatoszam");
+        for (int64_t n : *postings) {
+            std::vector<uint32_t> lines;
+            for (uint32_t r = 0; r < journal.recordCount(); ++r)
+                if (!journal.isDeleted(r) && !journal.get(r, number).isNull() && journal.getInt(r, number) == n)
+                    lines.push_back(r);
+            added += completeLinksOf(journal, n, lines);
+        }
+    }
+    std::filesystem::remove(note);
     return added;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tables/dbf.h"
 
@@ -19,6 +20,18 @@ int removeUnfinishedTail(tables::Table& journal, bool keepTrailingHead);
 // Gives every open item that a line of the last posting settled the link back
 // and the settled sum it is missing.  Returns how many links were added.
 int completeLastPosting(tables::Table& journal);
+
+// The note of postings written whole whose open items still wait for their
+// links back, beside the journal: one posting number a line.  A posting is
+// noted before its open items are written and struck off after, so that its
+// links are completed whatever is posted after it.
+inline constexpr const char* kPendingLinksFile = "links.pending";
+void notePendingLinks(tables::Table& journal, int64_t posting);  // TableError when it cannot be written
+void pendingLinksWritten(tables::Table& journal, int64_t posting);
+// Completes the links of every posting the note names and removes the note;
+// a note that cannot be read mends the journal's one-sided links instead and
+// says so in *report.  Returns how many links were written.
+int completePendingLinks(tables::Table& journal, std::string* report = nullptr);
 
 // Deletes the trailing run of lines of posting N (the physically last lines
 // that carry N) and undoes their settlements.  The counterparts are mended

@@ -143,7 +143,11 @@ void TForm2::openJournalFirstPass() {
         books::completeLastPosting(t);
     }
     // A settlement by hand that stopped between its two lines.
+    // Postings whose open items did not get their links back, wherever they are.
     std::string found;
+    books::completePendingLinks(t, &found);
+    if (!found.empty()) platform::dialogs::message(this, QString::fromStdString(found));
+    found.clear();
     books::completeInterruptedSettlement(t, &found);
     if (!found.empty()) platform::dialogs::message(this, QString::fromStdString(found));
     Table1.close();

@@ -4,6 +4,7 @@
 
 #include "books/journal.h"
 #include "books/links.h"
+#include "books/repairs.h"
 #include "tables/layouts.h"
 
 namespace posting {
@@ -27,6 +28,12 @@ void PostingSession::clear() {
 int64_t PostingSession::commit(tables::Table& journal) {
     tables::Table::WriteLock lock(journal);
     journal.refresh();  // lines another program wrote meanwhile
+    // Links an earlier posting could not write are written first.
+    try {
+        books::completePendingLinks(journal);
+    } catch (const std::exception&) {
+        // they stay noted for the next posting or the next opening
+    }
     int64_t number = 1;
     if (const auto last = books::lastLine(journal); last && !journal.get(*last, "iktatoszam").isNull())
         number = journal.get(*last, "iktatoszam").asInt() + 1;
@@ -46,7 +53,23 @@ int64_t PostingSession::commit(tables::Table& journal) {
     for (auto& l : lines_) l.set("iktatoszam", static_cast<long long>(number));
     journal.appendBatch(lines_);
     try {
-        for (const auto& s : settlements_) books::addLink(journal, s.openItem, number, s.itemLine, s.amount);
+        if (!settlements_.empty()) {
+            // Noted first, so that the links are completed whatever is posted after.
+            bool noted = true;
+            try {
+                books::notePendingLinks(journal, number);
+            } catch (const tables::TableError&) {
+                noted = false;  // the links are still tried; the opening completes a last posting's
+            }
+            for (const auto& s : settlements_) books::addLink(journal, s.openItem, number, s.itemLine, s.amount);
+            if (noted) {
+                try {
+                    books::pendingLinksWritten(journal, number);
+                } catch (const std::exception&) {
+                    // the note stays; completing its links again adds nothing
+                }
+            }
+        }
     } catch (const std::exception& e) {
         clear();
         throw CommitIncomplete("A könyvelés " + std::to_string(number) +

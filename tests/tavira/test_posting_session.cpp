@@ -35,6 +35,16 @@ protected:
         s.addLine(item);
         s.settle(1, 2, amount);  // record 1 is line 1/2
     }
+    // What a commit of posting 2 leaves when it stops after the lines: the
+    // open item has no link back.
+    void linesOfAPaymentOnly(int64_t amount) {
+        auto t = Table::open(path, OpenMode::Shared);
+        posting::PostingSession s;
+        addPayment(s, *t, amount);
+        std::vector<tables::Record> lines = {s.line(0), s.line(1)};
+        for (auto& l : lines) l.set("iktatoszam", 2);
+        t->appendBatch(lines);
+    }
 };
 
 TEST_F(Session, AFinishedPostingIsWrittenWithItsSettlements) {
@@ -64,15 +74,7 @@ TEST_F(Session, APostingThatNeverFinishesLeavesTheJournalAsItWas) {
 }
 
 TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
-    {
-        // What a commit leaves when it stops after the lines: the open item has no link back.
-        auto t = Table::open(path, OpenMode::Shared);
-        posting::PostingSession s;
-        addPayment(s, *t, 1000);
-        std::vector<tables::Record> lines = {s.line(0), s.line(1)};
-        for (auto& l : lines) l.set("iktatoszam", 2);
-        t->appendBatch(lines);
-    }
+    linesOfAPaymentOnly(1000);
     auto t = Table::open(path, OpenMode::Shared);
     EXPECT_EQ(books::completeLastPosting(*t), 1);
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
@@ -80,6 +82,38 @@ TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
     EXPECT_FALSE(t->get(1, "kiegyenlit").asBool());
     EXPECT_EQ(books::completeLastPosting(*t), 0);  // a second opening adds nothing
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+}
+
+// A posting whose open items did not get their links, followed by another
+// posting: the links are written by that posting's commit in the same run, or
+// by the next opening, never lost because the posting is no longer last.
+TEST_F(Session, PendingLinksAreKeptWhateverIsPostedAfter) {
+    for (bool sameRun : {true, false}) {
+        SCOPED_TRACE(sameRun);
+        if (!sameRun) {
+            for (const char* ext : {".dbf", ".dbt"}) fs::remove(fs::path(path).replace_extension(ext));
+            Table::create(path, tables::layout::journalFields());
+            SetUp();
+        }
+        linesOfAPaymentOnly(1000);
+        books::notePendingLinks(*Table::open(path, OpenMode::Shared), 2);  // the open item's link failed here
+        auto t = Table::open(path, OpenMode::Shared);
+        if (sameRun) {
+            posting::PostingSession next;
+            next.addLine(journal_lines::record(*t, {0, 1, "381", "", 50}));
+            next.addLine(journal_lines::record(*t, {0, 2, "5211", "381", 50}));
+            EXPECT_EQ(next.commit(*t), 3);
+        } else {
+            journal_lines::append(*t, {{3, 1, "381", "", 50}, {3, 2, "5211", "381", 50}});
+            EXPECT_EQ(books::completeLastPosting(*t), 0);  // posting 2 is no longer last
+            EXPECT_EQ(books::completePendingLinks(*t), 1);
+        }
+        EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+        EXPECT_EQ(t->get(1, "rendezve").asInt(), 1000);
+        EXPECT_FALSE(fs::exists(path.parent_path() / books::kPendingLinksFile));
+        EXPECT_EQ(books::completePendingLinks(*t), 0);
+        EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+    }
 }
 
 TEST(SettlementFits, ALineIsNeverSettledBeyondItsGrossNorBelowNothing) {
