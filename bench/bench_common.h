@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tables/layouts.h"
-#include "tables/schema.h"
+#include "tables/paths.h"
 
 namespace bench {
 

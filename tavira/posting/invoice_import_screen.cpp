@@ -24,7 +24,7 @@
 #include "posting/invoice_posting.h"
 #include "posting/tetelek.h"
 #include "tables/layouts.h"
-#include "tables/schema.h"
+#include "tables/paths.h"
 #include "tavira1.h"
 
 namespace {
@@ -392,9 +392,14 @@ void TForm2::Button40Click() {
     try {
         if (!Table4.isOpen()) throw tables::TableError("A számlák táblája nincs megnyitva.");
         // The journal in physical order; the month from the settings.
-        Table1.setTag({});
-        Table1.clearFilter();
-        Table1.reopen();
+        const fs::path journalFile = companyFile(QString::fromUtf8(layout::kJournal.data()));
+        if (Table1.pointsAt(journalFile)) {
+            Table1.setTag({});
+            Table1.clearFilter();
+            Table1.reopen();
+        } else {
+            Table1.openFile(journalFile, tables::OpenMode::Shared, {}, layout::journalTags());
+        }
         {
             auto settings = tables::Table::open(companyFile(QString::fromUtf8(layout::kSettings.data())),
                                                 tables::OpenMode::Shared);
