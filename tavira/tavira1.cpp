@@ -158,6 +158,8 @@ void TForm2::buildMenu() {
     on("FAbevalls1", &TForm2::FAbevalls1Click);
     on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
     on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
+    on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
+    on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
 }
 
 // ---------------------------------------------------------------- panels
@@ -197,6 +199,7 @@ void TForm2::buildPanels() {
     buildVatTablePanel();
     buildVatReturnPanel();
     buildInvoiceImportPanels();
+    buildReportLinePanels();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

@@ -17,6 +17,7 @@
 #include "table_component.h"
 
 class QListWidget;
+class QUrl;
 class QPlainTextEdit;
 class QPushButton;
 class QKeyEvent;
@@ -405,6 +406,33 @@ public:
     // How the download tool is started (program, arguments, working folder);
     // unset: platform::programs::start.  Tests put their own here.
     std::function<bool(const QString&, const QStringList&, const QString&)> download_starter;
+    // Report lines and the annual report (reports/report_lines.cpp).
+    void buildReportLinePanels();
+    // The company's report-line table, or the program's template when the
+    // company has none.
+    std::filesystem::path reportLinesFile() const;
+    bool onReportLines() const;  // Table4 holds the report lines
+    void Mrlegszmtsokmeghatrozsa1Click();  // menu "Mérleg számítások"
+    void showReportLine();  // Table4AfterScroll on the report lines
+    void Panel1Click();     // "Módosítás" / "Rögzítés"
+    void Button56Click();   // "Megszakítás"
+    void Button26Click();   // "Törlés"
+    void Button55Click();   // "Kilépés" of the editor
+    void CheckBox24Click();  // the signs "+", "-", "(+)", "(-)"
+    void CheckBox25Click();
+    void CheckBox28Click();
+    void CheckBox29Click();
+    void CheckBox26Click();  // operand "Számlaszám"
+    void CheckBox27Click();  // operand "Mérlegsor"
+    void MrlegEredmnykim1Click();  // menu "Mérleg/Eredménykim."
+    void Button57Click();    // "Számítás"
+    void Button59Click();    // "Kilépés" of the computation screen
+    void DBGrid14DblClick(int column);
+    void ComboBox13Change();
+    void Button54Click();    // "E-Beszámoló kitöltése"
+    void Button58Click();    // the e-report site
+    // How Button58Click opens the site; unset: the desktop's browser.
+    std::function<bool(const QUrl&)> e_report_site_opener;
 
     // While a handler waits for the user, only these panels (and no menu) can be used.
     void restrictTo(const std::vector<QWidget*>& usable);
@@ -470,6 +498,8 @@ private:
     bool chooseOpenItems(int item);
     bool settleSelected(int item, int64_t amount);
     void transferStep();
+    void chooseSign(const char* name);
+    void returnToLine();
     void finishPosting();
     bool switchOn(const char* key) const;
     std::unique_ptr<posting::PostingSession> posting_session_;

@@ -247,7 +247,7 @@ void TForm2::Table4AfterScroll() {
         showCurrentJob(*this);
         return;
     }
-    // Table4 on the report lines: that screen's branch goes here.
+    showReportLine();
 }
 
 void TForm2::ComboBox7Change() {

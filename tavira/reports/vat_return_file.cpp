@@ -7,6 +7,7 @@
 #include "platform/file_writer.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
+#include "reports/thousands.h"
 
 namespace vat_return {
 
@@ -63,13 +64,7 @@ QString xmlText(const QString& text) {
     return out;
 }
 
-QString thousands(int64_t forints) {
-    int64_t q = forints / 1000;
-    const int64_t r = forints % 1000;  // the sign of forints
-    if (r > 500 || (r == 500 && q % 2 != 0)) ++q;
-    if (r < -500 || (r == -500 && q % 2 != 0)) --q;
-    return QString::number(q);  // an integer: never "-0"
-}
+QString thousands(int64_t forints) { return QString::number(reports::roundedThousands(forints)); }
 
 QString fieldCode(const char* part, int index, char column) {
     return QStringLiteral("%1%2C%3%4A")

@@ -1,0 +1,60 @@
+// The annual-report package of the government e-report service: a ZIP file
+// (.obr) holding the form data balanceForm.xml.  The fill writes the computed
+// report lines into the form data and saves the whole package as a copy
+// beside it; every other entry of the package is carried over unchanged.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace reports::annual_report {
+
+// The government e-report site's page where a filled package is submitted.
+inline const QString kSubmissionPage = QStringLiteral("https://e-beszamolo.im.gov.hu/ebekuldes");
+
+// The package's form data.
+inline const QString kFormData = QStringLiteral("balanceForm.xml");
+
+// A report line with a field in the form.
+struct Field {
+    QString eazon;  // as stored
+    int64_t value = 0;
+};
+
+// Whether a report line's eazon names a field: neither empty nor "-".
+bool hasField(const QString& eazon);
+
+// The form-type code of a chosen list item: its first length characters;
+// empty when nothing is chosen.
+QString typeCode(const QString& chosenItem, int length);
+
+// The form data with the fields filled: for every field, every form line
+// that holds eazon + "_3_2_0" and "Msor" becomes the field line with the
+// balance-sheet code, then, when it holds "Eksor", the one with the
+// income-statement code.  Lines are read at LF, CR LF or CR and written
+// ended by CR LF; their bytes are never converted.
+QByteArray fillForm(const QByteArray& form, const std::vector<Field>& fields, const QString& balanceSheetCode,
+                    const QString& incomeStatementCode);
+
+// The package to fill in folder: the last *.obr in name order; empty when
+// there is none.
+QString findPackage(const QString& folder);
+
+// A package that cannot be read or written; the message is for the user.
+struct PackageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The form data of a package.  Throws PackageError.
+QByteArray readFormData(const QString& package);
+
+// Writes copy: every entry of package as it is, balanceForm.xml replaced by
+// form.  The copy is made under a temporary name beside it and renamed over
+// copy only when it is complete; a failure leaves an earlier copy as it was.
+// Throws PackageError.
+void writeCopy(const QString& package, const QString& copy, const QByteArray& form);
+
+}  // namespace reports::annual_report
