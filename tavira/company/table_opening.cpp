@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 
+#include "posting/deletion_logic.h"
 #include "books/repairs.h"
 #include "ini_file.h"
 #include "startup_rules.h"
@@ -133,6 +134,9 @@ void TForm2::openJournalFirstPass() {
     patch(journal);
     Table1.openFile(journal, tables::OpenMode::Shared);
     tables::Table& t = Table1.table();
+    // A deletion of the last posting that stopped half-way.
+    const QString deletion = deletion::completeInterruptedDeletion(t, companyFile(qs(layout::kSettings)));
+    if (!deletion.isEmpty()) platform::dialogs::message(this, deletion);
     books::removeUnfinishedTail(t, false);
     if (auto n = upgrades::unbalancedLastPosting(t)) {
         platform::dialogs::message(

@@ -1,8 +1,15 @@
 #include "posting/deletion_logic.h"
 
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "books/journal.h"
+#include "books/links.h"
 #include "books/repairs.h"
 #include "books/settlement_note.h"
+#include "platform/file_writer.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -32,16 +39,60 @@ std::optional<int64_t> monthBefore(const tables::Table& journal, const LastLine&
     return std::nullopt;
 }
 
-void stepMonthBack(const std::filesystem::path& settingsFile, std::optional<int64_t> lastLineMonth) {
+// Sets the current month with set(current) -> new month; returns the month it was.
+std::optional<int64_t> changeMonth(const std::filesystem::path& settingsFile,
+                                   const std::function<int64_t(int64_t)>& set) {
     auto settings = tables::Table::open(settingsFile, tables::OpenMode::Exclusive);
     tables::Cursor c(*settings);
-    if (!c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentMonth)}})) return;
+    if (!c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentMonth)}})) return std::nullopt;
     const int64_t current = c.getInt("ertek1");
-    const int64_t month = monthAfterDeletion(current, lastLineMonth);
-    if (month == current) return;
+    const int64_t month = set(current);
+    if (month == current) return current;
     tables::Record r = settings->record(c.recno());
     r.set("ertek1", static_cast<long long>(month));
     settings->update(c.recno(), r);
+    return current;
+}
+
+void stepMonthBack(const std::filesystem::path& settingsFile, std::optional<int64_t> lastLineMonth) {
+    changeMonth(settingsFile, [&](int64_t current) { return monthAfterDeletion(current, lastLineMonth); });
+}
+
+std::optional<int64_t> currentMonth(const std::filesystem::path& settingsFile) {
+    return changeMonth(settingsFile, [](int64_t current) { return current; });
+}
+
+std::filesystem::path noteOf(const tables::Table& journal) { return journal.path().parent_path() / kDeletionNote; }
+
+struct DeletionNote {
+    int64_t posting = 0;
+    int64_t month = 0;  // the current month before the deletion; 0 when there was none
+};
+
+void writeNote(const tables::Table& journal, const DeletionNote& n) {
+    try {
+        platform::writeFileWhole(noteOf(journal), std::to_string(n.posting) + ";" + std::to_string(n.month) + "\n");
+    } catch (const platform::WriteError& e) {
+        throw tables::TableError("A könyvelés nem törölhető, mert a törlés jegyzete nem írható. " +
+                                 std::string(e.what()));
+    }
+}
+
+// nullopt when there is no note; a note of posting 0 when it cannot be read.
+std::optional<DeletionNote> readNote(const tables::Table& journal) {
+    std::ifstream in(noteOf(journal), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    DeletionNote n;
+    const auto semi = text.find(';');
+    if (semi == std::string::npos) return DeletionNote{};
+    const char* end = text.data() + text.size();
+    while (end > text.data() + semi && (end[-1] == '\n' || end[-1] == '\r')) --end;
+    auto [p1, e1] = std::from_chars(text.data(), text.data() + semi, n.posting);
+    auto [p2, e2] = std::from_chars(text.data() + semi + 1, end, n.month);
+    if (e1 != std::errc() || e2 != std::errc() || p1 != text.data() + semi || p2 != end || n.posting <= 0)
+        return DeletionNote{};
+    return n;
 }
 
 }  // namespace
@@ -50,6 +101,7 @@ Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& se
     tables::Table::WriteLock lock(journal);
     journal.refresh();
     books::completeInterruptedSettlement(journal);
+    completeInterruptedDeletion(journal, settingsFile);
     // Another program may have written or deleted a posting since the screen
     // showed this one: only the posting that is still last is deleted.
     const std::optional<LastLine> now = lastLine(journal);
@@ -59,10 +111,36 @@ Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& se
                                   "könyvelés is történt. Semmi sem törlődött; nyissa meg újra a Könyvelés törlése "
                                   "menüpontot.")
                        .arg(shown.posting)};
-    // The month first: should the deletion stop half-way, running it again
-    // finds the same line before the posting and leaves the same month.
+    // The note first, then the month: should the deletion stop half-way, the
+    // next opening finds the note and finishes it.
+    writeNote(journal, {now->posting, currentMonth(settingsFile).value_or(0)});
     stepMonthBack(settingsFile, monthBefore(journal, *now));
-    return {books::deleteTrailingPosting(journal, now->posting), {}};
+    const int deleted = books::deleteTrailingPosting(journal, now->posting);
+    std::filesystem::remove(noteOf(journal));
+    return {deleted, {}};
+}
+
+QString completeInterruptedDeletion(tables::Table& journal, const std::filesystem::path& settingsFile) {
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
+    const std::optional<DeletionNote> note = readNote(journal);
+    if (!note) return {};
+    QString told;
+    if (note->posting == 0) {
+        told = QStringLiteral("Egy félbeszakadt könyvelés-törlés jegyzete olvashatatlan (%1); ellenőrizze az aktuális "
+                              "hónapot és a napló utolsó könyvelését.")
+                   .arg(QString::fromStdString(noteOf(journal).string()));
+    } else if (const auto now = lastLine(journal); now && now->posting == note->posting) {
+        stepMonthBack(settingsFile, monthBefore(journal, *now));
+        books::deleteTrailingPosting(journal, now->posting);
+        told = QStringLiteral("Egy félbeszakadt könyvelés-törlés befejeződött (iktatószám: %1).").arg(note->posting);
+    } else if (books::findLine(journal, note->posting, 1) && note->month > 0) {
+        // Another posting came after it: the posting stays, and so does its month.
+        changeMonth(settingsFile, [&](int64_t) { return note->month; });
+        told = QStringLiteral("Egy félbeszakadt könyvelés-törlés visszavonva (iktatószám: %1).").arg(note->posting);
+    }
+    std::filesystem::remove(noteOf(journal));
+    return told;
 }
 
 }  // namespace deletion

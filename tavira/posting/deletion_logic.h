@@ -38,6 +38,17 @@ struct Result {
 // back, and books::deleteTrailingPosting deletes the lines, mending their
 // counterparts first.  An interruption anywhere leaves a journal on which the
 // same deletion, run again, gives the same result.  Table errors are thrown.
+// A note of the deletion (kDeletionNote beside the journal: the posting and
+// the month before) is written before anything changes and removed last.
 Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& settingsFile, const LastLine& shown);
+
+inline constexpr const char* kDeletionNote = "deletion.pending";
+
+// Finishes a deletion that stopped half-way, when its note is found: while
+// the posting noted is still the journal's last it is deleted as the
+// deletion would have; when it is no longer last but still there, the month
+// goes back to what it was.  Returns what the user is told (empty when there
+// was no note).  A note that cannot be read is removed with a warning.
+QString completeInterruptedDeletion(tables::Table& journal, const std::filesystem::path& settingsFile);
 
 }  // namespace deletion

@@ -424,6 +424,54 @@ TEST_F(LastPostingDeletion, ThePostingGoesAndItsCounterpartsKeepOnlyTheirOtherLi
     EXPECT_EQ(deletion::lastLine(*t)->posting, 2);
 }
 
+// A deletion killed after its note and the month, before the lines: the next
+// opening finishes it while the posting is still last, undoes the month when
+// another posting came after, and is told of a note it cannot read.
+TEST_F(LastPostingDeletion, ADeletionKilledHalfWayIsFinishedOrUndoneAtTheOpening) {
+    struct Case {
+        const char* note;
+        bool postedAfter;
+        int64_t month;
+        bool postingStays;
+        const char* told;
+    } cases[] = {
+        {"3;5\n", false, 4, false, "befejeződött"},
+        {"3;5\n", true, 5, true, "visszavonva"},
+        {"", false, 4, true, "olvashatatlan"},
+        {"3;x", false, 4, true, "olvashatatlan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        fresh();
+        add({{2, 1, "384", "", true, 100, 0, 0, 0, {}, 4}, {2, 2, "311", "384", false, 100, 0, 0, 0, {}, 4},
+             {3, 1, "384", "", true, 200, 0, 0, 0, {}, 5}, {3, 2, "311", "384", false, 200, 0, 0, 0, {}, 5}});
+        if (c.postedAfter) add({{4, 1, "384", "", true, 50, 0, 0, 0, {}, 5}, {4, 2, "311", "384", false, 50, 0, 0, 0, {}, 5}});
+        std::ofstream(path.parent_path() / deletion::kDeletionNote, std::ios::binary) << c.note;
+        setMonth(4);  // the month stepped back, the lines still there
+        auto t = Table::open(path, OpenMode::Shared);
+        const QString told = deletion::completeInterruptedDeletion(*t, settings);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_FALSE(fs::exists(path.parent_path() / deletion::kDeletionNote));
+        EXPECT_EQ(month(), c.month);
+        EXPECT_EQ(books::findLine(*t, 3, 2).has_value(), c.postingStays);
+        EXPECT_TRUE(deletion::completeInterruptedDeletion(*t, settings).isEmpty());
+    }
+}
+
+TEST_F(LastPostingDeletion, AFullDiskAtTheNoteDeletesNothing) {
+    add({{2, 1, "384", "", true, 100, 0, 0, 0, {}, 4}, {2, 2, "311", "384", false, 100, 0, 0, 0, {}, 4},
+         {3, 1, "384", "", true, 200, 0, 0, 0, {}, 5}, {3, 2, "311", "384", false, 200, 0, 0, 0, {}, 5}});
+    const std::string before = snapshot();
+    platform::write_faults::inject(platform::write_faults::Step::Write, ENOSPC);
+    EXPECT_THROW(deleteShown(), tables::TableError);
+    platform::write_faults::clear();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(month(), 5);
+    EXPECT_FALSE(fs::exists(path.parent_path() / deletion::kDeletionNote));
+    EXPECT_EQ(deleteShown().linesDeleted, 2);
+    EXPECT_EQ(month(), 4);
+}
+
 TEST_F(LastPostingDeletion, OnlyTheTrailingRunOfThePostingGoes) {
     const auto recs = add({
         {1, 1, "311", "", true, 100, 0, 0},
