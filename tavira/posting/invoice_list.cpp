@@ -52,14 +52,38 @@ std::string joinLines(std::string_view s, std::string_view separator) {
     return out;
 }
 
+// Calls visit(node, true) when an element below root opens and
+// visit(node, false) when it closes, in document order.  Iterative, so that
+// no nesting depth can exhaust the stack; visit returning false stops.
+template <typename Visit>
+void forEachElement(const pugi::xml_node& root, Visit&& visit) {
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            if (!visit(n, true)) return;
+            if (pugi::xml_node child = n.first_child()) {
+                n = child;
+                continue;
+            }
+            if (!visit(n, false)) return;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            if (!n || n == root) return;
+            if (!visit(n, false)) return;
+        }
+        n = n.next_sibling();
+    }
+}
+
 // The first element below node (node excluded) with this local name, in document order.
 pugi::xml_node firstBelow(const pugi::xml_node& node, std::string_view name) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_element) continue;
-        if (localName(child) == name) return child;
-        if (pugi::xml_node found = firstBelow(child, name)) return found;
-    }
-    return {};
+    pugi::xml_node found;
+    forEachElement(node, [&](const pugi::xml_node& n, bool opens) {
+        if (opens && localName(n) == name) found = n;
+        return !found;
+    });
+    return found;
 }
 
 std::string inQuotes(std::string_view s) { return "„" + std::string(s) + "”"; }
@@ -73,20 +97,15 @@ public:
         plan_.tagSet = set;
     }
 
-    void walk(const pugi::xml_node& node) {
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() != pugi::node_element) continue;
-            const std::string name(localName(child));
-            if (set_ == TagSet::Hungarian) {
-                startHungarian(name, child);
-                walk(child);
-                endHungarian(name);
-            } else {
-                startEnglish(name, child);
-                walk(child);
-                endEnglish(name);
-            }
-        }
+    void walk(const pugi::xml_node& root) {
+        forEachElement(root, [this](const pugi::xml_node& node, bool opens) {
+            const std::string name(localName(node));
+            if (set_ == TagSet::Hungarian)
+                opens ? startHungarian(name, node) : endHungarian(name);
+            else
+                opens ? startEnglish(name, node) : endEnglish(name);
+            return true;
+        });
     }
 
     Plan take() { return std::move(plan_); }
@@ -96,6 +115,9 @@ private:
 
     void openInvoice(const pugi::xml_node& node, std::string_view numberTag, std::string_view dateTag) {
         ++ordinal_;
+        if (inInvoice_)
+            throw ListError("A lista " + std::to_string(ordinal_) + ". számlája egy másik számlán belül áll." +
+                            std::string(kNothingImported));
         inInvoice_ = true;
         current_ = nullptr;
         lineOpen_ = false;

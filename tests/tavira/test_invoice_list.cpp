@@ -267,6 +267,8 @@ TEST_F(InvoiceList, BadListsImportNothing) {
         {"value too wide", "<szamlak>" + good + "<szamla><szlasorszam>B-7</szlasorszam><teljdatum>2024-01-01 és 2024-01-31 között</teljdatum></szamla></szamlak>",
          "A(z) „B-7” számla <teljdatum> értéke nem írható a(z) teljesites mezőbe"},
         {"neither tag set", "<valami><szamlaszam>1</szamlaszam></valami>", "Nem megfelelő állomány"},
+        {"an invoice inside another", "<szamlak><szamla><szlasorszam>N-1</szlasorszam><szamla/></szamla></szamlak>",
+         "A lista 2. számlája egy másik számlán belül áll."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +278,17 @@ TEST_F(InvoiceList, BadListsImportNothing) {
         EXPECT_TRUE(lines().empty());
     }
     EXPECT_EQ(failure(dir / "nincs.xml"), "Nincs meg az XML állomány");
+}
+
+TEST_F(InvoiceList, DeepNestingIsReadWithoutExhaustingTheStack) {
+    std::string xml = "<szamlak><szamla><szlasorszam>D-1</szlasorszam>";
+    for (int i = 0; i < 200000; ++i) xml += "<a>";
+    xml += "<bruttoarossz>5</bruttoarossz>";
+    for (int i = 0; i < 200000; ++i) xml += "</a>";
+    xml += "</szamla></szamlak>";
+    const auto plan = invoice_list::readList(xml, [](const std::string&) { return false; });
+    ASSERT_EQ(plan.invoices.size(), 1u);
+    EXPECT_EQ(plan.invoices[0].header.find("vegosszeg")->value.asInt(), 5);
 }
 
 TEST_F(InvoiceList, TheTagSetByTheDocumentsElements) {
