@@ -232,6 +232,22 @@ private slots:
         QCOMPARE(texts().last(), QStringLiteral("Hibás  a számlák elérési útja"));
     }
 
+    void switchingTheDirectionReloadsTheDefaults() {
+        auto w = makeWindow();
+        addSettings({{"kp_köv", "311"}, {"kp_tart", "911"}, {"kp_össz", "I"}, {"be_kp_köv", "454"}});
+        trigger(*w, "Szmlktvtele1");
+        QCOMPARE(edit(*w, "Edit56")->text(), QStringLiteral("311"));
+        QVERIFY(box(*w, "CheckBox12")->isChecked());
+        box(*w, "CheckBox21")->click();  // incoming: a key without a row keeps what the edit shows
+        QVERIFY(!box(*w, "CheckBox20")->isChecked());
+        QCOMPARE(edit(*w, "Edit56")->text(), QStringLiteral("454"));
+        QCOMPARE(edit(*w, "Edit57")->text(), QStringLiteral("911"));
+        box(*w, "CheckBox20")->click();
+        QVERIFY(!box(*w, "CheckBox21")->isChecked());
+        QCOMPARE(edit(*w, "Edit56")->text(), QStringLiteral("311"));
+        QCOMPARE(texts(), QStringList());
+    }
+
     void theDownloadTool() {
         auto w = makeWindow();
         QStringList started;
