@@ -7,6 +7,7 @@
 
 #include "db_grid.h"
 #include "platform/dialogs.h"
+#include "tables/filter.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
 
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 
 fs::path navFile(const QString& folder, std::string_view name) {
     return fs::path(folder.toStdString()) / std::string(layout::kNavFolder) / std::string(name);
-}
-
-std::string quotedLiteral(const QString& text) {
-    std::string s = "'";
-    for (char c : text.toStdString()) {
-        if (c == '\'') s += '\'';
-        s += c;
-    }
-    return s + "'";
 }
 
 }  // namespace
@@ -78,7 +70,12 @@ void TForm1::FormActivate() {
     }
     if (items_mode != QStringLiteral("tetelek")) return;
     try {
-        Table1.setFilter("szamlaszam = " + quotedLiteral(currentInvoice()));
+        // Exactly this number: a filter text would read a final "*" as "begins with".
+        const std::string number = currentInvoice().toStdString();
+        const int field = Table1.table().requireField("szamlaszam");
+        Table1.cursor().setFilter(tables::Filter::predicate(
+            [number, field](const tables::Table& t, uint32_t r) { return t.getText(r, field) == number; }));
+        Table1.refresh();
         Table1.first();
         DBGrid1->show();
         DBGrid1->bind(&Table1, {{QStringLiteral("Számlaszám"), QStringLiteral("szamlaszam"), 100},

@@ -205,6 +205,12 @@ private slots:
         QCOMPARE(texts(), (QStringList{"Sszeretné a partnert megváltoztatni ?", "Partner módosítva"}));
         QCOMPARE(rows(*w).at(1), QStringLiteral("2024.03.02.|L-2|500|311|911|Hetes Partner|-"));
         items->Button1Click();
+        // A number ending in "*" shows its own lines, not those of every number it begins.
+        QVERIFY(type(*w, 1, "szamlaszam", "L-*"));
+        g->setCurrentIndex(g->tableModel()->index(1, column(*w, "szamlaszam")));
+        w->DBGrid9DblClick();
+        QCOMPARE(items->DBGrid1->tableModel()->rowCount(), 0);
+        items->Button1Click();
     }
 
     void theChecksOfTheImportAction() {
