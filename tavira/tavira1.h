@@ -496,7 +496,7 @@ private:
     void writeItems();
     bool choosePartner(int item);
     bool chooseOpenItems(int item);
-    bool settleSelected(int item, int64_t amount);
+    bool settleSelected(int item, int64_t amount, bool* oppositeSigns = nullptr);
     void transferStep();
     void chooseSign(const char* name);
     void returnToLine();

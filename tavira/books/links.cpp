@@ -56,6 +56,8 @@ bool settlementFits(int64_t gross, int64_t settled, int64_t amount) {
     return gross >= 0 ? after >= 0 && after <= gross : after <= 0 && after >= gross;
 }
 
+bool canSettleTogether(int64_t grossA, int64_t grossB) { return !((grossA < 0 && grossB > 0) || (grossA > 0 && grossB < 0)); }
+
 void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount) {
     tables::Record rec = journal.record(recno);
     const int64_t settled = rec.get("rendezve").asInt() + amount;

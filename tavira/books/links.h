@@ -40,6 +40,17 @@ int64_t remainderOf(const tables::Table& journal, uint32_t recno);
 // its gross (a credit note's amounts are negative).  amount 0 settles nothing.
 bool settlementFits(int64_t gross, int64_t settled, int64_t amount);
 
+// Whether two lines can be settled against each other.  Both links of a
+// pair carry one amount, which must move each line's settled sum toward its
+// own gross amount; that is possible only when the two grosses lie on the
+// same side of nothing.  A credit note (negative) and an invoice (positive)
+// are refused as a pair: settled with one amount, one of them would look
+// less paid than it is.
+bool canSettleTogether(int64_t grossA, int64_t grossB);
+inline constexpr const char* kOppositeSignsRefused =
+    "Negatív (jóváíró) tétel pozitív tétellel nem vezethető össze: az összevezetés az egyik tétel "
+    "rendezett összegét csökkentené. A tételek összevezetés nélkül maradnak.";
+
 // Adds a link to a line's memo and settled sum; fully settled when its
 // osszeg + afa equals the new sum.
 void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);

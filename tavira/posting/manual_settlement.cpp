@@ -54,6 +54,8 @@ Result settlePair(tables::Table& journal, uint32_t first, uint32_t second, int64
         return {Outcome::SameLine, QStringLiteral("Egy tétel önmagával nem vezethető össze.")};
     if (journal.get(first, "partnerkod").asInt() != journal.get(second, "partnerkod").asInt())
         return {Outcome::OtherPartner, QStringLiteral("A két tétel nem ugyanannak a partnernek a tétele.")};
+    if (!books::canSettleTogether(books::grossOf(journal, first), books::grossOf(journal, second)))
+        return {Outcome::OppositeSigns, QString::fromUtf8(books::kOppositeSignsRefused)};
     // The amount may take neither line beyond its own gross amount.  (Only
     // the first line's remainder used to be checked, so the second line could
     // end settled above its gross amount.)

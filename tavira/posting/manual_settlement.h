@@ -34,6 +34,7 @@ enum class Outcome {
     LineGone,         // a line was deleted meanwhile
     OtherPartner,     // the two lines belong to different partners
     AmountTooLarge,   // above the remainder of either line
+    OppositeSigns,    // a credit note and an invoice: no one amount settles both
 };
 
 struct Result {

@@ -431,7 +431,13 @@ bool TForm2::chooseOpenItems(int i) {
         const int64_t a = posting::parseAmount(amount->text()).value_or(0);
         if (a == 0 || !Table1.hasRecord()) break;
         const int64_t before = posting::amountOf(remaining->text());
-        if (!settleSelected(i, a)) {
+        bool oppositeSigns = false;
+        if (!settleSelected(i, a, &oppositeSigns)) {
+            // A credit note and an invoice: the item goes on without settling.
+            if (oppositeSigns) {
+                mode = modes::kPostingItems;
+                break;
+            }
             mode = modes::kChooseOpenItem;  // refused: the choice goes on
             continue;
         }
@@ -446,13 +452,18 @@ bool TForm2::chooseOpenItems(int i) {
 // The open item selected in the grid settles amount with the item being
 // written; an amount that would take either line beyond its own gross (or a
 // line below nothing) is refused with "Hibás összeg".
-bool TForm2::settleSelected(int item, int64_t amount) {
+bool TForm2::settleSelected(int item, int64_t amount, bool* oppositeSigns) {
     if (!posting_session_ || !Table1.hasRecord()) return false;
     const uint32_t openItem = Table1.recno();
     const int64_t openGross = Table1.get("osszeg").asInt() + Table1.get("afa").asInt();
     const int64_t openSettled = Table1.get("rendezve").asInt() + posting_session_->pendingOn(openItem);
     const posting::Row& row = posting_lines[static_cast<size_t>(item)];
     const int64_t itemGross = posting::amountOf(row[posting::net]) + posting::amountOf(row[posting::vat]);
+    if (!books::canSettleTogether(openGross, itemGross)) {
+        platform::dialogs::message(this, QString::fromUtf8(books::kOppositeSignsRefused));
+        if (oppositeSigns) *oppositeSigns = true;
+        return false;
+    }
     if (!books::settlementFits(openGross, openSettled, amount) ||
         !books::settlementFits(itemGross, settled_amount, amount)) {
         platform::dialogs::message(this, QStringLiteral("Hibás összeg"));
@@ -512,7 +523,13 @@ void TForm2::Button17Click() {
     auto* field = widget<QLineEdit>("Edit10");
     const int64_t a = posting::parseAmount(field->text()).value_or(0);
     const int item = std::max(1, std::min(current_line, static_cast<int>(posting_lines.size()) - 1));
-    if (a != 0 && !settleSelected(item, a)) return;
+    bool oppositeSigns = false;
+    if (a != 0 && !settleSelected(item, a, &oppositeSigns)) {
+        if (!oppositeSigns) return;
+        field->clear();  // the item goes on without settling
+        mode = modes::kPostingItems;
+        return;
+    }
     Table1.refresh();
     auto* remaining = widget<QLineEdit>("Edit9");
     remaining->setText(QString::number(posting::amountOf(remaining->text()) - a));

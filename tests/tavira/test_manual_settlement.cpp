@@ -184,6 +184,35 @@ TEST_F(ManualSettlement, APairThatFailsACheckWritesNothing) {
     }
 }
 
+// A credit note (negative) and an invoice (positive) are refused as a pair,
+// whichever is picked first and whatever the sign of the amount: one amount
+// cannot move both settled sums toward their own gross.  Two lines on the
+// same side of nothing settle as any pair does.
+TEST_F(ManualSettlement, ACreditNoteAndAnInvoiceAreNotSettledAsAPair) {
+    const std::vector<uint32_t> credit = add({
+        {5, 1, "311", "", true, -1250, 0, 0},
+        {5, 2, "9111", "311", false, -1000, -250, 2},  // the credit note's item, gross -1 250
+        {6, 1, "384", "", true, -1250, 0, 0},
+        {6, 2, "311", "384", false, -1250, 0, 2},      // the refund, a negative receipt
+    });
+    const uint32_t note = credit[1], refund = credit[3];
+    const std::string before = snapshot();
+    for (const auto& [first, second, amount] :
+         {std::tuple{note, invoice(), int64_t{-1250}}, std::tuple{invoice(), note, int64_t{-1250}},
+          std::tuple{note, invoice(), int64_t{1250}}, std::tuple{invoice(), note, int64_t{1250}}}) {
+        auto t = Table::open(path, OpenMode::Shared);
+        const settlement::Result r = settlement::settlePair(*t, first, second, amount);
+        EXPECT_EQ(r.outcome, settlement::Outcome::OppositeSigns) << amount;
+        EXPECT_EQ(r.message, QString::fromUtf8(books::kOppositeSignsRefused));
+        t.reset();
+        EXPECT_EQ(snapshot(), before);
+    }
+    auto t = Table::open(path, OpenMode::Shared);
+    EXPECT_EQ(settlement::settlePair(*t, note, refund, -1250).outcome, settlement::Outcome::Recorded);
+    EXPECT_EQ(stateOf(*t, note), (State{-1250, true, {{6, 2, -1250}}}));
+    EXPECT_EQ(stateOf(*t, refund), (State{-1250, true, {{5, 2, -1250}}}));
+}
+
 TEST_F(ManualSettlement, TheExactRemaindersOfBothLinesAreAccepted) {
     auto t = Table::open(path, OpenMode::Shared);
     tables::Record r = t->record(payment());

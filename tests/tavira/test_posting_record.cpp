@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "books/links.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
@@ -360,6 +361,39 @@ private slots:
         QCOMPARE(t->get(1, "rendezve").asInt(), 0);
         QVERIFY(t->get(1, "rend_tetel").isNull());
         QCOMPARE(t->get(4, "rendezve").asInt(), 0);
+    }
+
+    // A credit note of the supplier settled against its invoice: the pair is
+    // refused in one message and the credit note is written without settling;
+    // the invoice stays as it was.
+    void aCreditNoteIsNotSettledAgainstItsInvoice() {
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        auto w = openScreen();
+        enter(*w, "454", false, "-1270", {{"5211", "-1270", k27}});
+        edit(*w, "Edit77")->setText("B-1");
+        QTimer::singleShot(0, w.get(), [&] {
+            QCOMPARE(w->Table3.get("partnerkod").asInt(), 2);  // the partner of the document corrected
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] {
+                QVERIFY(w->Table1.moveTo(1));  // the invoice's cost line is offered
+                w->DBGrid1DblClick();
+                QCOMPARE(edit(*w, "Edit10")->text(), QString("-1270"));
+                button(*w, "Button6")->click();
+            });
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(texts(), QStringList{QString::fromUtf8(books::kOppositeSignsRefused)});
+        expectJournal(invoiceAnd({{2, 1, "454", "", false, -1270, -270},
+                                  {2, 2, "5211", "454", true, -1000, -270},
+                                  {2, 3, "466", "454", true, -270, 0}}));
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        for (uint32_t r : {1u, 4u}) {
+            QCOMPARE(t->get(r, "rendezve").asInt(), 0);
+            QVERIFY(t->get(r, "rend_tetel").isNull());
+        }
+        QCOMPARE(t->get(4, "partnerkod").asInt(), 2);
+        QCOMPARE(w->mode, modes::kPosting);
     }
 
     // A record that does not finish writes nothing: the journal stays byte

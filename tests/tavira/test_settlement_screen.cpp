@@ -242,6 +242,26 @@ private slots:
         QCOMPARE(listed(*w).size(), 9);
     }
 
+    // A credit note and the invoice its list offers are refused as a pair,
+    // in one message that says why; nothing is written.
+    void aCreditNoteAndAnInvoiceAreNotSettled() {
+        std::vector<Line> lines = invoiceAndPayments();
+        lines.push_back({5, 1, "311", "", true, -1250, "Jóváíró fej"});
+        lines.push_back({5, 2, "9111", "311", false, -1000, "Jóváírás", 2, -250});
+        lines.push_back({5, 3, "467", "311", false, -250, "ÁFA"});
+        auto w = openScreen(lines);
+        choosePartner(*w, "Béta");
+        pick(*w, "Jóváírás");
+        QVERIFY(listed(*w).contains("Számla 1"));
+        pick(*w, "Számla 1");
+        QCOMPARE(edit(*w, "Edit34")->text(), "-1250");
+        QCOMPARE(texts(), QStringList());
+        const std::string before = journalBytes();
+        widget<QPushButton>(*w, "Button10")->click();
+        QCOMPARE(texts(), QStringList{QString::fromUtf8(books::kOppositeSignsRefused)});
+        QCOMPARE(journalBytes(), before);
+    }
+
     void aLineIsNeverSettledWithItself() {
         // A credit note finds itself among the lines it may settle with.
         auto w = openScreen(everySide());
