@@ -6,7 +6,10 @@
 // some four hundred accounts, then times what Button19 does before it draws:
 // the journal opened again with its three tags, the figures of a whole year
 // and of one quarter (one pass over the journal, then the chart in account
-// order) and the printed lines with their group totals.  Every time is
+// order) and the printed lines with their group totals; and the account
+// balances of the report lines' "Számítás" (one pass over the whole
+// journal, each line counted in every account its number begins with).
+// Every time is
 // printed with its ratio to a plain read of the journal file in the same
 // run.  With --folder DIR the company is written there and kept (DIR must
 // hold no journal); else a temporary folder is used and removed.
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "reports/report_lines_logic.h"
 #include "reports/trial_balance_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -173,6 +177,11 @@ int main(int argc, char** argv) {
         best(3, [&] { tb::build(*journal, *chart, {1, 12, "0", "9"}, [&](uint64_t, uint64_t) { ++progressCalls; }); });
     tb::Layout layout;
     const double layOutTime = best(3, [&] { layout = tb::layOut(year.rows); });
+    reports::report_lines::Balances balances;
+    const double balancesTime = best(3, [&] { balances = reports::report_lines::accountBalances(*journal, *chart); });
+    int64_t threeDigits = 0;  // every line counts in one three-digit account: 0 for balanced books
+    for (const auto& [account, balance] : balances)
+        if (account.size() == 3) threeDigits += balance;
 
     int64_t debit = 0, credit = 0;
     for (const auto& r : year.rows) {
@@ -181,6 +190,8 @@ int main(int argc, char** argv) {
     }
     std::printf("year: %zu accounts, debit %lld, credit %lld; quarter 3-5: %zu accounts\n", year.rows.size(),
                 static_cast<long long>(debit), static_cast<long long>(credit), quarter.rows.size());
+    std::printf("report-line balances: %zu accounts, the three-digit ones together %lld\n", balances.size(),
+                static_cast<long long>(threeDigits));
     struct Row {
         const char* step;
         double seconds;
@@ -192,6 +203,7 @@ int main(int argc, char** argv) {
         {"figures, April to June, 3-5", quarterTime},
         {"figures, year, with the progress calls", withProgress},
         {"printed lines and group totals", layOutTime},
+        {"report-line balances, whole journal", balancesTime},
     };
     std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
     std::printf("%s\n", std::string(67, '-').c_str());
