@@ -1,0 +1,86 @@
+// The turn of the year in one company folder: the closing posting of the old
+// year, the opening posting of the new year and the opening-balance transfer
+// into another folder's journal.  The year-change program and the
+// bookkeeping program both call these; no widget is involved.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "tables/dbf.h"
+
+namespace books {
+
+// Called once per account of the chart: (accounts done, accounts in all).
+using AccountProgress = std::function<void(int done, int total)>;
+
+// The message of a closing that finds the year closed already.
+inline constexpr const char* kAlreadyClosed = "Az év már korábban lezárva";
+
+struct ClosingInput {
+    QString resultAccount = QStringLiteral("493");   // contra of accounts of classes 5 to 9
+    QString closingAccount = QStringLiteral("492");  // contra of the balance-sheet accounts
+    QDate date;                                      // date of every closing line
+    QString oldYear;                                 // two digits: the backup's prefix
+};
+
+enum class ClosingResult { Closed, AlreadyClosed };
+
+// Closes the year of the company in folder: backs up the journal as
+// oldYear + "sz_tavir.dbf" (with its memo file), refuses a journal whose last
+// line is a closing line, and otherwise appends, in one batch, a closing pair
+// for every account of the chart in its physical order.  TableError when the
+// chart or the journal cannot be read or written; the journal then stays as
+// it was.
+ClosingResult closeYear(const std::filesystem::path& folder, const ClosingInput& input,
+                        const AccountProgress& progress = {});
+
+// Where the opening entries go and how they are numbered and dated.
+struct OpeningPosting {
+    QString openingAccount = QStringLiteral("491");
+    int64_t posting = 1;  // iktatoszam
+    int64_t month = 1;    // honap
+    QDate date;           // the four dates of every line
+};
+
+// The opening entries of the chart's balance-sheet accounts (first character
+// before "5"), computed from journal, as records of target: each open partner
+// item on its own at its full amount, the rest of each account as one
+// balance pair, one line number skipped after every balance pair.
+std::vector<tables::Record> openingEntries(const tables::Table& journal, const tables::Table& chart,
+                                           const tables::Table& target, const OpeningPosting& posting,
+                                           const AccountProgress& progress = {});
+
+struct OpeningInput {
+    OpeningPosting posting;  // the date is that of the closing: the lines take the next day
+    bool writeEntries = false;
+};
+
+// Opens the new year of the company in folder: the journal's work copy
+// "_sz_tavir.dbf", the four invoice tables of the nav folder and the journal
+// emptied, then, when asked, the opening posting appended in one batch.  The
+// tables that could not be emptied are reported as
+// class name + " error raised, with message : " + message; the opening goes
+// on after them.
+QStringList openYear(const std::filesystem::path& folder, const OpeningInput& input,
+                     const AccountProgress& progress = {});
+
+// The opening-balance transfer: the opening entries of the company in
+// folder appended in one batch to targetFolder's journal after its last
+// line, under its next posting number and in its month.
+struct TransferResult {
+    bool targetFound = false;  // false: no journal in the target folder, nothing written
+    int64_t posting = 0;
+    int64_t month = 0;
+    size_t lines = 0;
+};
+TransferResult transferOpening(const std::filesystem::path& folder, const std::filesystem::path& targetFolder,
+                               const QString& openingAccount, const QDate& date,
+                               const AccountProgress& progress = {});
+
+}  // namespace books

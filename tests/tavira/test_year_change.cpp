@@ -1,0 +1,292 @@
+// The closing and opening postings of the turn of the year and the
+// opening-balance transfer, on small company folders.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "books/year_change.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "journal_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using journal_lines::TempJournal;
+
+// A journal line as the year change reads and writes it.
+struct Line {
+    std::string account;
+    std::optional<bool> debit;  // nullopt: side left empty
+    long long amount;
+    long long partner = 0;
+    long long settled = 0;
+    std::string kind = "";
+    long long posting = 1;
+    long long number = 1;
+    std::string contra = "";
+    long long month = 1;
+    std::string document = "";
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& l, std::ostream* os) {
+    *os << "{" << l.posting << "/" << l.number << " " << l.account << " contra '" << l.contra << "' "
+        << (l.debit ? (*l.debit ? "T" : "K") : "-") << " " << l.amount << " p" << l.partner << " kind '" << l.kind
+        << "' m" << l.month << " '" << l.document << "'}";
+}
+
+class Company {
+public:
+    explicit Company(const std::vector<std::string>& chart, const std::vector<Line>& lines = {}) {
+        tables::setSyncWrites(false);
+        folder = fs::path(dir.path().toStdString());
+        tables::Table::create(folder / "sz_nev.dbf", layout::chartFields());
+        tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
+        fs::create_directory(folder / "nav");
+        tables::Table::create(folder / "nav/bszamla.dbf", layout::invoiceHeaderFields());
+        tables::Table::create(folder / "nav/kszamla.dbf", layout::invoiceHeaderFields());
+        tables::Table::create(folder / "nav/btetel.dbf", layout::invoiceLineFields());
+        tables::Table::create(folder / "nav/ktetel.dbf", layout::invoiceLineFields());
+        auto c = tables::Table::open(folder / "sz_nev.dbf", tables::OpenMode::Exclusive);
+        for (const auto& a : chart) {
+            tables::Record r = c->blankRecord();
+            r.set("szamlaszam", a);
+            c->append(r);
+        }
+        append(folder / "sz_tavir.dbf", lines);
+    }
+
+    static void append(const fs::path& journal, const std::vector<Line>& lines) {
+        auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
+        for (const Line& l : lines) {
+            tables::Record r = t->blankRecord();
+            r.set("iktatoszam", l.posting);
+            r.set("al_iktato", l.number);
+            r.set("szamlaszam", l.account);
+            r.set("ellszamla", l.contra);
+            if (l.debit) r.set("tartozik", *l.debit);
+            r.set("osszeg", l.amount);
+            if (l.partner) r.set("partnerkod", l.partner);
+            if (l.settled) r.set("rendezve", l.settled);
+            r.set("tipus", l.kind);
+            r.set("honap", l.month);
+            r.set("biz_szam", l.document);
+            t->append(r);
+        }
+    }
+
+    static std::vector<Line> read(const fs::path& journal, uint32_t from = 0) {
+        auto t = tables::Table::open(journal, tables::OpenMode::ReadOnly);
+        std::vector<Line> out;
+        for (uint32_t r = from; r < t->recordCount(); ++r) {
+            Line l;
+            l.account = t->getText(r, t->fieldIndex("szamlaszam"));
+            tables::Value side = t->get(r, "tartozik");
+            if (!side.isNull()) l.debit = side.asBool();
+            l.amount = t->getInt(r, t->fieldIndex("osszeg"));
+            l.partner = t->getInt(r, t->fieldIndex("partnerkod"));
+            l.settled = t->getInt(r, t->fieldIndex("rendezve"));
+            l.kind = t->getText(r, t->fieldIndex("tipus"));
+            l.posting = t->getInt(r, t->fieldIndex("iktatoszam"));
+            l.number = t->getInt(r, t->fieldIndex("al_iktato"));
+            l.contra = t->getText(r, t->fieldIndex("ellszamla"));
+            l.month = t->getInt(r, t->fieldIndex("honap"));
+            l.document = t->getText(r, t->fieldIndex("biz_szam"));
+            out.push_back(l);
+        }
+        return out;
+    }
+
+    static uint32_t count(const fs::path& table) {
+        return tables::Table::open(table, tables::OpenMode::ReadOnly)->recordCount();
+    }
+
+    static std::optional<tables::Date> date(const fs::path& journal, uint32_t recno, const char* field) {
+        return tables::Table::open(journal, tables::OpenMode::ReadOnly)->get(recno, field).asDate();
+    }
+
+    fs::path journal() const { return folder / "sz_tavir.dbf"; }
+
+    QTemporaryDir dir;
+    fs::path folder;
+};
+
+const QDate kD(2025, 12, 31);
+
+books::ClosingInput closing() { return {QStringLiteral("493"), QStringLiteral("492"), kD, QStringLiteral("25")}; }
+
+constexpr bool T = true;
+constexpr bool K = false;
+
+TEST(YearClosing, ClosesEveryAccountOfTheChartAgainstTheClosingOrResultAccount) {
+    Company c({"384", "911", "38", "119"},
+              {{"384", T, 1'000'000, 0, 0, "", 7, 1}, {"384", K, 400'000, 0, 0, "", 7, 2},
+               {"911", K, 300'000, 0, 0, "", 8, 1}, {"119", T, 5, 0, 0, "9", 9, 1}});
+    const std::string before = TempJournal::bytes(c.journal());
+
+    EXPECT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+
+    auto closed = [](std::string account, std::optional<bool> side, long long amount, long long number,
+                     std::string contra) {
+        return Line{account, side, amount, 0, 0, "4", 10, number, contra, 12, "zárás"};
+    };
+    const std::vector<Line> expected = {
+        closed("492", T, 600'000, 1, ""),  closed("384", K, 600'000, 2, "492"),
+        closed("493", K, 300'000, 3, ""),  closed("911", T, 300'000, 4, "493"),
+        // the parent account and an account without lines get two zero lines
+        closed("492", {}, 0, 5, ""),       closed("38", {}, 0, 6, "492"),
+        closed("492", T, 5, 7, ""),        closed("119", K, 5, 8, "492"),
+    };
+    EXPECT_EQ(Company::read(c.journal(), 4), expected);
+    for (const char* field : {"sz_datum", "biz_datum", "telj_datum", "fiz_hatar"})
+        EXPECT_EQ(Company::date(c.journal(), 11, field), (tables::Date{2025, 12, 31})) << field;
+
+    // The old journal as it was, under the old year's name.
+    EXPECT_EQ(TempJournal::bytes(c.folder / "25sz_tavir.dbf").size(), before.size());
+    EXPECT_EQ(Company::count(c.folder / "25sz_tavir.dbf"), 4u);
+}
+
+TEST(YearClosing, ASecondClosingIsRefusedAndLeavesTheJournalAsItWas) {
+    Company c({"384"}, {{"384", T, 1'000, 0, 0, "", 3, 1}});
+    ASSERT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+    const std::string closedBytes = TempJournal::bytes(c.journal());
+
+    EXPECT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::AlreadyClosed);
+    EXPECT_EQ(TempJournal::bytes(c.journal()), closedBytes);
+    // the backup is replaced by the closed journal all the same
+    EXPECT_EQ(Company::count(c.folder / "25sz_tavir.dbf"), 3u);
+}
+
+TEST(YearClosing, AnEmptyJournalGetsPostingNumberOne) {
+    Company c({"100"});
+    ASSERT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+    const auto lines = Company::read(c.journal());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].posting, 1);
+}
+
+TEST(YearClosing, AJournalThatCannotBeWrittenIsLeftWhole) {
+    Company c({"100"}, {{"100", T, 1, 0, 0, "", 1, 1}});
+    auto held = tables::Table::open(c.journal(), tables::OpenMode::Exclusive);
+    EXPECT_THROW(books::closeYear(c.folder, closing()), tables::TableError);
+    held.reset();
+    EXPECT_EQ(Company::count(c.journal()), 1u);
+}
+
+books::OpeningInput opening(bool entries) {
+    books::OpeningInput in;
+    in.posting.date = kD;
+    in.writeEntries = entries;
+    return in;
+}
+
+Line opened(std::string account, bool debit, long long amount, long long number, std::string contra = "",
+            long long partner = 0, std::string document = "nyitás") {
+    return Line{account, debit, amount, partner, 0, "0", 1, number, contra, 1, document};
+}
+
+struct OpeningCase {
+    const char* name;
+    std::vector<std::string> chart;
+    std::vector<Line> lines;
+    std::vector<Line> expected;
+};
+
+class YearOpening : public ::testing::TestWithParam<OpeningCase> {};
+
+TEST_P(YearOpening, CarriesOpenItemsOneByOneAndTheRestAsOneBalance) {
+    const OpeningCase& oc = GetParam();
+    Company c(oc.chart, oc.lines);
+
+    EXPECT_TRUE(books::openYear(c.folder, opening(true)).isEmpty());
+
+    EXPECT_EQ(Company::read(c.journal()), oc.expected);
+    if (!oc.expected.empty()) {
+        EXPECT_EQ(Company::date(c.journal(), 0, "sz_datum"), (tables::Date{2026, 1, 1}));
+    }
+    EXPECT_TRUE(fs::exists(c.folder / "_sz_tavir.dbf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YearOpening,
+    ::testing::Values(
+        OpeningCase{"OpenItemAndASettledPair",
+                    {"454", "311"},
+                    {{"454", K, 50'000, 17, 0, "", 1, 1, "", 1, "B-1"},
+                     {"454", K, 20'000, 18, 20'000},
+                     {"454", T, 20'000, 18, 20'000}},
+                    {opened("491", T, 50'000, 2, "", 0, "B-1"), opened("454", K, 50'000, 3, "491", 17, "B-1")}},
+        OpeningCase{"PartlySettledItemAtItsFullAmount",
+                    {"311"},
+                    {{"311", T, 80'000, 5, 30'000, "", 1, 1, "", 1, "V-7"}, {"311", K, 30'000, 5, 30'000}},
+                    {opened("491", K, 80'000, 2, "", 0, "V-7"), opened("311", T, 80'000, 3, "491", 5, "V-7"),
+                     opened("491", T, 30'000, 4), opened("311", K, 30'000, 5, "491")}},
+        OpeningCase{"DebitBalanceThenTheNextPairAfterASkippedNumber",
+                    {"384", "1", "454"},
+                    {{"384", T, 300'000}, {"384", K, 50'000}, {"454", K, 10'000, 3}},
+                    {opened("491", K, 250'000, 2), opened("384", T, 250'000, 3, "491"),
+                     opened("491", T, 10'000, 5, "", 0, ""), opened("454", K, 10'000, 6, "491", 3, "")}},
+        OpeningCase{"ResultAccountsAndClosingLinesLeftOut",
+                    {"911", "531", "384"},
+                    {{"911", K, 1'000}, {"531", T, 900}, {"384", T, 700}, {"384", K, 700, 0, 0, "4"}},
+                    {opened("491", K, 700, 2), opened("384", T, 700, 3, "491")}},
+        OpeningCase{"NothingToCarry", {"384"}, {{"384", T, 10}, {"384", K, 10}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(YearOpeningTables, WithoutEntriesTheJournalAndInvoiceTablesAreEmptied) {
+    Company c({"384"}, {{"384", T, 700}});
+    auto put = [&](const char* table) {
+        auto t = tables::Table::open(c.folder / "nav" / table, tables::OpenMode::Exclusive);
+        t->append(t->blankRecord());
+    };
+    for (const char* table : {"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"}) put(table);
+    fs::remove(c.folder / "nav/ktetel.dbf");
+
+    const QStringList errors = books::openYear(c.folder, opening(false));
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral(" error raised, with message : "))) << errors[0].toStdString();
+    EXPECT_EQ(Company::count(c.journal()), 0u);
+    for (const char* table : {"bszamla.dbf", "btetel.dbf", "kszamla.dbf"})
+        EXPECT_EQ(Company::count(c.folder / "nav" / table), 0u) << table;
+    // the work copy keeps the journal as it was
+    EXPECT_EQ(Company::count(c.folder / "_sz_tavir.dbf"), 1u);
+}
+
+TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
+    Company source({"454", "384"}, {{"454", K, 120'000}, {"384", T, 5}});
+    QTemporaryDir target;
+    const fs::path folder = target.path().toStdString();
+    const QDate picked(2026, 2, 10);
+
+    EXPECT_FALSE(books::transferOpening(source.folder, folder, "491", picked).targetFound);
+
+    tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
+    books::TransferResult first = books::transferOpening(source.folder, folder, "491", picked);
+    EXPECT_TRUE(first.targetFound);
+    EXPECT_EQ(first.posting, 1);
+    EXPECT_EQ(first.month, 0);
+    auto lines = Company::read(folder / "sz_tavir.dbf");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (Line{"491", T, 120'000, 0, 0, "0", 1, 2, "", 0, "nyitás"}));
+    EXPECT_EQ(lines[1], (Line{"454", K, 120'000, 0, 0, "0", 1, 3, "491", 0, "nyitás"}));
+    EXPECT_EQ(Company::date(folder / "sz_tavir.dbf", 1, "fiz_hatar"), (tables::Date{2026, 2, 10}));
+
+    Company::append(folder / "sz_tavir.dbf", {{"311", T, 1, 0, 0, "", 57, 1, "", 3}});
+    books::TransferResult second = books::transferOpening(source.folder, folder, "491", picked);
+    EXPECT_EQ(second.posting, 58);
+    EXPECT_EQ(second.month, 3);
+    lines = Company::read(folder / "sz_tavir.dbf", 5);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].posting, 58);
+    EXPECT_EQ(lines[3].month, 3);
+}
+
+}  // namespace
