@@ -141,6 +141,8 @@ public:
     void Cgvlts1Click();
     void dateFormatOffer();
     void file_nyitasok();  // opens the company's tables (company/table_opening.cpp)
+    // A company held by another program: said, its tables closed, and the company choice shown.
+    void backToCompanyChoice(const QString& why);
     void Deletetmp();
 
     QString ini_beolvas(const QString& section, const QString& key) const;

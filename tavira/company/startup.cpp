@@ -122,6 +122,7 @@ void TForm2::ListBox1DblClick() {
     Table4.close();
     ListBox1->hide();
     file_nyitasok();
+    if (!ListBox1->isHidden()) return;  // the company is open in another program: the choice again
     menuBar()->show();
     panelki();
 }

@@ -113,6 +113,10 @@ void TForm2::file_nyitasok() {
         migrateOldVatLines();
         keepIniUpToDate();
     } catch (const std::exception& e) {
+        if (std::string_view(e.what()).find(tables::kTableBusy) != std::string_view::npos) {
+            backToCompanyChoice(QString::fromStdString(tables::userText(e.what())));
+            return;
+        }
         // What the opening does not handle itself ends it here; but a company
         // with users is never left usable without a log-in.
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
@@ -125,6 +129,24 @@ void TForm2::file_nyitasok() {
             waitForLogIn(users);
         }
     }
+}
+
+void TForm2::backToCompanyChoice(const QString& why) {
+    for (auto* t : {&Table1, &Table2, &Table3, &Table4}) {
+        t->close();
+        t->clearFile();
+    }
+    platform::dialogs::error(this, QStringLiteral("A cég egy másik programban meg van nyitva, ezért most nem "
+                                                  "használható. Válasszon céget, vagy zárja be a másik programot, "
+                                                  "és próbálja újra.\n\n") +
+                                       why);
+    cegbeolvas();
+    ListBox1->clear();
+    for (const Company& c : company_list) ListBox1->addItem(c.name);
+    menuBar()->hide();
+    panelki();
+    ListBox1->show();
+    ListBox1->setFocus();
 }
 
 void TForm2::openJournalFirstPass() {

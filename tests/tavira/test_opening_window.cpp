@@ -583,6 +583,34 @@ private slots:
         }
     }
 
+    // A company whose journal another program holds: said in Hungarian, no
+    // table left half open, and the company choice shown; chosen again once
+    // the other program lets go, it opens.
+    void companyHeldByAnotherProgram() {
+        makeCompany(program_->path());
+        std::unique_ptr<TForm2> w;
+        {
+            TableHolder holder(programFile(layout::kJournal), OpenMode::Exclusive);
+            QVERIFY(holder.held());
+            w = openProgramFolder();
+            QCOMPARE(texts().size(), 1);
+            QVERIFY2(texts()[0].startsWith("A cég egy másik programban meg van nyitva"), qPrintable(texts()[0]));
+            QVERIFY(!texts()[0].contains("Table is busy"));
+            QVERIFY(!w->closing());
+            QVERIFY(!w->ListBox1->isHidden());
+            QCOMPARE(w->ListBox1->count(), 1);
+            QVERIFY(w->menuBar()->isHidden());
+            for (auto* t : {&w->Table1, &w->Table2, &w->Table3, &w->Table4}) QVERIFY(!t->isOpen());
+        }
+        asked_.clear();
+        w->ListBox1->setCurrentRow(0);
+        w->ListBox1DblClick();
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->ListBox1->isHidden());
+        QVERIFY(w->Table1.pointsAt(programFile(layout::kJournal)));
+        QVERIFY(w->Table1.isOpen());
+    }
+
     // A damaged partner table ends the program with a message.
     void damagedPartnerTable() {
         makeCompany(program_->path());
