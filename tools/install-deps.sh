@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest
   libcurl4-openssl-dev libpugixml-dev libzip-dev libsodium-dev
   python3 python3-dbfread python3-dbf python3-pyftpdlib
-  poppler-utils fonts-liberation2 libxml2-utils
+  poppler-utils fonts-liberation2 libxml2-utils desktop-file-utils
 )
 
 missing=()

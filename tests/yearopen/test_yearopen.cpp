@@ -1,0 +1,248 @@
+// The year change as a user runs it: a program folder with two companies
+// (one two levels deep) copied into the new year's folder, closed in the old
+// tree, opened in the new one, with the settings, the clean-up and the
+// desktop shortcut; and the runs that must change nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "platform/dialogs.h"
+#include "tables/cursor.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "yearopen1.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+
+void makeCompany(const fs::path& folder, bool withSettings) {
+    fs::create_directories(folder / "nav");
+    fs::create_directories(folder / "mentes");
+    tables::Table::create(folder / "sz_nev.dbf", layout::chartFields());
+    tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
+    for (const char* t : {"bszamla.dbf", "kszamla.dbf"})
+        tables::Table::create(folder / "nav" / t, layout::invoiceHeaderFields());
+    for (const char* t : {"btetel.dbf", "ktetel.dbf"}) tables::Table::create(folder / "nav" / t, layout::invoiceLineFields());
+    {
+        auto chart = tables::Table::open(folder / "sz_nev.dbf", tables::OpenMode::Exclusive);
+        for (const char* a : {"384", "911"}) {
+            tables::Record r = chart->blankRecord();
+            r.set("szamlaszam", a);
+            chart->append(r);
+        }
+        auto journal = tables::Table::open(folder / "sz_tavir.dbf", tables::OpenMode::Exclusive);
+        auto line = [&](const char* account, bool debit, long long amount) {
+            tables::Record r = journal->blankRecord();
+            r.set("iktatoszam", 4LL);
+            r.set("szamlaszam", account);
+            r.set("tartozik", debit);
+            r.set("osszeg", amount);
+            journal->append(r);
+        };
+        line("384", true, 1'000);
+        line("911", false, 1'000);
+    }
+    if (withSettings) {
+        tables::Table::create(folder / "m1adatok.dbf", layout::settingsFields());
+        auto s = tables::Table::open(folder / "m1adatok.dbf", tables::OpenMode::Exclusive);
+        tables::Record r = s->blankRecord();
+        r.set("megnevezes", layout::settings::kCurrentYear);
+        r.set("szoveg", "25");
+        s->append(r);
+        r = s->blankRecord();
+        r.set("megnevezes", layout::settings::kCurrentMonth);
+        r.set("ertek1", 7LL);
+        s->append(r);
+    }
+    std::ofstream(folder / "mentes" / "ment25_0101.zip") << "zip";
+    std::ofstream(folder / "mentes" / "ment24_0101.zip") << "zip";
+    std::ofstream(folder / "lista.tmp") << "x";
+}
+
+std::string bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+tables::Value setting(const fs::path& file, std::string_view key, const char* field) {
+    auto t = tables::Table::open(file, tables::OpenMode::ReadOnly);
+    tables::Cursor c(*t);
+    if (!c.locate({{"megnevezes", std::string(key)}})) return {};
+    return t->get(c.recno(), field);
+}
+
+class YearOpenRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables::setSyncWrites(false);
+        root = fs::path(dir.path().toStdString());
+        program = root / "tavira2025";
+        home = root / "home";
+        fs::create_directories(home);
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+        makeCompany(program, true);
+        makeCompany(program / "cegek" / "kft", true);
+        std::ofstream(program / "tavira.ver") << "7.10";
+        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
+            messages << r.text;
+            return platform::dialogs::kOk;
+        });
+    }
+    void TearDown() override { platform::dialogs::setAnswerer({}); }
+
+    std::unique_ptr<yearopen::TForm2> window() {
+        auto w = std::make_unique<yearopen::TForm2>(QString::fromStdString(program.string()));
+        w->taskName = QStringLiteral("tavira-no-such-program-%1").arg(QCoreApplication::applicationPid());
+        return w;
+    }
+
+    QTemporaryDir dir;
+    fs::path root, program, home;
+    QStringList messages;
+};
+
+TEST_F(YearOpenRun, ClosesTheOldTreeOpensTheNewOneAndPlacesTheShortcut) {
+    auto w = window();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("2026-es évnyitás"));
+    EXPECT_EQ(w->Edit5->text(), QStringLiteral("2026"));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("2026 évi könyvtár neve"));
+    const fs::path target = root / "tavira2026";
+    EXPECT_EQ(w->Edit1->text().toStdString(), target.string());
+    w->DateTimePicker1->setDate(QDate(2025, 12, 31));
+    w->CheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+
+    w->Button1->click();
+
+    EXPECT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve"));
+    EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->Button1->isVisibleTo(w.get()));
+    // No update server is set up here: the downloads are skipped with a message.
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Nem sikerült a szerverhez kapcsolódni")});
+
+    for (const fs::path& company : {fs::path(), fs::path("cegek/kft")}) {
+        SCOPED_TRACE(company.string());
+        // the old tree: closed, backed up, settings and backups kept
+        auto old = tables::Table::open(program / company / "sz_tavir.dbf", tables::OpenMode::ReadOnly);
+        ASSERT_EQ(old->recordCount(), 6u);
+        EXPECT_EQ(old->getText(5, old->fieldIndex("tipus")), "4");
+        EXPECT_TRUE(fs::exists(program / company / "25sz_tavir.dbf"));
+        EXPECT_EQ(setting(program / company / "m1adatok.dbf", layout::settings::kCurrentYear, "szoveg").asText(), "25");
+        EXPECT_TRUE(fs::exists(program / company / "mentes/ment25_0101.zip"));
+        // the new tree: opened from the journal as it was before the closing
+        auto opened = tables::Table::open(target / company / "sz_tavir.dbf", tables::OpenMode::ReadOnly);
+        ASSERT_EQ(opened->recordCount(), 2u);
+        EXPECT_EQ(opened->getText(1, opened->fieldIndex("szamlaszam")), "384");
+        EXPECT_EQ(opened->get(1, "sz_datum").asDate(), (tables::Date{2026, 1, 1}));
+        EXPECT_EQ(setting(target / company / "m1adatok.dbf", layout::settings::kCurrentYear, "szoveg").asText(), "26");
+        EXPECT_EQ(setting(target / company / "m1adatok.dbf", layout::settings::kCurrentMonth, "ertek1").asInt(), 1);
+        EXPECT_FALSE(fs::exists(target / company / "mentes/ment25_0101.zip"));
+        EXPECT_TRUE(fs::exists(target / company / "mentes/ment24_0101.zip"));
+        EXPECT_FALSE(fs::exists(target / company / "lista.tmp"));
+        EXPECT_FALSE(fs::exists(target / company / "_sz_tavir.dbf"));
+    }
+    EXPECT_FALSE(fs::exists(target / "tavira.ver"));
+    EXPECT_TRUE(fs::exists(program / "tavira.ver"));
+
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString shortcut = desktop + QStringLiteral("/Tavira 2026.desktop");
+    ASSERT_TRUE(QFileInfo::exists(shortcut));
+    EXPECT_TRUE(QFileInfo(shortcut).isExecutable());
+    const std::string text = bytes(shortcut.toStdString());
+    EXPECT_NE(text.find("Exec=\"" + (target / "tavira").string() + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Path=" + target.string() + "\n"), std::string::npos) << text;
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validator.isEmpty()) {
+        QProcess check;
+        check.start(validator, {shortcut});
+        ASSERT_TRUE(check.waitForFinished(30'000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    }
+}
+
+TEST_F(YearOpenRun, AnExistingTargetFolderIsRefused) {
+    fs::create_directories(root / "tavira2026");
+    const std::string journal = bytes(program / "sz_tavir.dbf");
+    auto w = window();
+    w->CheckBox1->setChecked(true);
+    w->Button1->click();
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges")});
+    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+}
+
+TEST_F(YearOpenRun, AFailedCopyRemovesTheNewFolderAndLeavesTheOldTreeAlone) {
+    // A file that cannot be copied as a plain file, deep in the tree.
+    ASSERT_EQ(mkfifo((program / "cegek" / "kft" / "cso").c_str(), 0600), 0);
+    const std::string journal = bytes(program / "sz_tavir.dbf");
+    auto w = window();
+    w->CheckBox1->setChecked(true);
+    w->Button1->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("A könyvtár másolása nem sikerült"))) << messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(root / "tavira2026"));
+    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
+}
+
+TEST_F(YearOpenRun, AYearThatIsNotANumberGivesAMessageAndNoRun) {
+    {
+        auto s = tables::Table::open(program / "m1adatok.dbf", tables::OpenMode::Exclusive);
+        tables::Record r = s->record(0);
+        r.set("szoveg", "2x");
+        s->update(0, r);
+    }
+    auto w = window();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("aktuális év"))) << messages[0].toStdString();
+    EXPECT_FALSE(w->Button1->isEnabled());
+}
+
+TEST_F(YearOpenRun, KillTaskStopsOnlyTheProgramsItNames) {
+    // Two copies of a program that sleeps, one under the name to stop.
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleep.isEmpty());
+    const QString named = QString::fromStdString((root / "TaviraKT").string()) + QString::number(QCoreApplication::applicationPid());
+    const QString other = QString::fromStdString((root / "masik").string());
+    ASSERT_TRUE(QFile::copy(sleep, named));
+    ASSERT_TRUE(QFile::copy(sleep, other));
+    QFile::setPermissions(named, QFile::ExeOwner | QFile::ReadOwner);
+    QFile::setPermissions(other, QFile::ExeOwner | QFile::ReadOwner);
+    QProcess a, b;
+    a.start(named, {QStringLiteral("30")});
+    b.start(other, {QStringLiteral("30")});
+    ASSERT_TRUE(a.waitForStarted());
+    ASSERT_TRUE(b.waitForStarted());
+
+    auto w = window();
+    EXPECT_TRUE(w->KillTask(QFileInfo(named).fileName().toLower()));
+    EXPECT_TRUE(a.waitForFinished(5'000));
+    EXPECT_EQ(b.state(), QProcess::Running);
+    b.kill();
+    b.waitForFinished();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,337 @@
+#include "yearopen1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "books/journal.h"
+#include "books/year_change.h"
+#include "platform/desktop_entry.h"
+#include "platform/dialogs.h"
+#include "platform/processes.h"
+#include "platform/update_files.h"
+#include "platform/update_server.h"
+#include "tables/cursor.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tables/paths.h"
+
+namespace yearopen {
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+namespace dialogs = platform::dialogs;
+
+namespace {
+
+fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
+
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+TForm2::TForm2(const QString& folder, QWidget* parent) : QWidget(parent), current_folder(folder) {
+    setObjectName(QStringLiteral("Form2"));
+    auto* form = new QFormLayout;
+    Edit5 = named(new QLineEdit, "Edit5");
+    Edit5->setReadOnly(true);
+    Edit1 = named(new QLineEdit, "Edit1");
+    Edit2 = named(new QLineEdit(QStringLiteral("493")), "Edit2");
+    Edit3 = named(new QLineEdit(QStringLiteral("492")), "Edit3");
+    Edit4 = named(new QLineEdit(QStringLiteral("491")), "Edit4");
+    DateTimePicker1 = named(new QDateEdit, "DateTimePicker1");
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+    DateTimePicker1->setCalendarPopup(true);
+    CheckBox1 = named(new QCheckBox(QStringLiteral("     Aktuális év zárótételek")), "CheckBox1");
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Következő év nyitótételek")), "CheckBox2");
+    ProgressBar1 = named(new QProgressBar, "ProgressBar1");
+    ProgressBar2 = named(new QProgressBar, "ProgressBar2");
+    Label1 = named(new QLabel, "Label1");
+    Label2 = named(new QLabel, "Label2");
+    Label2->setAlignment(Qt::AlignCenter);
+    Button1 = named(new QPushButton(QStringLiteral("Start")), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("Kilépés")), "Button2");
+    form->addRow(QStringLiteral("Megnyitandó év"), Edit5);
+    form->addRow(Label1, Edit1);
+    form->addRow(QStringLiteral("Eredmény számlaszáma"), Edit2);
+    form->addRow(QStringLiteral("Záró számlaszám"), Edit3);
+    form->addRow(QStringLiteral("Nyitó számlaszám"), Edit4);
+    form->addRow(QStringLiteral("Nyitás dátuma"), DateTimePicker1);
+    form->addRow(CheckBox1);
+    form->addRow(CheckBox2);
+    form->addRow(ProgressBar1);
+    form->addRow(ProgressBar2);
+    form->addRow(Label2);
+    form->addRow(Button1, Button2);
+    setLayout(form);
+    connect(Edit5, &QLineEdit::textChanged, this, &TForm2::Edit5Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    FormCreate();
+}
+
+void TForm2::FormCreate() {
+    DateTimePicker1->setDate(QDate::currentDate());
+    const int year = QDate::currentDate().year();
+    old_year = QString::number(year - 2001);
+    new_year = QString::number(year - 2000);
+    try {
+        if (auto path = tables::resolvePath(toPath(current_folder) / std::string(layout::kSettings))) {
+            auto settings = tables::Table::open(*path, tables::OpenMode::ReadOnly);
+            tables::Cursor c(*settings);
+            if (c.locate({{"megnevezes", std::string(layout::settings::kCurrentYear)}})) {
+                const QString text =
+                    QString::fromStdString(settings->get(c.recno(), "szoveg").asText()).trimmed();
+                const auto number = books::wholeNumber(text);
+                if (!number || *number < 0 || *number > 98) {
+                    dialogs::error(this, QStringLiteral("A beállítások \"aktuális év\" sora nem évszám: \"%1\". "
+                                                        "Az évnyitás nem indítható.")
+                                             .arg(text));
+                    Button1->setEnabled(false);
+                } else {
+                    old_year = text;
+                    new_year = QString::number(*number + 1);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        dialogs::error(this, QString::fromStdString(tables::userText(e.what())));
+    }
+    if (new_year.size() < 2) new_year.prepend(u'0');
+    Edit5->setText(QStringLiteral("20") + new_year);
+    Edit5Change();
+}
+
+void TForm2::Edit5Change() {
+    new_year = Edit5->text().trimmed().mid(2, 2);
+    setWindowTitle(QStringLiteral("20") + new_year + QStringLiteral("-es évnyitás"));
+    // The new year's folder is beside the current program folder.
+    const QString parent = QFileInfo(QDir::cleanPath(current_folder)).absolutePath();
+    Edit1->setText(QDir(parent).filePath(QStringLiteral("tavira20") + new_year));
+    Label1->setText(QStringLiteral("20") + new_year + QStringLiteral(" évi könyvtár neve"));
+}
+
+void TForm2::status(const QString& text) {
+    Label2->setText(text);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm2::Button1Click() {
+    const QString target = Edit1->text().trimmed();
+    if (target.isEmpty() || QFileInfo::exists(target)) {
+        dialogs::message(this, QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges"));
+        return;
+    }
+    const QString source = QDir(current_folder).canonicalPath();
+    const QString absoluteTarget = QDir::cleanPath(QDir(current_folder).absoluteFilePath(target));
+    if (absoluteTarget.startsWith(source + u'/')) {
+        dialogs::message(this, QStringLiteral("Az új év könyvtára nem lehet a régi év könyvtárán belül"));
+        return;
+    }
+    if (!KillTask(taskName)) return;
+    status(QStringLiteral("Adatok másolása"));
+    Button2->setVisible(false);
+    try {
+        if (!CopyDir(current_folder, absoluteTarget)) {
+            Button2->setVisible(true);
+            status(QString());
+            return;
+        }
+        zarofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
+        current_folder = absoluteTarget;
+        status(QStringLiteral("Adatok módosítása   "));
+        nyitofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
+    } catch (const std::exception& e) {
+        dialogs::error(this, QString::fromStdString(tables::userText(e.what())));
+        Button2->setVisible(true);
+        return;
+    }
+    Button1->setVisible(false);
+    downloads();
+    desktopIcon(current_folder + QStringLiteral("/tavira"), QString(), QStringLiteral("Tavira 20") + new_year);
+    Button2->setVisible(true);
+    status(QStringLiteral("Átalakítás befejezve"));
+}
+
+void TForm2::Button2Click() { close(); }
+
+bool TForm2::KillTask(const QString& name) {
+    if (platform::processes::stopPrograms(name)) return true;
+    dialogs::message(this, QStringLiteral("A könyvelőprogram még fut, és nem sikerült leállítani. "
+                                          "Lépjen ki belőle, majd indítsa újra az évnyitást."));
+    return false;
+}
+
+bool TForm2::CopyDir(const QString& source, const QString& target) {
+    std::error_code ec;
+    const fs::path from = toPath(source);
+    const fs::path to = toPath(target);
+    QString failure;
+    if (!fs::create_directories(to, ec)) failure = QString::fromStdString(ec.message());
+    int copied = 0;
+    for (auto it = fs::recursive_directory_iterator(from, ec); failure.isEmpty() && !ec && it != fs::end(it);
+         it.increment(ec)) {
+        const fs::path relative = it->path().lexically_relative(from);
+        const fs::path dest = to / relative;
+        if (it->is_symlink(ec))
+            fs::copy_symlink(it->path(), dest, ec);
+        else if (it->is_directory(ec))
+            fs::create_directory(dest, ec);
+        else
+            fs::copy_file(it->path(), dest, fs::copy_options::none, ec);
+        if (ec) {
+            failure = QString::fromStdString(it->path().string() + ": " + ec.message());
+            break;
+        }
+        if (++copied % 50 == 0) status(QStringLiteral("Adatok másolása (%1 fájl)").arg(copied));
+    }
+    if (failure.isEmpty() && ec) failure = QString::fromStdString(ec.message());
+    if (failure.isEmpty()) return true;
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    dialogs::message(this, QStringLiteral("A könyvtár másolása nem sikerült, az évnyitás leállt; "
+                                          "a régi év adatai változatlanok.\n%1")
+                               .arg(failure));
+    return false;
+}
+
+template <typename Visit>
+void TForm2::walk(const QString& path, Visit&& visit) {
+    const QString folder = QFileInfo(path).path();
+    const fs::path dir = toPath(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+            walk(QString::fromStdString((entry.path() / "sz_tavir.dbf").string()), visit);
+            continue;
+        }
+        visit(folder + u'/', QString::fromStdString(name).toLower());
+    }
+}
+
+void TForm2::zarofilekereses(const QString& path) {
+    walk(path, [this](const QString& folder, const QString& name) {
+        if (name != QStringLiteral("sz_tavir.dbf")) return;
+        status(QStringLiteral("Évzárás\n\r(") + folder + u')');
+        if (CheckBox1->isChecked()) evzaras(folder);
+    });
+}
+
+void TForm2::nyitofilekereses(const QString& path) {
+    walk(path, [this](const QString& folder, const QString& name) {
+        if (name == QStringLiteral("sz_tavir.dbf")) {
+            status(QStringLiteral("Évnyitás\n\r(") + folder + u')');
+            yearopen(folder);
+            file_karbantartas(folder);
+        } else if (name == QStringLiteral("m1adatok.dbf")) {
+            adatok(folder + QStringLiteral("m1adatok.dbf"));
+        }
+    });
+}
+
+void TForm2::evzaras(const QString& folder) {
+    books::ClosingInput input{Edit2->text().trimmed(), Edit3->text().trimmed(), DateTimePicker1->date(), old_year};
+    const auto result = books::closeYear(toPath(folder), input, [this](int done, int total) {
+        ProgressBar1->setMaximum(total);
+        ProgressBar1->setValue(done);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (result == books::ClosingResult::AlreadyClosed)
+        dialogs::message(this, QString::fromUtf8(books::kAlreadyClosed));
+}
+
+void TForm2::yearopen(const QString& folder) {
+    books::OpeningInput input;
+    input.posting.openingAccount = Edit4->text().trimmed();
+    input.posting.date = DateTimePicker1->date();
+    input.writeEntries = CheckBox2->isChecked();
+    const QStringList errors = books::openYear(toPath(folder), input, [this](int done, int total) {
+        ProgressBar2->setMaximum(total);
+        ProgressBar2->setValue(done);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    for (const QString& e : errors) dialogs::message(this, e);
+}
+
+void TForm2::adatok(const QString& settingsFile) {
+    auto path = tables::resolvePath(toPath(settingsFile));
+    if (!path) return;
+    auto settings = tables::Table::open(*path, tables::OpenMode::Exclusive);
+    auto put = [&](std::string_view key, const char* field, const tables::Value& value) {
+        tables::Cursor c(*settings);
+        if (c.locate({{"megnevezes", std::string(key)}})) {
+            tables::Record r = settings->record(c.recno());
+            r.set(field, value);
+            settings->update(c.recno(), r);
+        } else {
+            tables::Record r = settings->blankRecord();
+            r.set("megnevezes", key);
+            r.set(field, value);
+            settings->append(r);
+        }
+    };
+    put(layout::settings::kCurrentMonth, "ertek1", 1);
+    put(layout::settings::kCurrentYear, "szoveg", new_year.toStdString());
+}
+
+void TForm2::file_karbantartas(const QString& folder) {
+    for (const char* pattern : {"*.tmp", "*.ndx", "*.prn", "_*.db*", "*.ver"})
+        Deletefiles(folder, QString::fromLatin1(pattern));
+    // The old year's backups: ZIP archives now, RAR archives of earlier years.
+    Deletefiles(folder, QStringLiteral("mentes/ment") + old_year + QStringLiteral("*.zip"));
+    Deletefiles(folder, QStringLiteral("mentes/ment") + old_year + QStringLiteral("*.rar"));
+}
+
+void TForm2::Deletefiles(const QString& folder, const QString& pattern) {
+    const QFileInfo p(pattern);
+    QString dir = folder;
+    if (p.path() != QStringLiteral(".")) {
+        auto resolved = tables::resolvePath(toPath(folder) / p.path().toStdString());
+        if (!resolved) return;
+        dir = QString::fromStdString(resolved->string());
+    }
+    QDir d(dir);
+    d.setNameFilters({p.fileName()});
+    d.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : d.entryList()) QFile::remove(d.filePath(name));
+}
+
+void TForm2::downloads() {
+    namespace files = platform::update_files;
+    platform::UpdateServer server;
+    if (!server.connect()) {
+        dialogs::message(this, QStringLiteral("Nem sikerült a szerverhez kapcsolódni"));
+        return;
+    }
+    for (const QString& name : {files::kYearChangeHelper, files::kTavira, files::kYearOpen}) {
+        if (!server.fetchProgram(files::remote(name), current_folder, new_year + name)) {
+            dialogs::message(this, QStringLiteral(" A 20") + new_year + QStringLiteral(" évi program letöltése nem sikerült"));
+            break;
+        }
+    }
+    server.disconnect();
+}
+
+void TForm2::desktopIcon(const QString& target, const QString& arguments, const QString& name) {
+    try {
+        platform::desktop::writeShortcut(target, arguments.isEmpty() ? QStringList() : QStringList{arguments}, name);
+    } catch (const std::exception& e) {
+        dialogs::message(this, QStringLiteral("Az asztali parancsikon nem készült el: ") +
+                                   QString::fromStdString(e.what()));
+    }
+}
+
+}  // namespace yearopen

@@ -1,0 +1,74 @@
+// The year-change program's window: copies the program folder into the new
+// year's folder, closes the old year and opens the new one in every company
+// folder of the two trees, writes the new year's settings, cleans up, fetches
+// the new programs and places a desktop shortcut.
+#pragma once
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace yearopen {
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // folder: the folder the program works in (its current folder).
+    explicit TForm2(const QString& folder, QWidget* parent = nullptr);
+
+    void FormCreate();
+    void Edit5Change();
+    void Button1Click();
+    void Button2Click();
+
+    // Ends the running programs of this user named name and waits for them;
+    // false, after telling the user, when one of them is left running.
+    bool KillTask(const QString& name);
+    // Copies source with everything below it into target, which it creates;
+    // false, after removing what it made and telling the user, on failure.
+    bool CopyDir(const QString& source, const QString& target);
+    void zarofilekereses(const QString& path);
+    void nyitofilekereses(const QString& path);
+    void evzaras(const QString& folder);
+    void yearopen(const QString& folder);
+    void adatok(const QString& settingsFile);
+    void file_karbantartas(const QString& folder);
+    void Deletefiles(const QString& folder, const QString& pattern);
+    void desktopIcon(const QString& target, const QString& arguments, const QString& name);
+
+    // The programs that the run stops before the copy; tests name their own.
+    QString taskName = QStringLiteral("tavira");
+
+    QString current_folder;
+    QString old_year;
+    QString new_year;
+
+    QLineEdit* Edit5;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QDateEdit* DateTimePicker1;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QProgressBar* ProgressBar1;
+    QProgressBar* ProgressBar2;
+    QLabel* Label1;  // the new folder's label
+    QLabel* Label2;  // the status line
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+private:
+    void downloads();
+    void status(const QString& text);
+    // A walk of the tree below path's folder, to any depth.
+    template <typename Visit>
+    void walk(const QString& path, Visit&& visit);
+};
+
+}  // namespace yearopen
