@@ -148,6 +148,7 @@ void TForm2::buildMenu() {
     on("Knyvels1", &TForm2::Knyvels1Click);
     on("sszevezets1", &TForm2::sszevezets1Click);
     on("Knyvelstrlse1", &TForm2::Knyvelstrlse1Click);
+    on("Knyvelsellenrzse1", &TForm2::Knyvelsellenrzse1Click);
     on("Sztvezets1", &TForm2::Sztvezets1Click);
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
@@ -193,6 +194,7 @@ void TForm2::buildPanels() {
     buildPostingPanel();
     buildSettlementPanel();
     buildDeletionPanel();
+    buildBookCheckPanel();
     buildCorrectionPanel();
     buildTrialBalancePanel();
     buildJournalListPanel();

@@ -279,6 +279,15 @@ public:
     int64_t deletion_posting = 0;
     int64_t deletion_last_recno = -1;
 
+    // The book check (posting/book_check.cpp).
+    void buildBookCheckPanel();
+    void Knyvelsellenrzse1Click();  // menu "Könyvelés ellenőrzése"
+    void Button34Click();           // "ellenörzés"
+    void resetBookCheckStatus();    // the four status panels in the menu colour
+    // Phase 3: the reference chart fetched when the update server answers,
+    // and the chart completed from it when the folder holds one.
+    void checkChartAgainstReference();
+
     // Corrections of postings (posting/correction.cpp).
     void buildCorrectionPanel();
     void Sztvezets1Click();  // menu "Könyvelés módosítása"

@@ -6,10 +6,14 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "tables/dbf.h"
 
 namespace books {
+
+// The placeholder account of a VAT line whose account was not yet known.
+inline constexpr std::string_view kVatPlaceholder = "ÁFA";
 
 // A whole number typed or stored as text: an optional sign and decimal
 // digits, blanks around them allowed, within 64 bits; empty text is 0.

@@ -1,5 +1,7 @@
 #include "books/links.h"
 
+#include <algorithm>
+
 namespace books {
 
 namespace layout = tables::layout;
@@ -40,6 +42,44 @@ std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, 
         if (journal.getInt(r, number) == posting && journal.getInt(r, lineNo) == line) return r;
     }
     return std::nullopt;
+}
+
+void LineIndex::add(int64_t posting, int64_t line, uint32_t recno) {
+    if (!entries_.empty()) {
+        const Entry& b = entries_.back();
+        if (b.posting > posting || (b.posting == posting && b.line >= line)) sorted_ = false;
+    }
+    entries_.push_back({posting, line, recno});
+}
+
+void LineIndex::finish() {
+    if (sorted_) return;  // the usual journal: postings and lines in ascending order
+    // Ties keep their physical order, so the first line with a key stays first.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.posting != b.posting ? a.posting < b.posting : a.line < b.line;
+    });
+    sorted_ = true;
+}
+
+std::optional<uint32_t> LineIndex::find(int64_t posting, int64_t line) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{posting, line},
+                                     [](const Entry& e, const std::pair<int64_t, int64_t>& k) {
+                                         return e.posting != k.first ? e.posting < k.first : e.line < k.second;
+                                     });
+    if (it == entries_.end() || it->posting != posting || it->line != line) return std::nullopt;
+    return it->recno;
+}
+
+LineIndex LineIndex::of(const tables::Table& journal) {
+    LineIndex index;
+    const int number = journal.requireField("iktatoszam");
+    const int lineNo = journal.requireField("al_iktato");
+    for (uint32_t r = 0; r < journal.recordCount(); ++r) {
+        if (journal.isDeleted(r) || journal.get(r, number).isNull() || journal.get(r, lineNo).isNull()) continue;
+        index.add(journal.getInt(r, number), journal.getInt(r, lineNo), r);
+    }
+    index.finish();
+    return index;
 }
 
 int64_t grossOf(const tables::Table& journal, uint32_t recno) {

@@ -55,6 +55,32 @@ inline constexpr const char* kOppositeSignsRefused =
 // osszeg + afa equals the new sum.
 void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);
 
+// The journal's lines by (posting number, line number), for walks that look
+// up many counterparts: built in one pass, each key the first live line in
+// physical order that carries it (as findLine finds it); lines whose posting
+// or line number is blank are left out.
+class LineIndex {
+public:
+    // Adds the lines in physical order.
+    void add(int64_t posting, int64_t line, uint32_t recno);
+    // After the last add, before the first find.
+    void finish();
+    std::optional<uint32_t> find(int64_t posting, int64_t line) const;
+    size_t size() const { return entries_.size(); }
+
+    // Every live line of the journal.
+    static LineIndex of(const tables::Table& journal);
+
+private:
+    struct Entry {
+        int64_t posting;
+        int64_t line;
+        uint32_t recno;
+    };
+    std::vector<Entry> entries_;
+    bool sorted_ = true;
+};
+
 // One link of a line that goes away: the counterpart it named, and the line's own number.
 struct RemovedLink {
     int64_t counterpartPosting = 0;

@@ -119,7 +119,7 @@ int migrateVatPlaceholder(tables::Table& journal, const std::string& payable, co
     const int debit = journal.requireField("tartozik");
     int changed = 0;
     for (uint32_t r = 0; r < journal.recordCount(); ++r) {
-        if (journal.isDeleted(r) || journal.get(r, account).asText() != "ÁFA") continue;
+        if (journal.isDeleted(r) || journal.get(r, account).asText() != books::kVatPlaceholder) continue;
         std::string c = journal.get(r, contra).asText();
         if (c.empty() || (c[0] != '3' && c[0] != '4')) continue;
         bool isDebit = journal.get(r, debit).asBool();
