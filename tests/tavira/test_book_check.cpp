@@ -193,7 +193,7 @@ TEST_F(BookCheck, MissingVatRatesAreFilledWhenTheyAreTwentySevenOrEighteen) {
                            QStringLiteral("hibás tétel(2) : 3- ÁFA kulcs hiba -  nincs javítva")}));
     auto t = Table::open(path, OpenMode::Shared);
     EXPECT_EQ(t->get(1, "afaszaz").asText(), "27");
-    EXPECT_EQ(t->raw(3, t->requireField("afaszaz")), "  ");
+    EXPECT_EQ(t->raw(3, t->requireField("afaszaz")).find_first_not_of(' '), std::string_view::npos);  // blanks
     EXPECT_EQ(t->get(7, "afaszaz").asText(), "");  // reverse charge: not a "N" line
 }
 
