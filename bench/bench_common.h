@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string_view>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,12 @@ struct OwnedFolder {
         std::filesystem::remove_all(path, ec);
     }
 };
+
+// A command-line argument that is a whole number.
+inline bool wholeArgument(std::string_view v, uint64_t& out) {
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() && p == v.data() + v.size();
+}
 
 // The company folder of a run: DIR of --folder, made when missing and kept
 // (false, with a message, when it holds a journal already), or a new

@@ -101,11 +101,6 @@ void writeCompany(const fs::path& folder, uint64_t lines) {
     if (!batch.empty()) t->appendBatch(batch);
 }
 
-bool wholeArgument(std::string_view v, uint64_t& out) {
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    return ec == std::errc() && p == v.data() + v.size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,9 +108,9 @@ int main(int argc, char** argv) {
     std::optional<fs::path> folderArg;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--invoices" && i + 1 < argc && wholeArgument(argv[i + 1], invoices) && invoices > 0) {
+        if (a == "--invoices" && i + 1 < argc && bench::wholeArgument(argv[i + 1], invoices) && invoices > 0) {
             ++i;
-        } else if (a == "--journal-lines" && i + 1 < argc && wholeArgument(argv[i + 1], lines)) {
+        } else if (a == "--journal-lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines)) {
             ++i;
         } else if (a == "--folder" && i + 1 < argc) {
             folderArg = fs::path(argv[++i]);

@@ -156,7 +156,17 @@ void BookCheck::checkAmounts() {
 
 bool BookCheck::returnsLink(int64_t posting, int64_t line, int64_t ownPosting, int64_t ownLine, int64_t amount) const {
     const auto r = indexed_ ? index_.find(posting, line) : books::findLine(journal_, posting, line);
-    return r && books::countLinks(journal_, *r, {ownPosting, ownLine, amount}) > 0;
+    if (!r) return false;
+    const books::SettlementLink wanted{ownPosting, ownLine, amount};
+    for (const auto& l : linksAt(*r))
+        if (l == wanted) return true;
+    return false;
+}
+
+const std::vector<books::SettlementLink>& BookCheck::linksAt(uint32_t recno) const {
+    auto it = links_.find(recno);
+    if (it == links_.end()) it = links_.emplace(recno, books::linksOf(journal_, recno)).first;
+    return it->second;
 }
 
 void BookCheck::checkLinks(bool repair) {
@@ -175,6 +185,7 @@ void BookCheck::checkLinks(bool repair) {
         });
         index_.finish();
         indexed_ = true;
+        links_.clear();
     }
     const int memo = journal_.requireField("rend_tetel");
     const uint32_t count = journal_.recordCount();
@@ -187,7 +198,11 @@ void BookCheck::checkLinks(bool repair) {
         const int64_t settled = f.settledOf(r);
         const bool flagged = f.walk.logical(r, f.fullySettled);
         std::vector<std::string> lines;
-        if (!blank(f.walk.raw(r, f.links))) lines = books::memoLines(journal_.get(r, memo).asText());
+        if (!blank(f.walk.raw(r, f.links))) {
+            const std::string text = journal_.get(r, memo).asText();
+            lines = books::memoLines(text);
+            if (!links_.count(r)) links_.emplace(r, layout::parseLinks(text));
+        }
         if (lines.empty()) {
             // Without links: no settled sum and no flag.
             if ((settled != 0 || flagged) && repair) {
@@ -232,11 +247,13 @@ void BookCheck::checkLinks(bool repair) {
             else
                 rec.set(memo, layout::formatLinks(kept));
             rec.set("rendezve", static_cast<long long>(newSettled));
+            links_[r] = kept;
         }
         rec.set("kiegyenlit", full);
         journal_.update(r, rec);
         f.renew();
     }
+    links_.clear();
 }
 
 void BookCheck::fillVatRates() {

@@ -19,6 +19,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "books/links.h"
 #include "tables/dbf.h"
@@ -55,6 +57,10 @@ private:
     Events events_;
     books::LineIndex index_;
     bool indexed_ = false;
+    // The links of the lines read so far in phase 2, so that each memo is
+    // read once whether its line is met first as a counterpart or in turn.
+    mutable std::unordered_map<uint32_t, std::vector<books::SettlementLink>> links_;
+    const std::vector<books::SettlementLink>& linksAt(uint32_t recno) const;
 };
 
 // Phase 3: appends to the chart, in the reference chart's order, every

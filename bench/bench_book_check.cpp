@@ -1,0 +1,181 @@
+// Benchmark of the book check on a large journal.
+//
+//   bench_book_check [--lines N] [--folder DIR]
+//
+// Makes a journal of N lines (1,000,000 by default) in postings of a head
+// line and one to four items, every item with 27 % VAT and about one in five
+// settled against another item by a pair of links, then times the three
+// passes over the journal (amounts and dates, settlement links through the
+// index on posting and line, VAT rates) and the whole check.  Every time is
+// printed with its ratio to a plain read of the journal's files in the same
+// run.  With --folder DIR the journal is written there and kept (DIR must
+// hold no journal); else a temporary folder is used and removed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "posting/book_check_logic.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tables/schema.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using Clock = std::chrono::steady_clock;
+using bench::OwnedFolder;
+using bench::Random;
+using bench::secondsSince;
+
+namespace {
+
+struct Made {
+    uint64_t lines = 0;
+    uint64_t linked = 0;  // lines that hold a link
+};
+
+Made writeJournal(const fs::path& file, uint64_t lines) {
+    tables::setSyncWrites(false);
+    tables::Table::create(file, layout::journalFields(), layout::kHungarian852);
+    auto t = tables::Table::open(file, tables::OpenMode::Exclusive);
+    Random r(20250101);
+    Made made;
+    int64_t posting = 0;
+    std::vector<tables::Record> batch;
+    // Items of the batch not settled yet: (index in batch, posting, line, gross).
+    struct Open {
+        size_t index;
+        int64_t posting, line, gross;
+    };
+    std::vector<Open> open;
+    auto link = [](tables::Record& rec, int64_t posting, int64_t line, int64_t amount) {
+        rec.set("rend_tetel", layout::formatLink({posting, line, amount}));
+        rec.set("rendezve", static_cast<long long>(amount));
+        rec.set("kiegyenlit", rec.get("osszeg").asInt() + rec.get("afa").asInt() == amount);
+    };
+    auto flush = [&] {
+        t->appendBatch(batch);
+        batch.clear();
+        open.clear();
+    };
+    while (made.lines < lines) {
+        ++posting;
+        const int month = static_cast<int>(std::min<uint64_t>(11, made.lines * 12 / lines)) + 1;
+        const int items = 1 + static_cast<int>(r.below(4));
+        std::vector<tables::Record> posted;
+        int64_t total = 0;
+        for (int i = 0; i < items && made.lines + 1 + posted.size() < lines; ++i) {
+            tables::Record rec = t->blankRecord();
+            const int64_t net = 100 * (1 + r.below(50000));
+            const int64_t vat = net * 27 / 100;
+            total += net;
+            rec.set("iktatoszam", posting);
+            rec.set("al_iktato", i + 2);
+            rec.set("szamlaszam", r.chance(50) ? "311" : "9111");
+            rec.set("ellszamla", "384");
+            rec.set("osszeg", static_cast<long long>(net));
+            rec.set("afa", static_cast<long long>(vat));
+            rec.set("afatipus", "N");
+            rec.set("afaszaz", "27");
+            rec.set("sz_datum", tables::Date{2025, month, 10});
+            rec.set("honap", month);
+            rec.set("megnevezes", "Tétel");
+            posted.push_back(rec);
+        }
+        tables::Record h = t->blankRecord();
+        h.set("iktatoszam", posting);
+        h.set("al_iktato", 1);
+        h.set("szamlaszam", "384");
+        h.set("osszeg", static_cast<long long>(total));
+        h.set("sz_datum", tables::Date{2025, month, 10});
+        h.set("honap", month);
+        h.set("megnevezes", "Fej");
+        batch.push_back(h);
+        for (size_t i = 0; i < posted.size(); ++i) {
+            tables::Record& rec = posted[i];
+            const int64_t line = static_cast<int64_t>(i) + 2;
+            const int64_t gross = rec.get("osszeg").asInt() + rec.get("afa").asInt();
+            if (!open.empty() && r.chance(20)) {
+                // Settled against an item written earlier in the batch.
+                const size_t k = static_cast<size_t>(r.below(static_cast<int64_t>(open.size())));
+                const Open other = open[k];
+                open[k] = open.back();
+                open.pop_back();
+                const int64_t amount = std::min(gross, other.gross);
+                link(rec, other.posting, other.line, amount);
+                link(batch[other.index], posting, line, amount);
+                made.linked += 2;
+            } else {
+                open.push_back({batch.size(), posting, line, gross});
+            }
+            batch.push_back(rec);
+        }
+        made.lines += 1 + posted.size();
+        if (batch.size() >= 20000) flush();
+    }
+    if (!batch.empty()) flush();
+    return made;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t lines = 1000000;
+    std::optional<fs::path> folderArg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines) && lines > 0) {
+            ++i;
+        } else if (a == "--folder" && i + 1 < argc) {
+            folderArg = fs::path(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    OwnedFolder folder;
+    if (!bench::companyFolder(folder, folderArg, "tavira-bench-bc")) return 2;
+    const fs::path journalFile = folder.path / std::string(layout::kJournal);
+    auto start = Clock::now();
+    const Made made = writeJournal(journalFile, lines);
+    std::printf("bench_book_check: %llu journal lines, %llu of them linked, written in %.1f s (%s)\n",
+                static_cast<unsigned long long>(made.lines), static_cast<unsigned long long>(made.linked),
+                secondsSince(start), folder.path.c_str());
+
+    const fs::path memoFile = fs::path(journalFile).replace_extension(".dbt");
+    auto plainReads = [&] { return bench::plainRead(journalFile) + bench::plainRead(memoFile); };
+    plainReads();
+    const double plain = bench::best(3, plainReads);
+    auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
+    uint64_t findings = 0;
+    bookcheck::Events events;
+    events.finding = [&](const QString&) { ++findings; };
+    bookcheck::BookCheck check(*journal, events);
+
+    const double amounts = bench::best(3, [&] { check.checkAmounts(); });
+    const double links = bench::best(3, [&] { check.checkLinks(false); });
+    const double rates = bench::best(3, [&] { check.fillVatRates(); });
+    const double whole = bench::best(3, [&] {
+        check.checkAmounts();
+        check.checkLinks(false);
+        check.fillVatRates();
+    });
+    std::printf("  plain read of the journal and its memos  %8.3f s  1.00\n", plain);
+    auto line = [&](const char* what, double s) { std::printf("  %-40s %8.3f s  %5.2f\n", what, s, s / plain); };
+    line("amounts, dates and the VAT account", amounts);
+    line("settlement links (index included)", links);
+    line("VAT rates", rates);
+    line("the whole check (without the chart)", whole);
+    std::printf("  findings: %llu (a generated journal has none)\n", static_cast<unsigned long long>(findings / 6));
+    return 0;
+}
