@@ -195,6 +195,7 @@ void TForm2::buildPanels() {
     buildSettlementPanel();
     buildDeletionPanel();
     buildBookCheckPanel();
+    buildOldDataPanel();
     buildCorrectionPanel();
     buildTrialBalancePanel();
     buildJournalListPanel();

@@ -279,6 +279,14 @@ public:
     int64_t deletion_posting = 0;
     int64_t deletion_last_recno = -1;
 
+    // The old-data conversion (company/old_data.cpp); no menu item shows its panel.
+    void buildOldDataPanel();
+    void Button33Click();  // "Adat átvétel"
+    QMetaObject::Connection old_data_click_;
+    // How the conversion starts the program again (program, argument list);
+    // unset: platform::programs::start.  Tests put their own here.
+    std::function<bool(const QString&, const QStringList&)> restart_starter;
+
     // The book check (posting/book_check.cpp).
     void buildBookCheckPanel();
     void Knyvelsellenrzse1Click();  // menu "Könyvelés ellenőrzése"

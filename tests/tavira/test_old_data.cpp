@@ -1,0 +1,240 @@
+// The conversion of the DOS program's books: the letter map, the old links
+// and addresses, the six phases over small old tables written here with DOS
+// bytes, and a failure that leaves the company's tables byte for byte as
+// they were.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+
+#include "company/old_data_logic.h"
+#include "tables/codepage.h"
+#include "tables/layouts.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using tables::FieldDef;
+using tables::OpenMode;
+using tables::Table;
+
+namespace {
+
+// Text whose stored bytes in a table of code page 852 are exactly these.
+std::string dos(std::string_view bytes) { return tables::codecFor(tables::CodePage::CP852).decode(bytes); }
+
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(OldText, TheLetterMapAndWindows1250) {
+    EXPECT_EQ(olddata::magyarkod("T\x94r\x94k"), "Török");
+    EXPECT_EQ(olddata::magyarkod("\x8f\x81\x82\x8a\x8b\x99\x9a\xa0\xa1\xa2\xa3\xb5\xd6\xda\xe0\xe9\xeb"),
+              "ÁüéŐőÖÜáíóúÁÍéÓéŰ");
+    EXPECT_EQ(olddata::magyarkod("Gy\xf5r 12"), "Győr 12");  // not in the map: Windows-1250
+}
+
+TEST(OldLinks, GroupsOfThreeBecomeLinks) {
+    struct Case {
+        const char* old;
+        const char* links;
+    } cases[] = {
+        {"12 5000 2 13 1200 3", "12;2;5000;\r\n13;3;1200;\r\n"},
+        {"  12 5000 2 13  ", "12;2;5000;\r\n"},
+        {"12 5000 2 13 1200", "12;2;5000;\r\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(olddata::linksFromOld(c.old), c.links) << c.old;
+    EXPECT_EQ(olddata::linksToLineTwo("5;1;100;\r\n6;10;50;\r\n7;1;3;"), "5;2;100;\r\n6;10;50;\r\n7;2;3;");
+    EXPECT_EQ(olddata::linksToLineTwo("5;11;100;\r\n"), "5;11;100;\r\n");
+}
+
+TEST(OldAddress, FixedColumns) {
+    auto column = [](std::string text, size_t width) { return text.append(width - text.size(), ' '); };
+    const std::string cim = "1024" + column("Budapest", 20) + column("II.", 5) + column("F\x8b", 20) + column("utca", 8) +
+                            column("12", 5) + column("A", 5) + column("3", 5) + column("7", 5);
+    EXPECT_EQ(olddata::addressFromColumns(cim), "1024|Budapest|II.|Fő|utca|12|A|3|7|");
+    EXPECT_EQ(olddata::addressFromColumns("9021Gy\xf5r"), "9021|Győr||||||||");
+}
+
+// A company of the current layouts, and an old folder of the DOS program's
+// four tables.
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables::setSyncWrites(false);
+        company = fs::path(companyDir.path().toStdString());
+        old = fs::path(oldDir.path().toStdString());
+        const std::pair<std::string_view, const std::vector<FieldDef>&> files[] = {
+            {layout::kSettings, layout::settingsFields()}, {layout::kJournal, layout::journalFields()},
+            {layout::kChart, layout::chartFields()},       {layout::kPartners, layout::partnerFields()},
+        };
+        for (const auto& [name, fields] : files) Table::create(company / std::string(name), fields);
+        // The company's own books, which the conversion replaces.
+        auto chart = Table::open(company / std::string(layout::kChart), OpenMode::Exclusive);
+        tables::Record r = chart->blankRecord();
+        r.set("szamlaszam", "999");
+        chart->append(r);
+
+        Table::create(old / std::string(layout::kJournal),
+                      {{"IKTATOSZAM", 'N', 8}, {"AL_IKTATO", 'N', 5}, {"SZAMLASZAM", 'C', 8}, {"ELLSZAMLA", 'C', 8},
+                       {"OSSZEG", 'N', 12}, {"AFA", 'N', 12}, {"AFA_OSSZEG", 'N', 12}, {"AFASZAZ", 'C', 2},
+                       {"PARTNERKOD", 'N', 8}, {"UGYFEL", 'C', 40}, {"RENDEZVE", 'N', 12}, {"REND_TETEL", 'M', 10},
+                       {"MEGNEVEZES", 'C', 40}},
+                      0x22);
+        Table::create(old / std::string(layout::kPartners),
+                      {{"KOD", 'N', 8}, {"NEV", 'C', 60}, {"CIM", 'C', 80}, {"IRSZ", 'C', 4}, {"VAROS", 'C', 20},
+                       {"UTCA", 'C', 30}, {"ADOSZAM", 'C', 13}},
+                      0x22);
+        Table::create(old / std::string(layout::kChart),
+                      {{"SZAMLASZAM", 'C', 8}, {"SZAMLANEV", 'C', 40}, {"KONYVELHET", 'L', 1}}, 0x22);
+        Table::create(old / std::string(layout::kSettings),
+                      {{"MEGNEVEZES", 'C', 40}, {"SZOVEG", 'C', 20}, {"ERTEK1", 'N', 12}}, 0x22);
+    }
+
+    struct OldLine {
+        int64_t posting, line;
+        const char* account;
+        const char* contra;
+        int64_t amount;
+        int64_t vat = 0, vatTotal = 0;
+        const char* rate = "";
+        int64_t partner = 0;
+        std::string customer = {};  // DOS bytes
+        int64_t settled = 0;
+        const char* links = "";
+    };
+    void oldJournal(const std::vector<OldLine>& lines) {
+        auto t = Table::open(old / std::string(layout::kJournal), OpenMode::Exclusive);
+        for (const OldLine& l : lines) {
+            tables::Record r = t->blankRecord();
+            r.set("iktatoszam", static_cast<long long>(l.posting));
+            r.set("al_iktato", static_cast<long long>(l.line));
+            r.set("szamlaszam", l.account);
+            r.set("ellszamla", l.contra);
+            r.set("osszeg", static_cast<long long>(l.amount));
+            if (l.vat) r.set("afa", static_cast<long long>(l.vat));
+            if (l.vatTotal) r.set("afa_osszeg", static_cast<long long>(l.vatTotal));
+            r.set("afaszaz", l.rate);
+            if (l.partner) r.set("partnerkod", static_cast<long long>(l.partner));
+            r.set("ugyfel", dos(l.customer));
+            r.set("rendezve", static_cast<long long>(l.settled));
+            r.set("rend_tetel", l.links);
+            t->append(r);
+        }
+    }
+    void oldRows(std::string_view table, const std::vector<std::vector<std::pair<const char*, tables::Value>>>& rows) {
+        auto t = Table::open(old / std::string(table), OpenMode::Exclusive);
+        for (const auto& row : rows) {
+            tables::Record r = t->blankRecord();
+            for (const auto& [field, value] : row) r.set(field, value);
+            t->append(r);
+        }
+    }
+    std::unique_ptr<Table> result(std::string_view table) {
+        return Table::open(company / std::string(table), OpenMode::ReadOnly);
+    }
+    std::string companyBytes() {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(company))
+            if (e.is_regular_file()) all += e.path().filename().string() + fileBytes(e.path());
+        return all;
+    }
+
+    QTemporaryDir companyDir, oldDir;
+    fs::path company, old;
+};
+
+TEST_F(Conversion, TheJournalTakesItsVatPartnersAndLinksOver) {
+    oldJournal({
+        // A head line with the posting's VAT total and a partner.
+        {1, 1, "311", "", 12700, 0, 2700, "", 5, "", 5000, "20 5000 1"},
+        {1, 2, "9111", "311", 10000, 0, 0, "27", 0, "T\x94r\x94k Kft."},  // receives the VAT and the settlement
+        {1, 3, "467", "311", 2700, 0, 0, "", 0, "x"},                           // no VAT code: no partner
+        {1, 4, "9111", "311", 100, 50, 0, "27", 0, "y", 0, "12 5000 2 13 1200 3 14"},
+        {2, 1, "384", "", 5000},
+        {2, 2, "311", "384", 5000, 0, 0, "27", 0, "", 5000, "1 5000 1"},  // a later posting starts without a partner
+    });
+    olddata::convert(old, company);
+    auto j = result(layout::kJournal);
+    EXPECT_EQ(j->languageByte(), 0x22);
+    ASSERT_EQ(j->recordCount(), 6u);
+    const int64_t vat[] = {0, 2700, 0, 50, 0, 0};
+    for (uint32_t r = 0; r < 6; ++r) EXPECT_EQ(j->get(r, "afa").asInt(), vat[r]) << r;
+    EXPECT_TRUE(j->get(0, "partnerkod").isNull());
+    EXPECT_EQ(j->get(1, "partnerkod").asInt(), 5);
+    EXPECT_EQ(j->get(1, "ugyfel").asText(), "Török Kft.");
+    EXPECT_TRUE(j->get(2, "partnerkod").isNull());
+    EXPECT_EQ(j->get(3, "partnerkod").asInt(), 5);
+    EXPECT_TRUE(j->get(5, "partnerkod").isNull());
+    // The head line's settlement moved to line 2; links to line 1 point at line 2.
+    EXPECT_EQ(j->get(0, "rend_tetel").asText(), "");
+    EXPECT_EQ(j->get(0, "rendezve").asInt(), 0);
+    EXPECT_EQ(j->get(1, "rend_tetel").asText(), "20;2;5000;\r\n");
+    EXPECT_EQ(j->get(1, "rendezve").asInt(), 5000);
+    EXPECT_EQ(j->get(3, "rend_tetel").asText(), "12;2;5000;\r\n13;3;1200;\r\n");
+    EXPECT_EQ(j->get(5, "rend_tetel").asText(), "1;2;5000;\r\n");
+}
+
+TEST_F(Conversion, PartnersChartAndSettingsComeOver) {
+    oldRows(layout::kPartners,
+            {{{"kod", 1LL}, {"nev", dos("T\x94r\x94k Bt.")}, {"cim", "9021|Győr|||||||"}, {"adoszam", "12345678-1-08"}},
+             {{"kod", 2LL}, {"nev", "Alfa"}, {"cim", dos("1024Budapest            II.  F\x8b")}},
+             {{"kod", 3LL}, {"nev", "Béta"}, {"irsz", "6720"}, {"varos", "Szeged"}},
+             {{"kod", 4LL}, {"nev", "Gamma"}, {"irsz", "6720"}, {"varos", "Szeged"}, {"utca", "Fő u. 1"}},
+             {{"kod", 5LL}}});
+    oldRows(layout::kChart, {{{"szamlaszam", "311"}, {"szamlanev", dos("Vev\x8bk")}, {"konyvelhet", true}},
+                             {{"szamlaszam", "31"}, {"szamlanev", "Vevok"}, {"konyvelhet", false}},
+                             {{"szamlaszam", "311"}, {"szamlanev", "Ismét"}}});
+    oldRows(layout::kSettings, {{{"szoveg", dos("vev\x94sz\xa0mla")}, {"megnevezes", "311"}},
+                                {{"megnevezes", dos("aktu\xa0lis h\xa2nap")}, {"ertek1", 4LL}}});
+    olddata::convert(old, company);
+    auto p = result(layout::kPartners);
+    ASSERT_EQ(p->recordCount(), 4u);  // the row without a name is passed over
+    EXPECT_EQ(p->get(0, "nev").asText(), "Török Bt.");
+    EXPECT_EQ(p->get(0, "cim").asText(), "9021|Győr|||||||");
+    EXPECT_EQ(p->get(0, "adoszam").asText(), "12345678-1-08");
+    EXPECT_EQ(p->get(1, "cim").asText(), "1024|Budapest|II.|Fő||||||");
+    EXPECT_EQ(p->get(2, "cim").asText(), "6720|Szeged||||||||");
+    EXPECT_EQ(p->get(3, "cim").asText(), "6720|Szeged||Fő u. 1||||||");
+    EXPECT_EQ(p->get(3, "partnerkod").asInt(), 4);
+    EXPECT_EQ(p->raw(3, p->requireField("banknev")).find_first_not_of(' '), std::string_view::npos);
+    auto c = result(layout::kChart);
+    ASSERT_EQ(c->recordCount(), 3u);  // n accounts stay n, the company's own gone
+    EXPECT_EQ(c->get(0, "szamlanev").asText(), "Vevők");
+    EXPECT_FALSE(c->get(1, "konyvelhet").asBool());
+    auto s = result(layout::kSettings);
+    ASSERT_EQ(s->recordCount(), 2u);
+    EXPECT_EQ(s->get(0, "szoveg").asText(), "vevőszámla");
+    EXPECT_EQ(s->get(1, "megnevezes").asText(), "aktuális hónap");
+    EXPECT_EQ(s->get(1, "ertek1").asInt(), 4);
+}
+
+TEST_F(Conversion, AFailureInTheFourthPhaseLeavesTheCompanyAsItWas) {
+    oldJournal({{1, 1, "384", "", 100}, {1, 2, "311", "384", 100}});
+    oldRows(layout::kPartners, {{{"kod", 1LL}, {"nev", "Alfa"}}});
+    oldRows(layout::kChart, {{{"szamlaszam", "311"}}});
+    // A byte that reads as the euro sign, which code page 852 cannot hold.
+    oldRows(layout::kSettings, {{{"szoveg", "jó"}}, {{"szoveg", dos("\x80")}}});
+    // The old table's text reads as Windows-1250: 0x80 is "€".
+    const std::string before = companyBytes();
+    try {
+        olddata::convert(old, company);
+        FAIL() << "no failure";
+    } catch (const olddata::ConversionError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("m1adatok.dbf"), std::string::npos) << what;
+        EXPECT_NE(what.find("sor: 2"), std::string::npos) << what;
+        EXPECT_NE(what.find("szoveg"), std::string::npos) << what;
+    }
+    EXPECT_EQ(companyBytes(), before);
+}
+
+TEST_F(Conversion, AMissingOldTableIsNamed) {
+    EXPECT_FALSE(olddata::missingOldTable(old));
+    fs::remove(old / std::string(layout::kChart));
+    EXPECT_EQ(olddata::missingOldTable(old), std::string(layout::kChart));
+}
+
+}  // namespace
