@@ -1,0 +1,70 @@
+// The old-data conversion through the main window, offscreen: no menu item
+// shows Panel_regi, so the test shows it; a folder without the old tables is
+// refused, and a whole conversion asks first, replaces the company's tables
+// and starts the program again.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "company_fixture.h"
+#include "platform/dialogs.h"
+#include "settlement_fixture.h"
+#include "tavira1.h"
+
+namespace layout = tables::layout;
+
+class OldDataScreen : public company_fixture::ScreenTest {
+    Q_OBJECT
+
+    std::unique_ptr<TForm2> openPanel() {
+        company_ = std::make_unique<QTemporaryDir>();
+        settlement_fixture::newCompany(company_->path(), 5, {{1, 1, "384", "", true, 100, "Régi"}});
+        auto w = showWindow();
+        w->restart_starter = [this](const QString& program, const QStringList& arguments) {
+            restarted_ << program;
+            Q_UNUSED(arguments);
+            return true;
+        };
+        w->panel("Panel_regi")->show();
+        asked_.clear();
+        return w;
+    }
+    QStringList restarted_;
+
+private slots:
+    void initTestCase() { QVERIFY(useNewConfiguration()); }
+    void init() { restarted_.clear(); }
+
+    void aFolderWithoutTheOldTablesIsRefused() {
+        auto w = openPanel();
+        QCOMPARE(button(*w, "Button33")->text(), "Adat átvétel");
+        QTemporaryDir empty;
+        edit(*w, "Edit_regi")->setText("  " + empty.path() + "  ");
+        click(*w, "Button33");
+        QCOMPARE(texts(), QStringList{"Hibás könyvtárnév"});
+        QVERIFY(restarted_.isEmpty());
+    }
+
+    void aWholeConversionRestartsTheProgram() {
+        auto w = openPanel();
+        QTemporaryDir old;
+        settlement_fixture::newCompany(old.path(), 3, {{7, 1, "311", "", true, 500, "DOS"}});
+        edit(*w, "Edit_regi")->setText(old.path());
+        click(*w, "Button33");
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(asked_[0].caption, "Törlés megerősítése");
+        QCOMPARE(asked_[0].text, "Indulhat az átalakítás ?");
+        QCOMPARE(restarted_.size(), 1);
+        QVERIFY(!w->isVisible());
+        w.reset();
+        auto j = tables::Table::open(settlement_fixture::file(company_->path(), layout::kJournal),
+                                     tables::OpenMode::ReadOnly);
+        QCOMPARE(j->recordCount(), 1u);
+        QCOMPARE(j->get(0, "iktatoszam").asInt(), 7);
+    }
+};
+
+QTEST_MAIN(OldDataScreen)
+#include "test_old_data_screen.moc"
