@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -265,9 +266,14 @@ private:
             session.addLine(l);
             credited += amount;
         };
+        const QString vatAccount = (out ? s_.payableVat : s_.reclaimableVat).trimmed();
         const auto vatLine = [&](int64_t vat) {
+            // A VAT line on no account would leave the invoice's VAT out of every balance.
+            if (vatAccount.isEmpty())
+                throw std::runtime_error(out ? "nincs megadva a Befizetendő ÁFA számlaszáma"
+                                             : "nincs megadva a Visszaigényelhető ÁFA számlaszáma");
             tables::Record l = common(inv, lineNo++);
-            l.set("szamlaszam", utf8(out ? s_.payableVat : s_.reclaimableVat));
+            l.set("szamlaszam", utf8(vatAccount));
             l.set("ellszamla", utf8(inv.credit));
             l.set("tartozik", !out);
             l.set("osszeg", static_cast<long long>(vat));

@@ -254,6 +254,26 @@ TEST_F(InvoicePosting, ARunThatFailsKeepsWhatWasPostedAndNothingOfTheInvoiceInHa
     EXPECT_EQ(marks(), (std::vector<std::string>{"K-1\tT", "K-2\t-", "K-3\t-"}));
 }
 
+// A VAT line needs the VAT account of its direction: without one the run
+// stops before the invoice, rather than booking its VAT on no account.
+TEST_F(InvoicePosting, WithoutTheVatAccountOfItsDirectionAnInvoiceWithVatStopsTheRun) {
+    for (const bool outgoing : {true, false}) {
+        SCOPED_TRACE(outgoing ? "outgoing" : "incoming");
+        SetUp();
+        settings.outgoing = outgoing;
+        (outgoing ? settings.payableVat : settings.reclaimableVat) = "  ";
+        const Fields exempt = {{"szamlaszam", "M-1"}, {"nev1", "Mentes"}, {"e_nev1", "Mentes"}, {"tartozik", "311"},
+                               {"kovetel", "911"},    {"vegosszeg", 800},  {"afam_alap", 800}, {"afam_tipus", "AM"}};
+        addInvoices({exempt, with(cashInvoice("K-1"), {{"e_nev1", "Szállító"}})});
+        const auto r = post();
+        EXPECT_EQ(r.posted, 1);
+        EXPECT_TRUE(r.error.startsWith("A(z) „K-1” számla nem könyvelhető: ")) << r.error.toStdString();
+        EXPECT_EQ(journal({"biz_szam"}), (std::vector<std::string>{"M-1", "M-1"}));
+        EXPECT_EQ(marks(), (std::vector<std::string>{"M-1\tT", "K-1\t-"}));
+        TearDown();
+    }
+}
+
 TEST_F(InvoicePosting, ADeliveryDateThatIsNotADateStopsTheRun) {
     addInvoices({with(cashInvoice("K-1"), {{"teljesites", "márc. 4"}})});
     const auto r = post();
