@@ -154,6 +154,7 @@ void TForm2::buildMenu() {
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
     on("Napl1", &TForm2::Napl1Click);
     on("Nyomtatra1", &TForm2::Nyomtatra1Click);
+    on("Szlltvevlista1", &TForm2::Szlltvelista1Click);
     on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
@@ -199,6 +200,7 @@ void TForm2::buildPanels() {
     buildCorrectionPanel();
     buildTrialBalancePanel();
     buildJournalListPanel();
+    buildCurrentAccountPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
     buildInvoiceImportPanels();

@@ -372,6 +372,17 @@ public:
     // current order; false when the document failed (shown).
     bool szamlarend(bool toPrinter);
 
+    // Current-account list (reports/current_account.cpp).
+    void buildCurrentAccountPanel();
+    void Szlltvelista1Click();  // menu "Szállító/vevő lista"
+    void CheckBox6Click();      // "Száll.követelések"
+    void CheckBox7Click();      // "Vevő tartozások"
+    void CheckBox8Click();      // "Minden partner"
+    void Edit37Change();        // partner search
+    void Button21Click();       // "Lista készítése"
+    // Draws report_rows as the current-account list; false when the document failed.
+    bool folyoszamla();
+
     // Cash vouchers, the cash report and the itemised cost list
     // (reports/cash_documents.cpp); no screen starts them: a caller fills
     // report_rows (and report_header for the cost list).  False when they

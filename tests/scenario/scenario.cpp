@@ -7,7 +7,8 @@
 // SCRIPT.  Exit status 0 when every step ran and every check held; otherwise 1,
 // with the failing line and what was found on stderr.  Steps:
 //
-//   menu TOP/ITEM[/ITEM]      a menu item by its captions ("menu Kilépés" for the top-level item)
+//   menu TOP/ITEM[/ITEM]      a menu item by its captions ("menu Kilépés" for the top-level item);
+//                             "\/" stands for a "/" inside a caption ("menu Listák/Szállító\/vevő lista")
 //   click NAME                a click on a widget
 //   dblclick NAME [ROW]       a double click on a widget, or on a row of a list or grid
 //   set NAME TEXT             replaces an edit's, box's or memo's text as typing would
@@ -373,8 +374,25 @@ private:
         return w;
     }
 
+    // The captions of a menu path: "/" separates them, "\\/" stands for a "/"
+    // inside a caption ("Listák/Szállító\\/vevő lista").
+    static QStringList menuPath(const QString& text) {
+        QStringList path(QString{});
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('\\') && i + 1 < text.size() && text[i + 1] == QLatin1Char('/')) {
+                path.last() += QLatin1Char('/');
+                ++i;
+            } else if (text[i] == QLatin1Char('/')) {
+                path << QString();
+            } else {
+                path.last() += text[i];
+            }
+        }
+        return path;
+    }
+
     QAction* menuAction(const Step& step, QList<QMenu*>& opened) const {
-        const QStringList path = step.rest.split(QLatin1Char('/'));
+        const QStringList path = menuPath(step.rest);
         QMenuBar* bar = form_->menuBar();
         if (!bar->isVisible()) failWith(QStringLiteral("the menu bar is not on the window"));
         if (!bar->isEnabled()) failWith(QStringLiteral("the menu bar is not enabled"));

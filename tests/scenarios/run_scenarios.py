@@ -262,6 +262,7 @@ CASES += [
         Run("ini_editor_unstorable.scn", after=ini_bytes_are(SMALL_INI)),
     ]),
     Case("printer_unreadable_ini", unreadable_ini, [Run("printer_unreadable_ini.scn", after=unreadable_ini_left_alone)]),
+    Case("lists_menu", one_company(), [Run("lists_menu.scn")]),
 ]
 
 # The printer choice: (case, tavira.ini at start, script, tavira.ini after)
@@ -293,6 +294,8 @@ CASES += [
     Case("player_failed_check", one_company(),
          [Run("player_failed_check.scn", status=1, stderr_has=["player_failed_check.scn:2: expect ListBox1 Másik Kft.",
                                                                'ListBox1 shows "Próba Kft."'])]),
+    Case("player_menu_slash", one_company(),
+         [Run("player_menu_slash.scn", status=1, stderr_has=['no menu item "Szállító"'])]),
     Case("player_menu_bar_absent", two_companies,
          [Run("player_menu_bar_absent.scn", status=1, stderr_has=["the menu bar is not on the window"])]),
     Case("player_after_close", one_company(),
