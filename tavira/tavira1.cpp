@@ -155,6 +155,7 @@ void TForm2::buildMenu() {
     on("Napl1", &TForm2::Napl1Click);
     on("Nyomtatra1", &TForm2::Nyomtatra1Click);
     on("Szlltvevlista1", &TForm2::Szlltvelista1Click);
+    on("Utkalkulci1", &TForm2::Utkalkulci1Click);
     on("Kpernyre1", &TForm2::Kpernyre1Click);
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
@@ -201,6 +202,7 @@ void TForm2::buildPanels() {
     buildTrialBalancePanel();
     buildJournalListPanel();
     buildCurrentAccountPanel();
+    buildJobCostingPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
     buildInvoiceImportPanels();

@@ -383,6 +383,15 @@ public:
     // Draws report_rows as the current-account list; false when the document failed.
     bool folyoszamla();
 
+    // Job costing (reports/job_costing.cpp).
+    void buildJobCostingPanel();
+    void Utkalkulci1Click();  // menu "Utókalkuláció"
+    void CheckBox14Click();   // "Költség összesítés"
+    void CheckBox15Click();   // "Kalkulációs lap"
+    void Button31Click();     // "Lista készítés"
+    bool kalkulacios_lista();  // draws report_rows as the cost summary
+    bool utokalkulacio();      // draws report_rows as the costing sheet
+
     // Cash vouchers, the cash report and the itemised cost list
     // (reports/cash_documents.cpp); no screen starts them: a caller fills
     // report_rows (and report_header for the cost list).  False when they

@@ -1,0 +1,155 @@
+// Job costing without a window: the cost summary by job and account, the
+// costing sheet with its allocation keys, the reset of the job table and
+// what the run leaves in it.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "job_rows.h"
+#include "reports/job_costing_logic.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+
+namespace {
+
+namespace jc = reports::job_costing;
+
+struct Line {
+    const char* job;  // munkaszam
+    int type;         // munkatip, 0 leaves it blank
+    const char* account;
+    bool debit;
+    int64_t amount;
+    int64_t vat = 0;
+};
+
+class JobCosting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables::setSyncWrites(false);
+        const std::filesystem::path folder = dir_.path().toStdString();
+        tables::Table::create(folder / "sz_tavir.dbf", tables::layout::journalFields());
+        tables::Table::create(folder / "munkak.dbf", tables::layout::jobFields());
+        journal_ = tables::Table::open(folder / "sz_tavir.dbf", tables::OpenMode::Exclusive);
+        jobs_ = tables::Table::open(folder / "munkak.dbf", tables::OpenMode::Exclusive);
+    }
+    void write(const std::vector<Line>& lines) {
+        for (const Line& l : lines) {
+            tables::Record r = journal_->blankRecord();
+            r.set("iktatoszam", 1);
+            r.set("munkaszam", l.job);
+            if (l.type) r.set("munkatip", l.type);
+            r.set("szamlaszam", l.account);
+            r.set("ellszamla", "384");
+            r.set("tartozik", l.debit);
+            r.set("osszeg", static_cast<long long>(l.amount));
+            r.set("afa", static_cast<long long>(l.vat));
+            journal_->append(r);
+        }
+    }
+    // The sheet of job, its rows as "text amount".
+    QStringList sheet(const QString& job) {
+        sheet_ = jc::costingSheet(*journal_, jc::readJobRows(*jobs_), job, {{"918", "Egyéb bevétel"}});
+        QStringList out;
+        for (size_t i = 1; i + 1 < sheet_.reportRows.size(); ++i)
+            out << sheet_.reportRows[i][1] + " " + sheet_.reportRows[i][2];
+        return out;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<tables::Table> journal_, jobs_;
+    jc::Sheet sheet_;
+};
+
+TEST_F(JobCosting, SummaryByJobAndAccountWithItsJobTotals) {
+    write({{"M1", 1, "911", false, 1000},
+           {"M1", 1, "511", true, 400},
+           {"", 3, "918", false, 50},   // posted to a key: under an empty job code
+           {"", 0, "511", true, 999},   // no job: not counted
+           {"M2", 1, "512", false, 30},  // a credit on a cost account
+           {"M1", 1, "511", true, 100, 27}});  // only osszeg counts
+    const auto rows = jc::costSummary(*journal_);
+    EXPECT_EQ(rows, (std::vector<jc::SummaryRow>{{"", "918", 50, 0},
+                                                 {"M1", "511", 500, 0},
+                                                 {"M1", "911", 1000, 0},
+                                                 {"M2", "512", 0, 30}}));
+    QStringList printed;
+    for (const jc::SummaryLine& l : jc::summaryLines(jc::summaryRows(rows)))
+        printed << (l.total ? "Összesen" : l.cells[1] + "/" + l.cells[2]) + " " + l.cells[3] + " " + l.cells[4] + " " +
+                       l.cells[5];
+    EXPECT_EQ(printed, (QStringList{"/918 50.00 0.00 50.00", "Összesen 50.00 0.00 50.00", "M1/511 500.00 0.00 500.00",
+                                    "M1/911 1000.00 0.00 1000.00", "Összesen 1500.00 0.00 1500.00",
+                                    "M2/512 0.00 30.00 -30.00", "Összesen 0.00 30.00 -30.00"}));
+    EXPECT_TRUE(jc::summaryLines(jc::summaryRows({})).empty());
+}
+
+TEST_F(JobCosting, TheCaseOfOneJob) {
+    write({{"M1", 1, "911", false, 1000}, {"M1", 1, "511", true, 400}});
+    const auto rows = jc::costSummary(*journal_);
+    const auto lines = jc::summaryLines(jc::summaryRows(rows));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].cells[3] + " / " + lines[2].cells[4] + " / " + lines[2].cells[5],
+              QString("1400.00 / 0.00 / 1400.00"));
+}
+
+TEST_F(JobCosting, TheSheetWithItsKeys) {
+    // 300 x 300 / 2 700 = 33.33 for the revenue key; the cost keys share
+    // 300 over 3 000 of other costs: 10.00 and 20.00.
+    job_rows::append(*jobs_, {{"M1", "Első munka", "", 1},
+                              {"", "", "918", 3},  // a revenue key without a name
+                              {"", "Gépköltség", "581", 4},
+                              {"", "Rezsi", "582", 4}});
+    write({{"M1", 1, "511", true, 1000, 270},  // the job's cost with its VAT
+           {"", 3, "918", false, 300},  // posted to the revenue key
+           {"", 0, "919", false, 2700},  // other revenue
+           {"", 4, "581", true, 100},
+           {"", 4, "582", true, 200},
+           {"M2", 1, "521", true, 1730}});  // another job's cost: other cost
+    EXPECT_EQ(sheet("M1"), (QStringList{
+                               "Bevételek -----", "Munka összes bevétele 0.00",
+                               "Költségek -----", "511 1270.00", "Munka összes költségei 1270.00",
+                               "Közvetett bevételek -----", "Egyéb bevétel 33.33", "Összes közvetett bevétel 33.33",
+                               "Közvetett költségek -----", "Gépköltség 10.00", "Rezsi 20.00",
+                               "Összes közvetett költség 30.00",
+                           }));
+    EXPECT_DOUBLE_EQ(sheet_.totals.revenueKeys, 300);
+    EXPECT_DOUBLE_EQ(sheet_.totals.otherRevenue, 2700);
+    EXPECT_DOUBLE_EQ(sheet_.totals.costKeys, 300);
+    EXPECT_DOUBLE_EQ(sheet_.totals.otherCost, 3000);
+}
+
+TEST_F(JobCosting, AClassWithoutOtherCostsAllocatesNothing) {
+    job_rows::append(*jobs_, {{"M1", "Első munka", "", 1}, {"", "Gépköltség", "581", 4}});
+    write({{"", 4, "581", true, 100}});
+    EXPECT_EQ(sheet("M1"), (QStringList{"Bevételek -----", "Munka összes bevétele 0.00", "Költségek -----",
+                                        "Munka összes költségei 0.00", "Közvetett bevételek -----",
+                                        "Összes közvetett bevétel 0.00", "Közvetett költségek -----",
+                                        "Összes közvetett költség 0.00"}));
+    EXPECT_DOUBLE_EQ(sheet_.totals.costKeys, 100);
+    EXPECT_DOUBLE_EQ(sheet_.totals.otherCost, 0);
+}
+
+TEST_F(JobCosting, TheTableKeepsNoWorkingRows) {
+    job_rows::append(*jobs_, {{"M1", "Első munka", "", 1, 5, 6},
+                              {"", "", "918", 3, 7, 8},
+                              {"X", "régi munkasor", "511", 7},
+                              {"Y", "típus nélkül", "", std::nullopt},
+                              {"", "Rezsi", "582", 4}});
+    jc::resetJobTable(*jobs_);
+    write({{"", 3, "918", false, 300}, {"", 0, "919", false, 2700}, {"M1", 1, "911", false, 100}});
+    const uint32_t before = jobs_->recordCount();
+    sheet("M1");
+    jc::writeBack(*jobs_, sheet_);
+    EXPECT_EQ(jobs_->recordCount(), before);  // nothing appended
+    std::vector<std::string> live;
+    for (uint32_t r = 0; r < jobs_->recordCount(); ++r)
+        if (!jobs_->isDeleted(r))
+            live.push_back(jobs_->getText(r, jobs_->requireField("megnevezes")) + " " +
+                           std::to_string(jobs_->get(r, "osszeg").asInt()) + " " +
+                           std::to_string(jobs_->get(r, "osszesen").asInt()));
+    // The key keeps its part (at the field's precision), its sum and the
+    // name it lacked; the rows of other types went at the reset.
+    EXPECT_EQ(live, (std::vector<std::string>{"Első munka 0 0", "Egyéb bevétel 32 300", "Rezsi 0 0"}));
+}
+
+}  // namespace
