@@ -1,0 +1,222 @@
+// Benchmark of the current-account list and the job costing on a large
+// journal.
+//
+//   bench_lists [--lines N] [--folder DIR]
+//
+// Makes a company of N journal lines (1,000,000 by default): postings whose
+// items go to the customers' and suppliers' accounts with partner codes and
+// settlement links, and to cost and revenue accounts, some with job codes
+// and some posted to allocation keys.  Then times the figures of the
+// current-account list (all customers, one partner, only open items) and
+// of the job costing (the cost summary and the costing sheet of one job),
+// each with its ratio to a plain read of the journal file in the same run.
+// With --folder DIR the company is written there and kept (DIR must hold no
+// journal); else a temporary folder is used and removed.
+
+#include <QDate>
+#include <QString>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "reports/current_account_logic.h"
+#include "reports/job_costing_logic.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+
+namespace fs = std::filesystem;
+namespace ca = reports::current_account;
+namespace jc = reports::job_costing;
+using Clock = std::chrono::steady_clock;
+using bench::best;
+using bench::OwnedFolder;
+using bench::plainRead;
+using bench::Random;
+using bench::secondsSince;
+
+namespace {
+
+constexpr int64_t kPartners = 2000;
+constexpr int kJobs = 200;
+
+void writeCompany(const fs::path& folder, uint64_t lines) {
+    tables::setSyncWrites(false);
+    tables::Table::create(folder / std::string(tables::layout::kPartners), tables::layout::partnerFields());
+    {
+        auto t = tables::Table::open(folder / std::string(tables::layout::kPartners), tables::OpenMode::Exclusive);
+        std::vector<tables::Record> records;
+        for (int64_t p = 1; p <= kPartners; ++p) {
+            tables::Record rec = t->blankRecord();
+            rec.set("partnerkod", static_cast<long long>(p));
+            rec.set("nev", "Partner " + std::to_string(p));
+            records.push_back(rec);
+        }
+        t->appendBatch(records);
+    }
+    tables::Table::create(folder / std::string(tables::layout::kJobs), tables::layout::jobFields());
+    {
+        auto t = tables::Table::open(folder / std::string(tables::layout::kJobs), tables::OpenMode::Exclusive);
+        std::vector<tables::Record> records;
+        for (int j = 1; j <= kJobs; ++j) {
+            tables::Record rec = t->blankRecord();
+            rec.set("m_szam", "M" + std::to_string(j));
+            rec.set("megnevezes", "Munka " + std::to_string(j));
+            rec.set("tipus_kod", 1);
+            records.push_back(rec);
+        }
+        for (auto [account, type] : {std::pair{"918", 3}, std::pair{"581", 4}, std::pair{"582", 4}}) {
+            tables::Record rec = t->blankRecord();
+            rec.set("szamlaszam", account);
+            rec.set("tipus_kod", type);
+            records.push_back(rec);
+        }
+        t->appendBatch(records);
+    }
+    tables::Table::create(folder / std::string(tables::layout::kJournal), tables::layout::journalFields(),
+                          tables::layout::kHungarian852);
+    auto t = tables::Table::open(folder / std::string(tables::layout::kJournal), tables::OpenMode::Exclusive);
+    Random r(20260101);
+    std::vector<tables::Record> batch;
+    int64_t posting = 0;
+    uint64_t made = 0;
+    const char* costs[] = {"511", "521", "529", "581", "582"};
+    const char* revenues[] = {"911", "918", "919"};
+    while (made < lines) {
+        ++posting;
+        const QDate day = QDate(2026, 1, 1).addDays(static_cast<qint64>(made * 364 / lines));
+        const tables::Date date{day.year(), day.month(), day.day()};
+        const int kind = static_cast<int>(r.below(3));  // a sale, a purchase or a cost
+        const int64_t amount = 100 + r.below(500000);
+        const int64_t vat = amount * 27 / 100;
+        const int64_t partner = 1 + r.below(kPartners);
+        auto line = [&](int no, const char* account, const char* contra, bool debit, int64_t value, int64_t tax) {
+            tables::Record rec = t->blankRecord();
+            rec.set("iktatoszam", static_cast<long long>(posting));
+            rec.set("al_iktato", no);
+            rec.set("szamlaszam", account);
+            rec.set("ellszamla", contra);
+            rec.set("tartozik", debit);
+            rec.set("osszeg", static_cast<long long>(value));
+            rec.set("afa", static_cast<long long>(tax));
+            rec.set("sz_datum", date);
+            rec.set("megnevezes", "Tétel");
+            return rec;
+        };
+        std::vector<tables::Record> posted;
+        if (kind == 0) {  // a sale to a customer, every other one settled by an earlier payment
+            posted.push_back(line(1, "311", "", true, amount + vat, vat));
+            tables::Record item = line(2, revenues[r.below(3)], "311", false, amount, vat);
+            item.set("partnerkod", static_cast<long long>(partner));
+            if (r.below(10) == 0) {
+                item.set("munkaszam", "M" + std::to_string(1 + r.below(kJobs)));
+                item.set("munkatip", 1);
+            }
+            if (posting > 10 && r.below(2) == 0) {
+                item.set("rend_tetel", tables::layout::formatLink({posting - 7, 2, amount + vat}));
+                item.set("rendezve", static_cast<long long>(amount + vat));
+            }
+            posted.push_back(item);
+        } else if (kind == 1) {  // a purchase from a supplier
+            posted.push_back(line(1, "454", "", false, amount + vat, vat));
+            tables::Record item = line(2, costs[r.below(3)], "454", true, amount, vat);
+            item.set("partnerkod", static_cast<long long>(partner));
+            posted.push_back(item);
+        } else {  // a cost paid from the bank, on a job or a key
+            posted.push_back(line(1, "384", "", false, amount, 0));
+            tables::Record item = line(2, costs[r.below(5)], "384", true, amount, 0);
+            const int64_t to = r.below(4);
+            if (to == 0) {
+                item.set("munkaszam", "M" + std::to_string(1 + r.below(kJobs)));
+                item.set("munkatip", 1);
+            } else if (to == 1) {
+                item.set("munkatip", 4);
+            }
+            posted.push_back(item);
+        }
+        made += posted.size();
+        for (auto& p : posted) batch.push_back(std::move(p));
+        if (batch.size() >= 10000) {
+            t->appendBatch(batch);
+            batch.clear();
+        }
+    }
+    if (!batch.empty()) t->appendBatch(batch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t lines = 1000000;
+    std::optional<fs::path> folderArg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines) && lines > 0) {
+            ++i;
+        } else if (a == "--folder" && i + 1 < argc) {
+            folderArg = fs::path(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    OwnedFolder folder;
+    if (!bench::companyFolder(folder, folderArg, "tavira-bench-lists")) return 2;
+    auto start = Clock::now();
+    writeCompany(folder.path, lines);
+    const fs::path journalFile = folder.path / std::string(tables::layout::kJournal);
+    std::printf("bench_lists: %llu journal lines, %lld partners, %d jobs, written in %.1f s (%s)\n",
+                static_cast<unsigned long long>(lines), static_cast<long long>(kPartners), kJobs, secondsSince(start),
+                folder.path.c_str());
+
+    plainRead(journalFile);
+    const double plain = best(3, [&] { plainRead(journalFile); });
+    auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
+    journal->addTags(tables::layout::journalTags());
+    auto partners = tables::Table::open(folder.path / std::string(tables::layout::kPartners), tables::OpenMode::Shared);
+    auto jobs = tables::Table::open(folder.path / std::string(tables::layout::kJobs), tables::OpenMode::Shared);
+
+    ca::Selection all;
+    all.side = ca::Side::Customers;
+    all.customerAccount = "311";
+    all.supplierAccount = "454";
+    all.from = QDate(2026, 1, 1);
+    all.to = QDate(2026, 12, 31);
+    ca::Selection one = all;
+    one.partner = 17;
+    ca::Selection open = all;
+    open.openOnly = true;
+    ca::Rows rows;
+    const double allTime = best(3, [&] { rows = ca::build(*journal, *partners, all, "yyyy.MM.dd."); });
+    const size_t allRows = rows.size();
+    const double layOutTime = best(3, [&] { ca::layOut(rows); });
+    const double oneTime = best(3, [&] { rows = ca::build(*journal, *partners, one, "yyyy.MM.dd."); });
+    const double openTime = best(3, [&] { rows = ca::build(*journal, *partners, open, "yyyy.MM.dd."); });
+
+    std::vector<jc::SummaryRow> summary;
+    const double summaryTime = best(3, [&] { summary = jc::costSummary(*journal); });
+    jc::Sheet sheet;
+    const double sheetTime = best(3, [&] { sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}); });
+
+    std::printf("current accounts: %zu rows for all customers; cost summary: %zu rows; sheet of M1: %zu rows\n",
+                allRows, summary.size(), sheet.reportRows.size());
+    struct Row {
+        const char* step;
+        double seconds;
+    } table[] = {
+        {"plain read of sz_tavir.dbf", plain},
+        {"current accounts, all customers, a year", allTime},
+        {"current accounts, printed lines", layOutTime},
+        {"current accounts, one partner", oneTime},
+        {"current accounts, only open items", openTime},
+        {"job costing, cost summary", summaryTime},
+        {"job costing, costing sheet of one job", sheetTime},
+    };
+    std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
+    std::printf("%s\n", std::string(67, '-').c_str());
+    for (const Row& r : table) std::printf("%-42s %10.4f %13.2f\n", r.step, r.seconds, plain > 0 ? r.seconds / plain : 0.0);
+    return 0;
+}
