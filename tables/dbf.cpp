@@ -343,7 +343,57 @@ uint32_t Table::Impl::countOnDisk() const {
     return le32(h + 4);
 }
 
+void Table::Impl::unmapMemo() {
+    if (memoMap) ::munmap(const_cast<char*>(memoMap), memoMapSize);
+    memoMap = nullptr;
+    memoMapSize = 0;
+    memoSize = 0;
+}
+
+// The memo file is mapped like the table's, with room to grow, so that a walk
+// reads its memos without a call to the system for each; only the bytes within
+// the size seen at the last look are read through the mapping.
+void Table::Impl::mapMemo() {
+    if (memoFd < 0) return;
+    struct stat st{};
+    if (::fstat(memoFd, &st) != 0) ioError("Nem olvasható", memoPath);
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (memoMap && memoMapSize >= size) {
+        memoSize = size;
+        return;
+    }
+    unmapMemo();
+    if (size == 0) return;
+    const size_t capacity = size + std::max<size_t>(size / 8, 16u << 20);
+    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, memoFd, 0);
+    if (p == MAP_FAILED) return;  // read block by block from the file instead
+    memoMap = static_cast<const char*>(p);
+    memoMapSize = capacity;
+    memoSize = size;
+}
+
+// A memo that lies wholly within the mapped part of the memo file is read from
+// the mapping; anything else (a block written since by another program, a
+// damaged length reaching past that part) is read from the file itself.
 std::string Table::Impl::readMemo(uint32_t block) const {
+    if (memoFd < 0 || block == 0) return {};
+    const uint64_t offset = static_cast<uint64_t>(block) * memoBlockSize;
+    if (memoMap && offset + 8 <= memoSize) {
+        const char* at = memoMap + offset;
+        const size_t room = memoSize - static_cast<size_t>(offset);
+        const auto* head = reinterpret_cast<const unsigned char*>(at);
+        if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+            const uint32_t length = le32(head + 4);
+            if (length < 8) return {};
+            if (length <= room) return std::string(at + 8, length - 8);
+        } else if (const void* end = std::memchr(at, 0x1A, room)) {
+            return std::string(at, static_cast<size_t>(static_cast<const char*>(end) - at));
+        }
+    }
+    return readMemoFromFile(block);
+}
+
+std::string Table::Impl::readMemoFromFile(uint32_t block) const {
     if (memoFd < 0 || block == 0) return {};
     off_t offset = static_cast<off_t>(block) * memoBlockSize;
     unsigned char head[8];
@@ -408,6 +458,7 @@ uint32_t Table::Impl::writeMemo(std::string_view encoded) {
     put32(head, next + static_cast<uint32_t>(blocks));
     writeAll(memoFd, head, 4, 0, memoPath);
     flush(memoFd);  // the blocks are taken before a record points at them
+    mapMemo();
     return next;
 }
 
@@ -467,6 +518,7 @@ void Table::Impl::takeNewRecords() {
     size_t need = headerLength + static_cast<size_t>(onDisk) * layout->recordLength;
     mapFile(need);
     if (fileSize < need) return;  // not all of it written yet: take it in later
+    mapMemo();  // the new records' memos were written before them
     uint32_t old = recordCount;
     recordCount = onDisk;
     for (auto& t : tags)
@@ -481,6 +533,7 @@ Table::~Table() {
     if (!impl_) return;
     impl_->tags.clear();
     impl_->unmap();
+    impl_->unmapMemo();
     if (impl_->memoFd >= 0) ::close(impl_->memoFd);
     if (impl_->fd >= 0) ::close(impl_->fd);  // releases the locks
 }
@@ -552,6 +605,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
         t.memoDbase3 = t.version == 0x83;
         uint16_t bs = le16(mh + 20);
         if (!t.memoDbase3 && bs >= 64 && bs % 64 == 0) t.memoBlockSize = bs;
+        t.mapMemo();
     }
 
     // Compare the file's size with the record count of the header.
@@ -854,8 +908,10 @@ void Table::empty() {
         unsigned char mh[4];
         put32(mh, 1);
         writeAll(t.memoFd, mh, 4, 0, t.memoPath);
+        t.unmapMemo();  // no page of the mapping may lie beyond the shortened file
         if (::ftruncate(t.memoFd, t.memoBlockSize) != 0) ioError("Írási hiba", t.memoPath);
         flush(t.memoFd);
+        t.mapMemo();
     }
     t.mapFile(0);
     for (auto& tag : t.tags) tag->impl_->cleared();

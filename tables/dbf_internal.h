@@ -51,6 +51,9 @@ struct Table::Impl {
     std::shared_ptr<Record::Layout> layout;
     const char* map = nullptr;
     size_t mapSize = 0;   // mapped bytes, with room to grow
+    const char* memoMap = nullptr;  // the memo file, mapped as the table is
+    size_t memoMapSize = 0;         // mapped bytes, with room to grow
+    size_t memoSize = 0;            // the memo file's size at the last look
     size_t fileSize = 0;  // the file's size at the last look
     std::string report;
     bool damaged = false;  // cut short: read only
@@ -62,8 +65,11 @@ struct Table::Impl {
     }
     void mapFile(size_t minimum);
     void unmap();
+    void mapMemo();
+    void unmapMemo();
     uint32_t countOnDisk() const;
     std::string readMemo(uint32_t block) const;
+    std::string readMemoFromFile(uint32_t block) const;
     uint32_t writeMemo(std::string_view encoded);
     void ensureWritable();
     void lockWrites(bool on);

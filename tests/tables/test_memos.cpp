@@ -128,6 +128,65 @@ TEST_F(Memos, DbaseIIIMemosAreRead) {
     EXPECT_EQ(t->get(0, "megj").asText(), "Régi megjegyzés");
 }
 
+// A damaged memo block: its length is cut to what the file holds, never read
+// beyond it, whether the memo is read from the table or from a whole record.
+TEST_F(Memos, ADamagedMemoLengthNeverReadsBeyondTheFile) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        for (int i = 0; i < 3; ++i) {
+            Record r = t->blankRecord();
+            r.set("kod", i);
+            r.set("szoveg", "tétel " + std::to_string(i));
+            t->append(r);
+        }
+    }
+    // Blocks 1, 2 and 3 hold the memos; the file ends after block 3.
+    std::string dbt = readBytes(file("m.dbt"));
+    ASSERT_EQ(dbt.size(), 4u * 512);
+    const std::string last = dbt.substr(3 * 512 + 8);
+    struct Case {
+        const char* what;
+        uint32_t length;
+        std::string expected;
+    } cases[] = {
+        {"far beyond the file", 0xFFFFFFF0u, last},
+        {"one byte beyond the file", 512 + 1, last},
+        {"exactly to the end of the file", 512, last},
+        {"shorter than its own header", 7, ""},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = dbt;
+        for (int i = 0; i < 4; ++i) damaged[3 * 512 + 4 + i] = static_cast<char>((c.length >> (8 * i)) & 0xFF);
+        writeBytes(file("m.dbt"), damaged);
+        auto t = Table::open(file("m.dbf"), OpenMode::ReadOnly);
+        const std::string expected = t->codec().decode(c.expected);
+        EXPECT_EQ(t->get(2, "szoveg").asText(), expected) << c.what;
+        EXPECT_EQ(t->record(2).get("szoveg").asText(), expected) << c.what;
+        EXPECT_EQ(t->get(0, "szoveg").asText(), "tétel 0") << c.what;
+    }
+}
+
+// Memos written after a reader opened the table, by the reader itself or by
+// another opening, are read whole.
+TEST_F(Memos, MemosWrittenAfterTheOpeningAreRead) {
+    auto reader = Table::open(file("m.dbf"), OpenMode::Shared);
+    auto writer = Table::open(file("m.dbf"), OpenMode::Shared);
+    Record r = writer->blankRecord();
+    r.set("szoveg", "másik " + text(3000));
+    writer->append(r);
+    reader->refresh();
+    ASSERT_EQ(reader->recordCount(), 1u);
+    EXPECT_EQ(reader->get(0, "szoveg").asText(), "másik " + text(3000));
+    Record own = reader->blankRecord();
+    own.set("szoveg", "saját " + text(700));
+    reader->append(own);
+    Record edit = writer->record(0);
+    edit.set("szoveg", "javított");
+    writer->update(0, edit);
+    EXPECT_EQ(reader->get(1, "szoveg").asText(), "saját " + text(700));
+    EXPECT_EQ(reader->get(0, "szoveg").asText(), "javított");
+}
+
 // The memo file's next-free pointer in its first four bytes, set by hand.
 void setMemoPointer(const std::filesystem::path& dbt, uint32_t next) {
     std::fstream f(dbt, std::ios::in | std::ios::out | std::ios::binary);
