@@ -171,6 +171,7 @@ private:
     friend class Record;
     friend class Tag;
     friend class RecordWalk;
+    friend struct TableFile;
     std::unique_ptr<Impl> impl_;
 };
 

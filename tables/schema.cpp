@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -130,7 +132,10 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
     std::string header(32 + 32 * newFields.size() + 1, '\0');
     auto* h = reinterpret_cast<unsigned char*>(header.data());
     std::memcpy(h, oldHead, 32);
-    h[0] = memo ? 0x8B : (oldHead[0] == 0x8B || oldHead[0] == 0x83 ? 0x03 : oldHead[0]);
+    // A table with memos keeps the form of its memo file: dBase III memos
+    // (0x83) stay dBase III, so that every reader reads them as before.
+    h[0] = memo ? (oldHead[0] == 0x83 && siblingFile(path, "dbt") ? 0x83 : 0x8B)
+                : (oldHead[0] == 0x8B || oldHead[0] == 0x83 ? 0x03 : oldHead[0]);
     uint32_t count = table->recordCount();
     h[4] = count & 0xFF; h[5] = (count >> 8) & 0xFF; h[6] = (count >> 16) & 0xFF; h[7] = (count >> 24) & 0xFF;
     h[8] = header.size() & 0xFF; h[9] = (header.size() >> 8) & 0xFF;
@@ -200,9 +205,120 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
 
 }  // namespace
 
-void patchHeader(const fs::path& requested, uint8_t languageByte) {
+// Byte 29 of a table's header; 0x22 when it cannot be read (the patch then
+// fails on its own).
+static uint8_t languageByteOf(const fs::path& path) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    unsigned char byte = 0x22;
+    if (f.fd < 0 || ::pread(f.fd, &byte, 1, 29) != 1) return 0x22;
+    return byte;
+}
+
+// The text of a table carried from one code page to another.
+struct TableFile {
+    enum class Recode { Unchanged, Rewritten, Impossible };
+
+    // Rewrites the table's character fields and memos in the code page of
+    // languageByte, the table beside the old one and renamed over it, with
+    // byte 28 := 0 and byte 29 := languageByte.  Unchanged when no byte of its
+    // text differs between the two (nothing written); Impossible when a
+    // character has no place in the new code page or records are missing.
+    static Recode recode(const fs::path& path, uint8_t languageByte) {
+        auto table = Table::open(path, OpenMode::Exclusive);
+        Table::Impl& t = *table->impl_;
+        if (t.damaged) return Recode::Impossible;
+        const Codec& from = *t.layout->codec;
+        const Codec& to = codecFor(codePageOfLanguageByte(languageByte));
+        // Byte to byte: both code pages hold one character a byte.
+        std::array<int, 256> map{};
+        for (int b = 0; b < 256; ++b) {
+            map[b] = b;
+            if (b < 0x80) continue;
+            std::string out;
+            const char c = static_cast<char>(b);
+            map[b] = to.tryEncode(from.decode(std::string_view(&c, 1)), out) && out.size() == 1
+                         ? static_cast<unsigned char>(out[0])
+                         : -1;
+        }
+        bool changes = false;
+        auto convert = [&](std::string& bytes) {
+            for (char& c : bytes) {
+                const int m = map[static_cast<unsigned char>(c)];
+                if (m < 0) return false;
+                if (m != static_cast<unsigned char>(c)) changes = true;
+                c = static_cast<char>(m);
+            }
+            return true;
+        };
+        const auto& l = *t.layout;
+        const uint32_t count = t.recordCount;
+        if (count == 0) return Recode::Unchanged;
+        // Every record's bytes converted, and the memos that change, before anything is written.
+        std::string records(t.recordPtr(0), static_cast<size_t>(count) * l.recordLength);
+        struct Memo {
+            size_t at;  // of the pointer within records
+            int length;
+            std::string text;
+        };
+        std::vector<Memo> memos;
+        for (uint32_t r = 0; r < count; ++r) {
+            for (size_t i = 0; i < l.fields.size(); ++i) {
+                const FieldDef& f = l.fields[i];
+                const size_t at = static_cast<size_t>(r) * l.recordLength + 1 + l.offsets[i];
+                if (f.type == 'C') {
+                    std::string bytes = records.substr(at, static_cast<size_t>(f.length));
+                    if (!convert(bytes)) return Recode::Impossible;
+                    records.replace(at, bytes.size(), bytes);
+                } else if (f.type == 'M') {
+                    auto pointer = trimBoth(std::string_view(records).substr(at, static_cast<size_t>(f.length)));
+                    uint32_t block = 0;
+                    std::from_chars(pointer.data(), pointer.data() + pointer.size(), block);
+                    std::string text = t.readMemo(block);
+                    const bool before = changes;
+                    changes = false;
+                    if (!convert(text)) return Recode::Impossible;
+                    if (changes) memos.push_back({at, f.length, std::move(text)});
+                    changes = changes || before;
+                }
+            }
+        }
+        if (!changes) return Recode::Unchanged;
+
+        // The memos that change go into new blocks, which the old table does
+        // not point at; then the new table is renamed over the old one.
+        for (Memo& m : memos) {
+            std::string num = std::to_string(t.writeMemo(m.text));
+            std::string field(static_cast<size_t>(m.length), ' ');
+            field.replace(field.size() - num.size(), num.size(), num);
+            records.replace(m.at, field.size(), field);
+        }
+        std::string header(t.map, t.headerLength);
+        header[28] = 0;
+        header[29] = static_cast<char>(languageByte);
+        Replacement out(t.path);
+        out.write(header);
+        out.write(records);
+        out.write("\x1A");
+        out.commit();
+        if (auto mdx = siblingFile(t.path, "mdx")) {
+            std::error_code ec;
+            fs::remove(*mdx, ec);
+        }
+        return Recode::Rewritten;
+    }
+};
+
+bool patchHeader(const fs::path& requested, uint8_t languageByte) {
     auto path = resolvePath(requested);
     if (!path) throw TableError("A tábla nem található: " + requested.string());
+    bool stamp = true;
+    if (codePageOfLanguageByte(languageByteOf(*path)) != codePageOfLanguageByte(languageByte)) {
+        switch (TableFile::recode(*path, languageByte)) {
+        case TableFile::Recode::Rewritten: return true;
+        case TableFile::Recode::Unchanged: break;
+        case TableFile::Recode::Impossible: stamp = false; break;
+        }
+    }
     Fd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
     if (f.fd < 0) fail("A tábla nem nyitható meg", *path);
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
@@ -211,12 +327,13 @@ void patchHeader(const fs::path& requested, uint8_t languageByte) {
     }
     unsigned char zero = 0;
     if (::pwrite(f.fd, &zero, 1, 28) != 1) fail("Írási hiba", *path);
-    if (::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
+    if (stamp && ::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
     ::fdatasync(f.fd);
     if (auto mdx = siblingFile(*path, "mdx")) {
         std::error_code ec;
         fs::remove(*mdx, ec);
     }
+    return stamp;
 }
 
 void addColumn(const fs::path& table, const FieldDef& field) {

@@ -139,7 +139,6 @@ TEST_F(Schema, ALeftoverFromAnInterruptedChangeIsReplaced) {
 TEST_F(Schema, HeaderPatchClearsTheIndexFlagStampsTheLanguageAndRemovesTheMdx) {
     std::string bytes = readBytes(path);
     bytes[28] = 1;
-    bytes[29] = static_cast<char>(0xC8);
     writeBytes(path, bytes);
     writeBytes(file("SZ_TAVIR.MDX"), "stale index");
     patchHeader(file("SZ_TAVIR.DBF"));
@@ -152,6 +151,60 @@ TEST_F(Schema, HeaderPatchClearsTheIndexFlagStampsTheLanguageAndRemovesTheMdx) {
     EXPECT_EQ(after, bytes);  // nothing else changed
     auto busy = Table::open(path, OpenMode::Shared);
     EXPECT_THROW(patchHeader(path), TableError);
+}
+
+// Text written in Windows-1250 (language byte 0x00 or 0xC8) reads the same
+// after the patch has stamped 0x22: it is rewritten in code page 852 first,
+// memos included; a character that 852 lacks keeps the table as it was.
+TEST_F(Schema, HeaderPatchCarriesTextOfAnotherCodePageOver) {
+    struct Case {
+        uint8_t language;
+        std::string name;
+        bool stamped;
+    } cases[] = {
+        {0x00, "Őrségi Kft. ő ű Ő Ű", true},
+        {0xC8, "Űrhajó Bt. árvíztűrő", true},
+        {0xC8, "Ára 5 € „idézve”", false},
+        {0x00, "Csak ASCII", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto partners = file("partner.dbf");
+        std::filesystem::remove(partners);
+        std::filesystem::remove(file("partner.dbt"));
+        Table::create(partners, {{"NEV", 'C', 40, 0}, {"PARTNERKOD", 'N', 6, 0}, {"MEGJ", 'M', 10, 0}}, c.language);
+        {
+            auto t = Table::open(partners, OpenMode::Exclusive);
+            for (int i = 1; i <= 3; ++i) {
+                Record r = t->blankRecord();
+                r.set("nev", c.name);
+                r.set("partnerkod", i);
+                if (i != 2) r.set("megj", "Megjegyzés " + std::to_string(i) + ": " + c.name);
+                t->append(r);
+            }
+            t->remove(1);
+        }
+        writeBytes(file("partner.mdx"), "stale index");
+        const std::string before = readBytes(partners);
+        const std::string memoBefore = readBytes(file("partner.dbt"));
+
+        EXPECT_EQ(patchHeader(file("PARTNER.DBF")), c.stamped);
+        auto t = Table::open(partners, OpenMode::ReadOnly);
+        EXPECT_EQ(t->languageByte(), c.stamped ? 0x22 : c.language);
+        ASSERT_EQ(t->recordCount(), 3u);
+        EXPECT_TRUE(t->isDeleted(1));
+        for (uint32_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(t->get(r, "nev").asText(), c.name);
+            EXPECT_EQ(t->get(r, "partnerkod").asInt(), r + 1);
+            EXPECT_EQ(t->get(r, "megj").asText(), r == 1 ? "" : "Megjegyzés " + std::to_string(r + 1) + ": " + c.name);
+        }
+        EXPECT_FALSE(std::filesystem::exists(file("partner.mdx")));
+        if (!c.stamped) {
+            EXPECT_EQ(readBytes(partners), before);
+        }
+        // Memo blocks the old table pointed at are never rewritten.
+        EXPECT_EQ(readBytes(file("partner.dbt")).substr(4, memoBefore.size() - 4), memoBefore.substr(4));
+    }
 }
 
 TEST_F(Schema, AFirstWriteToATableWithTheIndexFlagClearsItAndTheStaleMdx) {

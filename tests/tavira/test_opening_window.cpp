@@ -731,6 +731,54 @@ private slots:
         QVERIFY(ini.contains("Családnév="));
     }
 
+    // A partner table written in Windows-1250 keeps its names through the
+    // opening's header patch and a partner written afterwards, for the
+    // program and for an independent reader.
+    void partnersInWindows1250_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("language byte 0x00") << 0x00;
+        QTest::newRow("language byte 0xC8") << 0xC8;
+    }
+    void partnersInWindows1250() {
+        QFETCH(int, language);
+        makeCompany(program_->path());
+        const fs::path partners = programFile(layout::kPartners);
+        fs::remove(partners);
+        Table::create(partners, layout::partnerFields(), static_cast<uint8_t>(language));
+        const std::vector<std::string> names = {"Őrségi Kft.", "Űrhajó és Társa Bt.", "őszibarack ű"};
+        company_fixture::appendAll(partners, std::vector<company_fixture::Partner>{
+                                                 {1, names[0]}, {2, names[1]}, {3, names[2]}});
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->Table3.isOpen());
+        {
+            tables::Table& t = w->Table3.table();
+            tables::Record r = t.blankRecord();
+            r.set("partnerkod", 4);
+            r.set("nev", "Új Ődön ŰŐ");
+            t.append(r);
+        }
+        w.reset();
+
+        std::vector<std::string> expected = names;
+        expected.push_back("Új Ődön ŰŐ");
+        auto t = Table::open(partners, OpenMode::ReadOnly);
+        QCOMPARE(static_cast<int>(t->languageByte()), 0x22);
+        QCOMPARE(t->recordCount(), 4u);
+        for (uint32_t r = 0; r < 4; ++r) QCOMPARE(t->get(r, "nev").asText(), expected[r]);
+        QProcess reader;
+        reader.start("/usr/bin/python3", {"-c",
+                                          "import sys, dbfread\n"
+                                          "for r in dbfread.DBF(sys.argv[1], char_decode_errors='strict'): print(r['NEV'])\n",
+                                          programPath("partner.dbf")});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        QStringList want;
+        for (const auto& n : expected) want << qs(n);
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), want);
+    }
+
     // Company changes: each opening fills the lists anew.
     void companyChangesFillTheListsAnew() {
         makeCompany(programPath("a_ceg"), "A Kft.");

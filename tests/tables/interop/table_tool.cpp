@@ -4,12 +4,16 @@
 //   table_tool write OUT.dbf [LANGUAGE_BYTE]   the fixed table (default 0x22)
 //   table_tool dump IN.dbf                     every record as one JSON line
 //   table_tool append IN.dbf                   one fixed record with a memo
+//   table_tool upgrade IN.dbf                  the opening's column changes:
+//                                              TIPUS C 1 added, NEV widened to 30
+//   table_tool patch IN.dbf                    the opening's header patch (0x22)
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "tables/dbf.h"
+#include "tables/schema.h"
 
 using namespace tables;
 
@@ -139,8 +143,14 @@ int main(int argc, char** argv) {
             Table::open(argv[2], OpenMode::Shared);  // as a program opening the company does
         } else if (mode == "append") {
             appendFixed(argv[2]);
+        } else if (mode == "upgrade") {
+            addColumn(argv[2], {"TIPUS", 'C', 1, 0});
+            widenColumn(argv[2], "NEV", 30);
+        } else if (mode == "patch") {
+            std::cout << (patchHeader(argv[2]) ? "stamped" : "kept") << "\n";
         } else {
-            std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | open IN.dbf | append IN.dbf\n";
+            std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | open IN.dbf | append IN.dbf"
+                         " | upgrade IN.dbf | patch IN.dbf\n";
             return 2;
         }
     } catch (const std::exception& e) {

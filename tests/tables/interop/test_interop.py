@@ -451,6 +451,63 @@ class HandBuiltDbase3(InteropCase):
                 self.assertRows(dump(path), expected, NOTE_TYPES)
                 self.assertRows(dbfread_rows(path, encoding=codec)[1], live_first(expected), NOTE_TYPES)
 
+    def hand_built(self, language, codec, extra_row=None):
+        """A dBase III table with dBase III memos, as an old installation left it."""
+        folder = self.fresh_folder()
+        memo = struct.pack("<I", 4).ljust(512, b"\0")
+        memo += (memo_text(700).encode(codec) + b"\x1a\x1a").ljust(1024, b"\0")
+        memo += (SHORT_MEMO.encode(codec) + b"\x1a\x1a").ljust(512, b"\0")
+        write(os.path.join(folder, "JEGYZET.DBT"), memo)
+        rows = [
+            (False, [left("Őrségi Kft. őű", 20, codec), right("12", 14), b"20240229", b"T", right("1", 10)]),
+            (True, [left("Törölt ŰŐ", 20, codec), right("5", 14), b"20240101", b"F", right("3", 10)]),
+            (False, [left("Nincs memó", 20, codec), right("0", 14), b"20000101", b"F", right("", 10)]),
+        ] + ([extra_row] if extra_row else [])
+        path = os.path.join(folder, "JEGYZET.DBF")
+        write(path, dbf_bytes(0x83, language, NOTE_FIELDS, rows))
+        return folder, path
+
+    def test_upgrade_and_patch_keep_every_memo_for_other_readers(self):
+        # Windows-1250 text (language byte 0x00 or 0xC8) in a dBase III table:
+        # the column changes keep the memo form, the header patch rewrites
+        # the text in code page 852; dbfread reads the same values throughout.
+        for language in (0x00, 0xC8):
+            with self.subTest(language=hex(language)):
+                folder, path = self.hand_built(language, "cp1250")
+                before = dbfread_rows(path, encoding="cp1250")[1]
+
+                run_tool("upgrade", path)
+                header = Header(read(path))
+                self.assertEqual((header.version, header.language), (0x83, language))
+                after = dbfread_rows(path, encoding="cp1250")[1]
+                for (_, old), (_, new) in zip(before, after):
+                    self.assertEqual(new["SZOVEG"], old["SZOVEG"])
+                    self.assertEqual(new["NEV"], old["NEV"])
+
+                self.assertEqual(run_tool("patch", path).strip(), "stamped")
+                header = Header(read(path))
+                self.assertEqual((header.version, header.language, header.mdx_flag), (0x83, 0x22, 0))
+                patched = dbfread_rows(path)[1]  # the header's own code page, CP852
+                self.assertEqual([(d, r["NEV"], r["SZOVEG"]) for d, r in patched],
+                                 [(d, r["NEV"], r["SZOVEG"]) for d, r in before])
+                self.assertEqual([(d, r["NEV"], r["SZOVEG"]) for d, r in dump(path)],
+                                 [(d, r["NEV"], r["SZOVEG"]) for d, r in dump_order(before)])
+
+    def test_a_character_code_page_852_lacks_keeps_the_table_as_it_is(self):
+        folder, path = self.hand_built(
+            0xC8, "cp1250", (False, [left("Ára 5 €", 20, "cp1250"), right("1", 14), b"20240101", b"F", right("", 10)]))
+        files = {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}
+        self.assertEqual(run_tool("patch", path).strip(), "kept")
+        self.assertEqual({name: read(os.path.join(folder, name)) for name in os.listdir(folder)}, files)
+        self.assertEqual(dbfread_rows(path)[1][2][1]["NEV"], "Ára 5 €")
+
+
+def dump_order(rows):
+    """dbfread's rows (live first) back in physical order of the hand-built table: live 0, deleted 1, live 2..."""
+    live = [r for r in rows if not r[0]]
+    deleted = [r for r in rows if r[0]]
+    return live[:1] + deleted + live[1:]
+
 
 def main():
     global TOOL, SCRATCH
