@@ -217,12 +217,20 @@ QWidget* TForm2::panel(const QString& name) const {
 
 void TForm2::panelki() {
     for (QWidget* p : panels_) p->hide();
+    for (auto& [component, file] : screen_tables_)
+        if (component->isOpen() && component->pointsAt(file)) {
+            component->close();
+            component->clearFile();
+        }
+    screen_tables_.clear();
     Table1.setTag({});
     Table1.clearFilter();
     Table2.clearFilter();
     Table4.clearFilter();
     if (Table1.pointsAt(companyFile(QString::fromUtf8(tables::layout::kJournal.data())))) removeUnfinishedJournalTail();
 }
+
+void TForm2::holdWhileShown(TableComponent& component) { screen_tables_.emplace_back(&component, component.file()); }
 
 // The journal is opened again and loses the lines of a posting that was
 // never finished: trailing lines without a posting number, then a trailing

@@ -122,6 +122,9 @@ public:
 
     // ---- Main window (tavira1.cpp) -----------------------------------------
     void panelki();
+    // A table that a screen keeps open while it is shown (the users screen's
+    // settings): panelki, which every way out of a screen runs, gives it back.
+    void holdWhileShown(TableComponent& component);
     // Processes window events while `mode` equals value; false when the
     // window is closing meanwhile (the waiting action must then stop).
     bool waitWhileMode(const QString& value);
@@ -543,6 +546,7 @@ private:
     bool switchOn(const char* key) const;
     std::unique_ptr<posting::PostingSession> posting_session_;
     bool restricted_ = false;
+    std::vector<std::pair<TableComponent*, std::filesystem::path>> screen_tables_;
     bool menu_was_visible_ = true;
 
     std::vector<QWidget*> panels_;

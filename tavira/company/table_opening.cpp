@@ -363,6 +363,10 @@ bool TForm2::companyHasUsers() {
 void TForm2::waitForLogIn(bool users) {
     if (users) {
         panelki();
+        // The log-in reads the settings table through Table4, which leaving
+        // a screen may have given back.
+        const fs::path settings = companyFile(qs(layout::kSettings));
+        if (!Table4.isOpen() || !Table4.pointsAt(settings)) Table4.openFile(settings, tables::OpenMode::Exclusive);
         QWidget* login = panel(QStringLiteral("Panel_bejel"));
         restrictTo({login});
         login->show();

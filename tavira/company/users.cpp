@@ -151,6 +151,7 @@ void TForm2::Fehasznlk1Click() {
     try {
         Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kSettings.data(), tables::layout::kSettings.size())),
                         tables::OpenMode::Exclusive);
+        holdWhileShown(Table4);
         for (const users::UserRow& row : users::userRows(Table4.table())) addEntry(list, row.name, row.recno);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));

@@ -129,6 +129,21 @@ private slots:
         QCOMPARE(edit(*w, "Edit43")->text(), "2");
     }
 
+    // The users screen takes the settings table for itself while it is
+    // shown; leaving it through the menu gives it back, so the deletion
+    // (which sets the month back in it) deletes.
+    void deletesAfterTheUsersScreen() {
+        auto w = openScreen(paidInvoices());
+        w->findChild<QAction*>("Fehasznlk1")->trigger();
+        QVERIFY(w->panel("panel_felhasz")->isVisible());
+        w->findChild<QAction*>("Knyvelstrlse1")->trigger();
+        asked_.clear();
+        pressDelete(*w);
+        QCOMPARE(texts(), QStringList{"Törölhetem ?"});
+        QCOMPARE(currentMonth(), 4);
+        QCOMPARE(settlement_fixture::readBack(company_->path()).size(), 4);
+    }
+
     void aPostingNoLongerLastIsRefused() {
         auto w = openScreen(paidInvoices());
         // Another program records posting 4 while the screen shows posting 3.

@@ -38,8 +38,8 @@ class UsersScreen : public company_fixture::ScreenTest {
 
     // As the table opening leaves things when the company has users.
     void awaitLogIn(TForm2& w) {
+        w.panelki();  // as the log-in wait: the panels hidden, then the settings table opened
         w.Table4.openFile(w.companyFile("m1adatok.dbf"), tables::OpenMode::Shared);
-        w.panelki();
         w.panel("Panel_bejel")->show();
         w.mode = modes::kLogIn;
     }
