@@ -514,6 +514,7 @@ private:
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
     void removeUnfinishedJournalTail();
     // Steps of the table opening.
+    void reportShortTables();
     void openJournalFirstPass();
     void loadCompanyData();
     void fetchFromUpdateServer();

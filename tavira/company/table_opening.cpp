@@ -30,6 +30,17 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 std::string str(const QString& s) { return s.toStdString(); }
 bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value(); }
 
+// Whether a table holds fewer records than its header counts: it is then
+// only read, and nothing of the opening writes to it.
+bool cutShort(const tables::Table& t) { return t.cutShort(); }
+bool cutShort(const fs::path& p) {
+    try {
+        return tables::Table::open(p, tables::OpenMode::ReadOnly)->cutShort();
+    } catch (const std::exception&) {
+        return false;  // the opening's own steps say what is wrong with it
+    }
+}
+
 // The header patch, then the index tags are built by the opening that follows.
 void patch(const fs::path& table) { tables::patchHeader(table, layout::kHungarian852); }
 
@@ -71,6 +82,7 @@ void TForm2::Deletetmp() {
 void TForm2::file_nyitasok() {
     bool logInChecked = false;
     try {
+        reportShortTables();
         // 1. The company's year row.
         {
             auto settings = tables::Table::open(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
@@ -149,6 +161,26 @@ void TForm2::backToCompanyChoice(const QString& why) {
     ListBox1->setFocus();
 }
 
+// A table cut short (a copy broken off, a full disk) keeps every record that
+// is there and opens read only: the user learns it here, at the opening,
+// with the table's name, not at the first write.
+void TForm2::reportShortTables() {
+    QStringList reports;
+    for (std::string_view name :
+         {layout::kSettings, layout::kJournal, layout::kChart, layout::kPartners, layout::kJobs, layout::kReportLines}) {
+        const fs::path file = companyFile(qs(name));
+        if (!tableExists(file)) continue;
+        try {
+            auto t = tables::Table::open(file, tables::OpenMode::ReadOnly);
+            if (t->cutShort()) reports << QString::fromStdString(t->report());
+        } catch (const std::exception&) {
+            // the steps below say what is wrong with it
+        }
+    }
+    if (!reports.isEmpty())
+        platform::dialogs::message(this, reports.join(QStringLiteral("\n\n")), QString(), platform::dialogs::Icon::Warning);
+}
+
 void TForm2::openJournalFirstPass() {
     const fs::path journal = companyFile(qs(layout::kJournal));
     if (!tableExists(journal)) return;
@@ -156,6 +188,11 @@ void TForm2::openJournalFirstPass() {
     patch(journal);
     Table1.openFile(journal, tables::OpenMode::Shared);
     tables::Table& t = Table1.table();
+    if (cutShort(t)) {
+        Table1.close();
+        Table1.clearFile();
+        return;
+    }
     // A deletion of the last posting that stopped half-way.
     const QString deletion = deletion::completeInterruptedDeletion(t, companyFile(qs(layout::kSettings)));
     if (!deletion.isEmpty()) platform::dialogs::message(this, deletion);
@@ -245,6 +282,10 @@ void TForm2::openJournalSecondPass() {
     if (!tableExists(journal)) return;
     Table1.close();
     patchIfPossible(journal);
+    if (cutShort(journal)) {
+        Table1.openFile(journal, tables::OpenMode::Shared, {}, layout::journalTags());
+        return;
+    }
     upgrades::upgradeJournalSecondPass(journal);
     {
         auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
@@ -261,7 +302,7 @@ void TForm2::openChart() {
     upgrades::upgradeChart(chart);
     Table2.openFile(chart, tables::OpenMode::Exclusive, "szamlaszam", layout::chartTags());
     tables::Table& t = Table2.table();
-    for (uint32_t r = 0; r < t.recordCount(); ++r) {
+    for (uint32_t r = 0; r < t.recordCount() && !cutShort(t); ++r) {
         if (t.isDeleted(r) || !QString::fromStdString(t.get(r, "hosszunev").asText()).trimmed().isEmpty()) continue;
         tables::Record rec = t.record(r);
         rec.set("hosszunev", rec.get("szamlanev"));
@@ -391,7 +432,7 @@ void TForm2::setScreenDefaults() {
 }
 
 void TForm2::migrateOldVatLines() {
-    if (!upgrades::versionBelow208(str(data_version)) || !Table1.isOpen()) return;
+    if (!upgrades::versionBelow208(str(data_version)) || !Table1.isOpen() || cutShort(Table1.table())) return;
     upgrades::migrateVatPlaceholder(Table1.table(), str(vat_account_table[0][1]), str(vat_account_table[1][1]));
 }
 

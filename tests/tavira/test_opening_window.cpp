@@ -611,6 +611,32 @@ private slots:
         QVERIFY(w->Table1.isOpen());
     }
 
+    // A journal with fewer records than its header counts is reported when
+    // the company opens, by name; every record there stays and reads.
+    void shortJournalIsReported() {
+        makeCompany(program_->path());
+        const fs::path journal = programFile(layout::kJournal);
+        appendLines(journal, {{1, 1, "384", "", 500}, {1, 2, "311", "384", 500}, {2, 1, "454", "", 300}});
+        const auto size = fs::file_size(journal);
+        uint32_t recordLength = 0;
+        {
+            const QByteArray head = readFile(programPath("sz_tavir.dbf")).left(12);
+            recordLength = static_cast<uint8_t>(head[10]) | (static_cast<uint8_t>(head[11]) << 8);
+        }
+        fs::resize_file(journal, size - 1 - recordLength / 2);  // the last record broken off
+        const QByteArray before = readFile(programPath("sz_tavir.dbf"));
+
+        auto w = openProgramFolder();
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].contains("csonka") && texts()[0].contains("sz_tavir.dbf"), qPrintable(texts()[0]));
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Próba Kft.)"));  // the opening went on to its end
+        QVERIFY(w->Table1.isOpen());
+        QCOMPARE(w->Table1.table().recordCount(), 2u);
+        QCOMPARE(w->Table1.table().get(1, "megnevezes").asText(), std::string("Sor 1/2"));
+        w.reset();
+        QCOMPARE(readFile(programPath("sz_tavir.dbf")).mid(30), before.mid(30));
+    }
+
     // A damaged partner table ends the program with a message.
     void damagedPartnerTable() {
         makeCompany(program_->path());
