@@ -46,7 +46,8 @@ QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name
 }
 
 fs::path navFile(const TForm2& w, std::string_view name) {
-    return fs::path(w.data_folder.toStdString()) / std::string(layout::kNavFolder) / std::string(name);
+    return w.companyFile(QString::fromUtf8(layout::kNavFolder.data()) + QLatin1Char('/') +
+                         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value(); }
@@ -193,7 +194,7 @@ void TForm2::NAvszmlaletlts1Click() {
                                                         "program mappájában."));
         return;
     }
-    const QString nav = QDir(data_folder).filePath(QString::fromUtf8(layout::kNavFolder.data()));
+    const QString nav = companyPath(QString::fromUtf8(layout::kNavFolder.data()));
     if (!QFileInfo(nav).isDir()) {
         platform::dialogs::error(this, QStringLiteral("A cég nav mappája nem található: ") + nav);
         return;

@@ -7,6 +7,7 @@
 
 #include "db_grid.h"
 #include "platform/dialogs.h"
+#include "tables/paths.h"
 #include "tables/filter.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -17,7 +18,7 @@ namespace layout = tables::layout;
 namespace fs = std::filesystem;
 
 fs::path navFile(const QString& folder, std::string_view name) {
-    return fs::path(folder.toStdString()) / std::string(layout::kNavFolder) / std::string(name);
+    return tables::resolveForWriting(fs::path(folder.toStdString()) / std::string(layout::kNavFolder) / std::string(name));
 }
 
 }  // namespace
