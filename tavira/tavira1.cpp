@@ -163,6 +163,7 @@ void TForm2::buildMenu() {
     on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
     on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
     on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
+    on("Nyitegyenlegektadsa1", &TForm2::NyitoAdatokShow);
 }
 
 // ---------------------------------------------------------------- panels
@@ -207,6 +208,7 @@ void TForm2::buildPanels() {
     buildVatReturnPanel();
     buildInvoiceImportPanels();
     buildReportLinePanels();
+    buildOpeningBalancePanel();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

@@ -190,6 +190,11 @@ public:
     void ltszmlaszmok1Click();  // menu "Ált. számlaszámok"
     void Button22Click();     // "Rögzítés" of the general accounts
 
+    // Opening-balance transfer (company/opening_balances.cpp).
+    void buildOpeningBalancePanel();
+    void NyitoAdatokShow();              // menu "Nyitó egyenlegek átadása"
+    void Nyitegyenlegektadsa1Click();    // "Start"
+
     // Jobs (company/jobs.cpp).
     void buildJobPanel();
     void Munkaszmok1Click();  // menu "Munkaszámok"

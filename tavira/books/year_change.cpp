@@ -282,7 +282,8 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
     return errors;
 }
 
-TransferResult transferOpening(const fs::path& folder, const fs::path& targetFolder, const QString& openingAccount,
+TransferResult transferOpening(const fs::path& folder, const tables::Table& chart, const fs::path& targetFolder,
+                               const QString& openingAccount,
                                const QDate& date, const AccountProgress& progress) {
     TransferResult result;
     const auto targetPath = tables::resolvePath(targetFolder / std::string(layout::kJournal));
@@ -291,7 +292,6 @@ TransferResult transferOpening(const fs::path& folder, const fs::path& targetFol
 
     const fs::path copyPath = workCopy(folder, layout::kJournalBackup);
     auto copy = tables::Table::open(copyPath, tables::OpenMode::ReadOnly);
-    auto chart = tables::Table::open(inFolder(folder, layout::kChart), tables::OpenMode::ReadOnly);
     auto target = tables::Table::open(*targetPath, tables::OpenMode::Shared);
 
     // The number and the month are those of the target's last line, read
@@ -307,7 +307,7 @@ TransferResult transferOpening(const fs::path& folder, const fs::path& targetFol
     result.posting = posting + 1 == 0 ? 1 : posting + 1;
     result.month = month;
     std::vector<tables::Record> records =
-        openingEntries(*copy, *chart, *target, {openingAccount, result.posting, result.month, date}, progress);
+        openingEntries(*copy, chart, *target, {openingAccount, result.posting, result.month, date}, progress);
     if (!records.empty()) target->appendBatch(records);
     result.lines = records.size();
     return result;

@@ -71,7 +71,7 @@ QStringList openYear(const std::filesystem::path& folder, const OpeningInput& in
                      const AccountProgress& progress = {});
 
 // The opening-balance transfer: the opening entries of the company in
-// folder appended in one batch to targetFolder's journal after its last
+// folder (its chart given open, as the program holds it) appended in one batch to targetFolder's journal after its last
 // line, under its next posting number and in its month.
 struct TransferResult {
     bool targetFound = false;  // false: no journal in the target folder, nothing written
@@ -79,7 +79,8 @@ struct TransferResult {
     int64_t month = 0;
     size_t lines = 0;
 };
-TransferResult transferOpening(const std::filesystem::path& folder, const std::filesystem::path& targetFolder,
+TransferResult transferOpening(const std::filesystem::path& folder, const tables::Table& chart,
+                               const std::filesystem::path& targetFolder,
                                const QString& openingAccount, const QDate& date,
                                const AccountProgress& progress = {});
 

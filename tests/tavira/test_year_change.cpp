@@ -265,11 +265,12 @@ TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
     QTemporaryDir target;
     const fs::path folder = target.path().toStdString();
     const QDate picked(2026, 2, 10);
+    auto chart = tables::Table::open(source.folder / "sz_nev.dbf", tables::OpenMode::ReadOnly);
 
-    EXPECT_FALSE(books::transferOpening(source.folder, folder, "491", picked).targetFound);
+    EXPECT_FALSE(books::transferOpening(source.folder, *chart, folder, "491", picked).targetFound);
 
     tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
-    books::TransferResult first = books::transferOpening(source.folder, folder, "491", picked);
+    books::TransferResult first = books::transferOpening(source.folder, *chart, folder, "491", picked);
     EXPECT_TRUE(first.targetFound);
     EXPECT_EQ(first.posting, 1);
     EXPECT_EQ(first.month, 0);
@@ -280,7 +281,7 @@ TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
     EXPECT_EQ(Company::date(folder / "sz_tavir.dbf", 1, "fiz_hatar"), (tables::Date{2026, 2, 10}));
 
     Company::append(folder / "sz_tavir.dbf", {{"311", T, 1, 0, 0, "", 57, 1, "", 3}});
-    books::TransferResult second = books::transferOpening(source.folder, folder, "491", picked);
+    books::TransferResult second = books::transferOpening(source.folder, *chart, folder, "491", picked);
     EXPECT_EQ(second.posting, 58);
     EXPECT_EQ(second.month, 3);
     lines = Company::read(folder / "sz_tavir.dbf", 5);
