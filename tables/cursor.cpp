@@ -59,7 +59,7 @@ bool Cursor::isVisible(uint32_t recno) const {
     return !filter_ || filter_->matches(*table_, recno);
 }
 
-const std::vector<uint32_t>* Cursor::order() {
+const TagOrder* Cursor::order() {
     if (!tagName_.empty()) return &table_->tag(tagName_)->order();
     return nullptr;
 }
@@ -68,8 +68,7 @@ size_t Cursor::positionOf(uint32_t recno) {
     auto o = order();
     if (!o) return recno;
     if (pos_ < o->size() && (*o)[pos_] == recno) return pos_;
-    auto it = std::find(o->begin(), o->end(), recno);
-    return static_cast<size_t>(it - o->begin());
+    return table_->tag(tagName_)->positionOf(recno);
 }
 
 // Moves to the first visible record from position on, in direction (+1 / -1).

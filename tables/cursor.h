@@ -62,7 +62,7 @@ public:
 private:
     bool isVisible(uint32_t recno) const;
     // Physical order or the tag's order, as record numbers.
-    const std::vector<uint32_t>* order();
+    const TagOrder* order();
     bool stepFrom(size_t position, int direction);
     size_t positionOf(uint32_t recno);
 

@@ -466,8 +466,10 @@ void Table::Impl::ensureWritable() {
     if (mode == OpenMode::ReadOnly) throw TableError("A tábla csak olvasásra van megnyitva: " + path.string());
     if (damaged) throw TableError(report);
     if (mdxFlag) {
+        noteOutsideChanges();
         unsigned char zero = 0;
         writeAll(fd, &zero, 1, 28, path);
+        sawOwnWrite();
         mdxFlag = false;
         if (auto mdx = siblingFile(path, "mdx")) {
             std::error_code ec;
@@ -512,6 +514,7 @@ void Table::Impl::endAfterCountedRecords() {
     if (lock) lockWrites(false);
 }
 
+// The tags take the new records in at their next use.
 void Table::Impl::takeNewRecords() {
     uint32_t onDisk = countOnDisk();
     if (onDisk <= recordCount) return;
@@ -519,10 +522,46 @@ void Table::Impl::takeNewRecords() {
     mapFile(need);
     if (fileSize < need) return;  // not all of it written yet: take it in later
     mapMemo();  // the new records' memos were written before them
-    uint32_t old = recordCount;
     recordCount = onDisk;
+}
+
+FileState Table::Impl::lookAtFile() const {
+    FileState s;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return s;  // racy: proves nothing
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.count = countOnDisk();
+    // A write after this look gets at least the file system's present time
+    // step (the coarse clock): a time not yet behind it could be given to
+    // that write too.  Times kept in whole milliseconds or coarser (some
+    // shares keep 2 s) count as racy for 2 s.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    s.racy = s.modified % 1000000 == 0 ? nowNs - s.modified < 2'000'000'000 : s.modified >= nowNs;
+    return s;
+}
+
+void Table::Impl::noteOutsideChanges() {
+    FileState now = lookAtFile();
+    if (seen.sameAs(now)) return;  // the earlier look knows more: it was not racy
     for (auto& t : tags)
-        for (uint32_t r = old; r < onDisk; ++r) t->impl_->added(r);
+        if (t->impl_->built) t->impl_->suspect = true;
+    seen = now;
+}
+
+void Table::Impl::sawOwnWrite() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    const bool stamped = ::futimens(fd, times) == 0;
+    seen = lookAtFile();
+    // The exact present cannot be the coarse time of a later write; a file
+    // system that keeps coarser times than that leaves the look racy.
+    seen.racy = !(stamped && seen.modified == static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec);
 }
 
 // ---------------------------------------------------------------- Table
@@ -629,6 +668,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
         if (mode != OpenMode::ReadOnly) t.endAfterCountedRecords();
     }
     t.mapFile(0);
+    t.seen = t.lookAtFile();
     return table;
 }
 
@@ -815,6 +855,7 @@ uint32_t Table::appendBatch(std::span<const Record> records) {
     Impl& t = *impl_;
     t.ensureWritable();
     WriteLock lock(*this);
+    t.noteOutsideChanges();
     t.takeNewRecords();
     const auto& l = *t.layout;
     uint32_t first = t.recordCount;
@@ -840,9 +881,8 @@ uint32_t Table::appendBatch(std::span<const Record> records) {
     writeAll(t.fd, h + 1, 7, 1, t.path);
     flush(t.fd);
     t.recordCount = first + static_cast<uint32_t>(records.size());
+    t.sawOwnWrite();
     t.mapFile(t.headerLength + static_cast<size_t>(t.recordCount) * l.recordLength);
-    for (auto& tag : t.tags)
-        for (uint32_t r = first; r < t.recordCount; ++r) tag->impl_->added(r);
     return first;
 }
 
@@ -851,6 +891,7 @@ void Table::update(uint32_t recno, const Record& record) {
     t.ensureWritable();
     if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
     WriteLock lock(*this);
+    t.noteOutsideChanges();
     const auto& l = *t.layout;
     if (record.bytes_.size() != static_cast<size_t>(l.recordLength))
         throw TableError("A rekord más tábla szerkezetéhez tartozik: " + t.path.string());
@@ -866,6 +907,7 @@ void Table::update(uint32_t recno, const Record& record) {
         for (auto& tag : t.tags) tag->impl_->afterChange(recno);  // the record stays in every tag
         throw;
     }
+    t.sawOwnWrite();
     for (auto& tag : t.tags) tag->impl_->afterChange(recno);
 }
 
@@ -873,9 +915,11 @@ namespace {
 void setDeletedByte(Table::Impl& t, uint32_t recno, char flag) {
     t.ensureWritable();
     if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
+    t.noteOutsideChanges();
     writeAll(t.fd, &flag, 1, static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * t.layout->recordLength,
              t.path);
     flush(t.fd);
+    t.sawOwnWrite();
 }
 }  // namespace
 
@@ -914,11 +958,13 @@ void Table::empty() {
         t.mapMemo();
     }
     t.mapFile(0);
+    t.sawOwnWrite();
     for (auto& tag : t.tags) tag->impl_->cleared();
 }
 
 void Table::refresh() {
     WriteLock lock(*this);
+    impl_->noteOutsideChanges();
     impl_->takeNewRecords();
 }
 

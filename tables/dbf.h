@@ -2,13 +2,17 @@
 //
 // A table is a .dbf file (header, field descriptors, fixed-width records) with a
 // .dbt memo file beside it when it has memo fields.  No .mdx is ever written:
-// index tags live in memory, are built when they are added and are kept current
-// by every write made through the same Table object.
+// index tags live in memory, are built the first time they are used and are
+// kept current by every write made through the same Table object.  The tags of
+// a closed table can be kept for its next opening (Table::keepTags): an
+// unchanged file then builds nothing, and records that another program
+// appended are added to them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -87,6 +91,17 @@ void setTextCollator(TextCollator collator);
 void setSyncWrites(bool on);
 
 class Tag;
+class KeptTags;
+
+// How much tag work the tables of this process have done: tags built over a
+// whole table, and tags checked against a file that changed while they were
+// kept (a check that finds the keys unchanged builds nothing).  For tests and
+// benchmarks.
+struct TagWork {
+    uint64_t builds = 0;
+    uint64_t checks = 0;
+};
+TagWork tagWork();
 
 class Table {
 public:
@@ -144,10 +159,20 @@ public:
     // The file holds fewer records than its header counts: read only.
     bool cutShort() const;
 
-    // Index tags.
+    // Index tags.  A tag is built the first time it is used; its fields are
+    // checked here (TableError when one is missing).
     void addTag(const TagDef& def);
-    // Adds several tags at once; tags of plain keys are built side by side.
     void addTags(const std::vector<TagDef>& defs);
+    // The same, taking over the tags kept from an earlier opening of the same
+    // file where their definitions match: when nothing changed the file
+    // since, they are used as they are; records appended since are added to
+    // them; when the file changed otherwise, their keys are checked against
+    // it at their first use and they are built again only if a key differs.
+    void addTags(const std::vector<TagDef>& defs, std::unique_ptr<KeptTags> kept);
+    // Takes the tags out of the table for its next opening, with what the
+    // file looked like when the table last knew it.  The table has no tags
+    // afterwards.
+    std::unique_ptr<KeptTags> keepTags();
     void dropTags();
     Tag* tag(std::string_view name);
     bool hasTag(std::string_view name) const;
@@ -237,16 +262,65 @@ private:
     uint32_t count_;
 };
 
+// Record numbers in a tag's key order, held in chunks of a few thousand so
+// that an insertion moves one chunk, not the whole order.
+class TagOrder {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint32_t operator[](size_t position) const;
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = uint32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const uint32_t*;
+        using reference = const uint32_t&;
+        Iterator() = default;
+        Iterator(const TagOrder* order, size_t chunk, size_t at) : order_(order), chunk_(chunk), at_(at) {}
+        reference operator*() const { return order_->chunks_[chunk_][at_]; }
+        Iterator& operator++() {
+            if (++at_ == order_->chunks_[chunk_].size()) {
+                ++chunk_;
+                at_ = 0;
+            }
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const Iterator& o) const { return chunk_ == o.chunk_ && at_ == o.at_; }
+
+    private:
+        const TagOrder* order_ = nullptr;
+        size_t chunk_ = 0;
+        size_t at_ = 0;
+    };
+    Iterator begin() const { return {this, 0, 0}; }
+    Iterator end() const { return {this, chunks_.size(), 0}; }
+
+private:
+    friend struct TagOrderEditor;
+    std::vector<std::vector<uint32_t>> chunks_;  // never an empty one
+    std::vector<size_t> starts_;                 // position of each chunk's first entry
+    size_t size_ = 0;
+};
+
 // An index tag of a table: record numbers in key order, ties in physical order.
 class Tag {
 public:
     const TagDef& def() const;
     // Record numbers in key order (deleted records included; walkers skip them).
-    const std::vector<uint32_t>& order();
+    const TagOrder& order();
     // Position in order() of the first key at or after key (a partial key is a
     // prefix): the nearest match, as the account boxes need.
     size_t lowerBound(std::string_view utf8Key);
     size_t lowerBound(double numberKey);
+    // Position of a record in order(); order().size() when it is not there.
+    size_t positionOf(uint32_t recno);
     // The key of a record as the tag compares it, decoded to UTF-8.
     std::string keyText(uint32_t recno) const;
 
@@ -257,6 +331,20 @@ public:
 private:
     friend class Table;
     std::unique_ptr<Impl> impl_;
+};
+
+// Tags taken out of a closed table for its next opening (Table::keepTags).
+class KeptTags {
+public:
+    struct Data;
+    explicit KeptTags(std::unique_ptr<Data> data);
+    ~KeptTags();
+    // The file whose tags these are.
+    const std::filesystem::path& path() const;
+
+private:
+    friend class Table;
+    std::unique_ptr<Data> data_;
 };
 
 }  // namespace tables

@@ -35,6 +35,22 @@ std::string numberOutOfRangeText(const std::filesystem::path& table, int64_t rec
 // NumberOutOfRange for a number that does not fit a whole number.
 Value decodeField(const FieldDef& field, std::string_view bytes, const Codec& codec);
 
+// What a table's file looked like at a look: a change by any writer changes
+// one of these.  A racy look saw a modification time so recent that a later
+// write could have left it unchanged: nothing is known to be unchanged since.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    uint32_t count = 0;    // the header's record count
+    bool racy = true;
+    bool sameAs(const FileState& o) const {
+        return !racy && device == o.device && inode == o.inode && size == o.size &&
+               modified == o.modified && count == o.count;
+    }
+};
+
 struct Table::Impl {
     std::filesystem::path path;
     std::filesystem::path memoPath;  // empty when the table has no memo file
@@ -59,6 +75,7 @@ struct Table::Impl {
     bool damaged = false;  // cut short: read only
     std::vector<std::unique_ptr<Tag>> tags;
     int writeLockDepth = 0;
+    FileState seen;  // the file as this table last knew it, its own writes included
 
     const char* recordPtr(uint32_t recno) const {
         return map + headerLength + static_cast<size_t>(recno) * layout->recordLength;
@@ -75,9 +92,18 @@ struct Table::Impl {
     void lockWrites(bool on);
     void takeNewRecords();
     void endAfterCountedRecords();  // cuts bytes after the counted records, under the write lock
+    FileState lookAtFile() const;
+    // Before a write: a file changed by someone else since the last look
+    // leaves the built tags to be checked at their next use.
+    void noteOutsideChanges();
+    // After a write: the file's time is set to the exact present, so that
+    // the next writer's coarse time differs from it, and the file is seen.
+    void sawOwnWrite();
 };
 
-// Tag maintenance, called by the table's writes.
+// Tag maintenance, called by the table's writes.  A tag holds the keys and
+// the order of records [0, covered); it is built at its first use, and the
+// records after `covered` are added at the next use.
 struct Tag::Impl {
     TagDef def;
     Table::Impl* table = nullptr;
@@ -87,19 +113,32 @@ struct Tag::Impl {
     std::string byteKeys;              // Bytes: width bytes per record
     std::vector<double> numberKeys;    // Number
     std::vector<std::string> textKeys; // Collated: UTF-8
-    std::vector<uint32_t> order;
-    std::vector<uint32_t> pending;     // records not merged into order yet
+    TagOrder order;
+    bool built = false;
+    bool suspect = false;  // the file changed under the keys held: checked at the next use
+    uint32_t covered = 0;
 
+    void prepare();  // the fields and the kind of key; TableError when a field is missing
+    void ensure();   // built, checked and extended to every record
     void build();
-    bool sortByDistinctKeys(uint32_t n);
+    bool keysMatchFile() const;
+    bool sortByDistinctKeys(uint32_t n, std::vector<uint32_t>& sorted);
     void extract(uint32_t recno);
+    double numberKey(const char* rec, uint32_t recno) const;
+    std::string textKey(const char* rec) const;
     bool less(uint32_t a, uint32_t b) const;
-    void merge();
+    void addRange(uint32_t from, uint32_t to);
+    void insert(uint32_t recno);
     void removeEntry(uint32_t recno);
-    void added(uint32_t recno);
     void beforeChange(uint32_t recno);
     void afterChange(uint32_t recno);
     void cleared();
+};
+
+struct KeptTags::Data {
+    std::filesystem::path path;
+    FileState seen;
+    std::vector<std::unique_ptr<Tag::Impl>> tags;
 };
 
 }  // namespace tables

@@ -4,7 +4,10 @@ void TableComponent::open(const std::vector<tables::TagDef>& tagDefs) {
     close();
     tagDefs_ = tagDefs;
     table_ = tables::Table::open(path_, mode_);
-    table_->addTags(tagDefs);
+    // The tags of the last opening of the same file serve again: an
+    // unchanged file builds nothing.
+    std::unique_ptr<tables::KeptTags> kept = std::move(kept_);
+    table_->addTags(tagDefs, kept && kept->path() == table_->path() ? std::move(kept) : nullptr);
     cursor_ = std::make_unique<tables::Cursor>(*table_);
     if (!tag_.empty() && table_->hasTag(tag_)) cursor_->setTag(tag_);
     if (filter_) cursor_->setFilter(*filter_);
@@ -31,6 +34,7 @@ void TableComponent::reopen() {
 void TableComponent::close() {
     const bool wasOpen = table_ != nullptr;
     cursor_.reset();
+    if (table_ && !tagDefs_.empty()) kept_ = table_->keepTags();
     table_.reset();
     if (wasOpen) emit changed();
 }

@@ -35,6 +35,9 @@ public:
     void openFile(const std::filesystem::path& path, tables::OpenMode mode, const std::string& tag = {},
                   const std::vector<tables::TagDef>& tagDefs = {});
     // Closes and opens the same file again with the tags of the last opening.
+    // The tags are kept for the next opening of the same file: when no other
+    // program changed it they are used as they are, and the records others
+    // appended are added to them (tables::Table::keepTags).
     void reopen();
     void close();
     bool isOpen() const { return table_ != nullptr; }
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<tables::Table> table_;
     std::unique_ptr<tables::Cursor> cursor_;
     std::vector<tables::TagDef> tagDefs_;
+    std::unique_ptr<tables::KeptTags> kept_;  // the tags of the file last closed
     std::string tag_;
     std::optional<std::string> filter_;
 };

@@ -29,7 +29,7 @@ struct StoredBytesHash {
 };
 
 // The chart's records in account-number order (the tag is built when missing).
-inline const std::vector<uint32_t>& chartInNumberOrder(tables::Table& chart) {
+inline const tables::TagOrder& chartInNumberOrder(tables::Table& chart) {
     if (!chart.hasTag("szamlaszam")) chart.addTag({"szamlaszam", {"szamlaszam"}, false});
     return chart.tag("szamlaszam")->order();
 }

@@ -29,7 +29,7 @@ struct Collected {
 
 std::vector<Card> build(const tables::Table& journal, tables::Table& chart, const Window& window,
                         const QString& dateFormat, const trial_balance::Progress& progress) {
-    const std::vector<uint32_t>& chartOrder = chartInNumberOrder(chart);
+    const tables::TagOrder& chartOrder = chartInNumberOrder(chart);
     const int number = chart.requireField("szamlaszam");
     const int shortName = chart.requireField("szamlanev");
     const int longName = chart.fieldIndex("hosszunev");

@@ -53,7 +53,7 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     const JournalWalk walk(journal);
     const auto contra = walk.records().field("ellszamla");
 
-    const std::vector<uint32_t>& chartOrder = chartInNumberOrder(chart);
+    const tables::TagOrder& chartOrder = chartInNumberOrder(chart);
     const uint64_t total = walk.count() + chartOrder.size();
     uint64_t done = 0;
 

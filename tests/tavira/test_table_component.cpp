@@ -1,0 +1,68 @@
+// A table component closed and opened again keeps its tags: an unchanged
+// journal builds nothing, and lines another program appended are in every tag.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+
+#include "table_component.h"
+#include "tables/layouts.h"
+
+namespace {
+
+namespace layout = tables::layout;
+
+void appendLine(tables::Table& t, const char* account, int64_t partner) {
+    tables::Record r = t.blankRecord();
+    r.set("szamlaszam", account);
+    r.set("partnerkod", partner);
+    t.append(r);
+}
+
+std::vector<uint32_t> walk(TableComponent& c) {
+    std::vector<uint32_t> out;
+    for (bool ok = c.first(); ok; ok = c.next()) out.push_back(c.recno());
+    return out;
+}
+
+TEST(TableComponentReopen, KeepsTheTagsOfAnUnchangedJournalAndTakesInWhatOthersAppended) {
+    tables::setSyncWrites(false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path journal = std::filesystem::path(dir.path().toStdString()) / "sz_tavir.dbf";
+    tables::Table::create(journal, layout::journalFields());
+    {
+        auto t = tables::Table::open(journal, tables::OpenMode::Shared);
+        appendLine(*t, "5211", 7);
+        appendLine(*t, "384", 3);
+    }
+    // Written by another program a moment ago: the file system's clock moves on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    TableComponent c;
+    c.openFile(journal, tables::OpenMode::Shared, "szamlaszam", layout::journalTags());
+    EXPECT_EQ(walk(c), (std::vector<uint32_t>{1, 0}));
+    c.setTag("partnerkod");
+    EXPECT_EQ(walk(c), (std::vector<uint32_t>{1, 0}));
+    c.setTag("szamlaszam");
+
+    const tables::TagWork before = tables::tagWork();
+    for (int i = 0; i < 3; ++i) c.reopen();  // the menus' panel switch, the reports, the end of a posting
+    c.close();
+    c.openFile(journal, tables::OpenMode::Shared, "szamlaszam", layout::journalTags());
+    EXPECT_EQ(walk(c), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(tables::tagWork().builds, before.builds);
+    EXPECT_EQ(tables::tagWork().checks, before.checks);
+
+    {
+        auto other = tables::Table::open(journal, tables::OpenMode::Shared);  // another program
+        appendLine(*other, "1", 9);
+    }
+    c.reopen();
+    EXPECT_EQ(walk(c), (std::vector<uint32_t>{2, 1, 0}));
+    c.setTag("partnerkod");
+    EXPECT_EQ(walk(c), (std::vector<uint32_t>{1, 0, 2}));
+    EXPECT_EQ(tables::tagWork().builds, before.builds);
+}
+
+}  // namespace
