@@ -127,7 +127,8 @@ TEST_F(Fields, NumbersOutOfRangeInAFileAreAClearErrorNamingTableRecordAndField) 
     }
     EXPECT_THROW(walk.integer(1, wf), TableError);  // 20 digits; "nan" and the like read as 0 here
     EXPECT_THROW(walk.integer(4, wf), TableError);
-    EXPECT_THROW(t->addTag({"OSSZEG", {"osszeg"}}), TableError);
+    t->addTag({"OSSZEG", {"osszeg"}});
+    EXPECT_THROW(t->tag("OSSZEG")->order(), TableError);  // built at its first use
     EXPECT_THROW(roundHalfEven(1e300), NumberOutOfRange);
     EXPECT_THROW(roundHalfEven(std::nan("")), NumberOutOfRange);
     EXPECT_EQ(roundHalfEven(-9223372036854775808.0), INT64_MIN);
