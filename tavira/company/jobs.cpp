@@ -224,6 +224,7 @@ void TForm2::Munkaszmok1Click() {
     try {
         findChild<DbGrid*>(kGrid)->bind(&Table4, job_grid_columns);
         Table4.openFile(jobsFile(*this), tables::OpenMode::Exclusive);
+        holdWhileShown(Table4);  // leaving the screen gives the job table back
         fitEditsToFields(*this, Table4.table());
         typeList(*this)->setCurrentIndex(0);
         setLocked(code, false);

@@ -68,9 +68,12 @@ class JobsScreen : public company_fixture::ScreenTest {
     }
 
     // The rows of the table as code|name|account|type.
-    static QStringList stored(TForm2& w) {
+    // The rows of the job table, through the screen's table while it is open.
+    QStringList stored(TForm2& w) {
+        std::unique_ptr<tables::Table> own;
+        if (!w.Table4.isOpen()) own = tables::Table::open(file(tables::layout::kJobs).toStdString(), tables::OpenMode::Shared);
+        tables::Table& t = own ? *own : w.Table4.table();
         QStringList out;
-        tables::Table& t = w.Table4.table();
         for (uint32_t r = 0; r < t.recordCount(); ++r) {
             if (t.isDeleted(r)) continue;
             const tables::Value type = t.get(r, "tipus_kod");
@@ -316,8 +319,10 @@ private slots:
         click(*w, "Button28");
         QCOMPARE(stored(*w).size(), 3);
 
-        // Leaving the screen.
+        // Leaving the screen: the new row goes and the job table is given back.
         w->panelki();
+        QVERIFY(!w->Table4.isOpen());
+        QVERIFY(tables::Table::open(file(tables::layout::kJobs).toStdString(), tables::OpenMode::Exclusive));
         QCOMPARE(stored(*w), rows);
 
         // "Töröl" on the new row deletes it like any other.
