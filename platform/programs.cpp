@@ -6,7 +6,17 @@
 
 namespace platform::programs {
 
+namespace {
+Starter& starter() {
+    static Starter s;
+    return s;
+}
+}  // namespace
+
+void setStarter(Starter s) { starter() = std::move(s); }
+
 bool start(const QString& program, const QStringList& arguments, const QString& workingFolder) {
+    if (starter()) return starter()(program, arguments, workingFolder);
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 

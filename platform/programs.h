@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform::programs {
 
@@ -13,5 +14,10 @@ bool start(const QString& program, const QStringList& arguments, const QString& 
 bool available(const QString& program);
 // Opens a document in the desktop's default application for it.
 bool openDocument(const QString& path);
+
+// Replaces every start of a program (tests record the starts instead); an
+// empty function restores the real start.
+using Starter = std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)>;
+void setStarter(Starter starter);
 
 }  // namespace platform::programs

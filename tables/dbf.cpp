@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -966,6 +967,47 @@ void Table::refresh() {
     WriteLock lock(*this);
     impl_->noteOutsideChanges();
     impl_->takeNewRecords();
+}
+
+// ---------------------------------------------------------------- CopyHold
+
+CopyHold::CopyHold(const std::filesystem::path& requested, std::chrono::milliseconds wait) {
+    auto resolved = resolvePath(requested);
+    if (!resolved) throw TableError("A tábla nem található: " + requested.string());
+    path_ = *resolved;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) ioError("A tábla nem nyitható meg", path_);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // Takes a lock, waiting while another program holds it (errno one of
+    // held); any other failure is reported at once.
+    auto take = [&](auto&& attempt, std::initializer_list<int> held) {
+        while (!attempt()) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            const bool busy = std::find(held.begin(), held.end(), error) != held.end();
+            if (!busy || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd_);
+                fd_ = -1;
+                if (busy) throw tableBusy(path_);
+                errno = error;
+                ioError("Zárolási hiba", path_);
+            }
+            ::usleep(50 * 1000);
+        }
+    };
+    // The opening lock keeps exclusive users and column changes out ...
+    take([&] { return ::flock(fd_, LOCK_SH | LOCK_NB) == 0; }, {EWOULDBLOCK});
+    // ... and a read lock on the writers' byte keeps shared writers waiting.
+    struct flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWriteLockOffset;
+    fl.l_len = 1;
+    take([&] { return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0; }, {EAGAIN, EACCES});
+}
+
+CopyHold::~CopyHold() {
+    if (fd_ >= 0) ::close(fd_);  // releases both locks
 }
 
 Table::WriteLock::WriteLock(Table& table) : table_(table) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -198,6 +199,27 @@ private:
     friend class RecordWalk;
     friend struct TableFile;
     std::unique_ptr<Impl> impl_;
+};
+
+// A table file held for a copy of its bytes (a backup): while held, no other
+// program opens the table exclusively, changes its columns or writes to it
+// (a shared writer waits for the hold; the memo file is written only under
+// the same locks).  Waits up to `wait` for a writer to finish; a table still
+// held after that throws a TableError whose text begins "Table is busy.".
+class CopyHold {
+public:
+    CopyHold(const std::filesystem::path& path, std::chrono::milliseconds wait);
+    ~CopyHold();
+    CopyHold(const CopyHold&) = delete;
+    CopyHold& operator=(const CopyHold&) = delete;
+
+    // The held file, open for reading.
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
 };
 
 // A read-only view of a table's records for fast walks over many lines: the

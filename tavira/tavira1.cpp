@@ -132,7 +132,7 @@ void TForm2::buildMenu() {
     }
     QAction* quit = menuBar()->addAction(QStringLiteral("Kilépés"));
     quit->setObjectName(QStringLiteral("Kilps1"));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    connect(quit, &QAction::triggered, this, &TForm2::Kilps1Click);
 
     auto on = [this](const char* name, void (TForm2::*handler)()) {
         if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
@@ -164,6 +164,9 @@ void TForm2::buildMenu() {
     on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
     on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
     on("Nyitegyenlegektadsa1", &TForm2::NyitoAdatokShow);
+    on("Hnapvlts1", &TForm2::Hnapvlts1Click);
+    if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("Adatokmentse1")))
+        connect(a, &QAction::triggered, this, [this] { Ments1Click(); });
 }
 
 // ---------------------------------------------------------------- panels
@@ -289,6 +292,11 @@ void TForm2::closeEvent(QCloseEvent* event) {
         return;
     }
     closing_ = true;
+    // Closed by its close box or by "Kilépés": the automatic backup while the
+    // window is still on the screen; not when the opening of a company ends
+    // the program (damaged tables) nor after a failed log-in: nobody was
+    // let into the books.
+    if (isVisible() && !opening_ && mode != modes::kLogIn) adatmentes();
     Table1.close();
     Table2.close();
     Table3.close();

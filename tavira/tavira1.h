@@ -204,6 +204,28 @@ public:
     void ComboBox7Change();
     void Table4AfterScroll();
 
+    // Month change, backup and exit (company/maintenance.cpp).
+    void Hnapvlts1Click();  // menu "Hónapváltás"
+    // Menu "Adatok mentése": the tables into mentes/mentYYMMDD.zip and into
+    // the second folder of tavira.ini; false when an archive failed (shown).
+    bool Ments1Click();
+    // The automatic backup at exit, when none was made in the last 30 days;
+    // it runs at most once a program run.
+    void adatmentes();
+    void Kilps1Click();  // menu "Kilépés"
+    // The second backup folder ("Mentés=" of [BEALLITASOK]) as a path; empty when none.
+    QString secondBackupFolder() const;
+
+    // Update check and program launches (company/update_check.cpp).
+    void ujverzioell();            // at creation, before a company is chosen
+    void rogramfriistse1Click();   // menu "Program frissítése"
+    void vzrs1Click();             // menu "Évnyitás"
+    void vsegtsg1Click();          // menu "Távsegítség"
+    void Lers1Click();             // menu "Leírás"
+    void Lers2Click();
+    void Programinfo1Click();      // menu "Program info."
+    void buildInfoPanel();
+
     // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
     posting::Buffer posting_lines;
     int current_line = 1;  // the item shown on the posting screen
@@ -559,6 +581,8 @@ private:
     QWidget* central_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;
+    bool backup_checked_ = false;  // the automatic backup check ran in this program run
+    bool opening_ = false;         // a company's tables are being opened (file_nyitasok)
     bool enter_key_on_ = false;
     std::vector<std::pair<QWidget*, int>> key_filters_;  // field, 1 whole number / 2 amount
 };

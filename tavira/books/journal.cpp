@@ -58,4 +58,17 @@ int64_t currentMonth(tables::Table& settings) {
     return c.getInt("ertek1");
 }
 
+void setCurrentMonth(tables::Table& settings, int64_t month) {
+    const std::string key(tables::layout::settings::kCurrentMonth);
+    tables::Cursor c(settings);
+    const bool found = c.locate({{"megnevezes", key}});
+    tables::Record r = found ? settings.record(c.recno()) : settings.blankRecord();
+    r.set("megnevezes", key);
+    r.set("ertek1", static_cast<long long>(month));
+    if (found)
+        settings.update(c.recno(), r);
+    else
+        settings.append(r);
+}
+
 }  // namespace books

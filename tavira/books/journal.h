@@ -31,5 +31,7 @@ std::optional<uint32_t> lastLine(const tables::Table& journal);
 // table m1adatok (its ertek1); a missing row is appended with month 1.  The
 // table must be open for writing.
 int64_t currentMonth(tables::Table& settings);
+// Sets the current accounting month; a missing row is appended.
+void setCurrentMonth(tables::Table& settings, int64_t month);
 
 }  // namespace books

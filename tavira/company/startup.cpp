@@ -88,6 +88,10 @@ void TForm2::FormActivate() {
 
 void TForm2::dateFormatOffer() {
     panelki();
+    // The program ends here with the short date format it started with, which
+    // failed: the backup check at exit has nothing to do, also when the new
+    // format has been stored meanwhile.
+    backup_checked_ = true;
     const bool yes = platform::dialogs::confirm(
         this, QStringLiteral("Dátum formátum módosítás"),
         QStringLiteral("Hibás dátum beállítás\r\nA dátum helyes beállítása :éééé.HH.nn.\r\nElvégezzem a módosítást ?"),

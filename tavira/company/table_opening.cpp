@@ -80,6 +80,13 @@ void TForm2::Deletetmp() {
 }
 
 void TForm2::file_nyitasok() {
+    // A window closed by the opening itself (a failed log-in, a damaged
+    // table) makes no automatic backup.
+    struct Opening {
+        bool& on;
+        explicit Opening(bool& flag) : on(flag) { on = true; }
+        ~Opening() { on = false; }
+    } opening(opening_);
     bool logInChecked = false;
     try {
         reportShortTables();

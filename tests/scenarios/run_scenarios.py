@@ -299,13 +299,14 @@ CASES += [
     Case("player_menu_bar_absent", two_companies,
          [Run("player_menu_bar_absent.scn", status=1, stderr_has=["the menu bar is not on the window"])]),
     Case("player_after_close", one_company(),
-         [Run("player_after_close.scn", status=1, stderr_has=["player_after_close.scn:6: expect-visible ListBox1 no",
+         [Run("player_after_close.scn", status=1, stderr_has=["player_after_close.scn:7: expect-visible ListBox1 no",
                                                               "the main window has closed"])]),
     Case("player_not_ended", one_company(),
          [Run("player_not_ended.scn", status=1, stderr_has=["the main window is still open"])]),
     Case("player_steps_inside_wait", one_company(),
          [Run("player_steps_inside_wait.scn",
-              stdout_has=['ListBox1: "Próba Kft."\nthe wait of line 2 ended\nthe wait of line 10 ended (the window closes)\n'])]),
+              stdout_has=['ListBox1: "Próba Kft."\nthe wait of line 2 ended\n',
+                          'könyvtárban találja" -> "OK"\nthe wait of line 10 ended (the window closes)\n'])]),
 ]
 
 

@@ -21,6 +21,7 @@
 #include "company/ini_file.h"
 #include "company/users_logic.h"
 #include "company_fixture.h"
+#include "file_bytes.h"
 #include "ftp_test_server.h"
 #include "journal_lines.h"
 #include "platform/dialogs.h"
@@ -38,18 +39,8 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
+using file_bytes::readFile;
+using file_bytes::writeFile;
 
 QByteArray randomBytes(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);

@@ -1,0 +1,202 @@
+#include "platform/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform::zip {
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString libzipError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool syncFile(const QString& path) {
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Writer::Writer(const QString& target) : target_(target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    std::string pattern = native(target).toStdString() + ".XXXXXX.tmp";
+    const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        fail(QStringLiteral("A(z) %1 mappába nem írható: %2").arg(folder, systemError()));
+        return;
+    }
+    ::close(fd);
+    tempPath_ = QFile::decodeName(QByteArray::fromStdString(pattern));
+    int code = 0;
+    archive_ = zip_open(pattern.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive_) fail(QStringLiteral("A(z) %1 nem hozható létre: %2").arg(target, libzipError(code)));
+}
+
+Writer::~Writer() { discard(); }
+
+void Writer::discard() {
+    if (archive_) zip_discard(archive_);
+    archive_ = nullptr;
+    if (!tempPath_.isEmpty()) ::unlink(native(tempPath_).constData());
+    tempPath_.clear();
+}
+
+bool Writer::fail(const QString& message) {
+    if (error_.isEmpty()) error_ = message;
+    discard();
+    return false;
+}
+
+bool Writer::add(const QString& name, ::zip_source* source) {
+    if (zip_file_add(archive_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const QString why = QString::fromUtf8(zip_strerror(archive_));
+        zip_source_free(source);
+        return fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba: %3").arg(name, target_, why));
+    }
+    return true;
+}
+
+bool Writer::addFile(const QString& name, const QString& path) {
+    if (!archive_) return false;
+    zip_source_t* source = zip_source_file(archive_, native(path).constData(), 0, -1);
+    if (!source)
+        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, QString::fromUtf8(zip_strerror(archive_))));
+    return add(name, source);
+}
+
+bool Writer::addDescriptor(const QString& name, int fd) {
+    if (!archive_) return false;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (!file) {
+        if (copy >= 0) ::close(copy);
+        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(name, systemError()));
+    }
+    // The source owns the stream from here and closes it.
+    zip_source_t* source = zip_source_filep(archive_, file, 0, -1);
+    if (!source) {
+        std::fclose(file);
+        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(name, QString::fromUtf8(zip_strerror(archive_))));
+    }
+    return add(name, source);
+}
+
+bool Writer::addData(const QString& name, const QByteArray& data) {
+    if (!archive_) return false;
+    void* bytes = std::malloc(static_cast<size_t>(data.size()) + 1);  // +1: never malloc(0)
+    if (!bytes) return fail(QStringLiteral("Nincs elég memória a(z) %1 archívumhoz.").arg(target_));
+    std::memcpy(bytes, data.constData(), static_cast<size_t>(data.size()));
+    zip_source_t* source = zip_source_buffer(archive_, bytes, static_cast<zip_uint64_t>(data.size()), 1);
+    if (!source) {
+        std::free(bytes);
+        return fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba.").arg(name, target_));
+    }
+    return add(name, source);
+}
+
+bool Writer::commit() {
+    if (!archive_) return false;
+    if (zip_get_num_entries(archive_, 0) <= 0) return fail(QStringLiteral("A(z) %1 archívumba nincs mit tenni.").arg(target_));
+    // libzip writes the whole archive to a file of its own beside ours, checking
+    // every read and write, and renames it over our temporary file.
+    if (zip_close(archive_) != 0) {
+        const QString why = QString::fromUtf8(zip_strerror(archive_));
+        return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, why));
+    }
+    archive_ = nullptr;
+    // The archive keeps the mode of the one it replaces; a new one gets rw-r--r--.
+    struct stat old {};
+    const mode_t mode = ::stat(native(target_).constData(), &old) == 0 ? (old.st_mode & 0777) : 0644;
+    if (::chmod(native(tempPath_).constData(), mode) != 0)
+        return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, systemError()));
+    if (!syncFile(tempPath_))
+        return fail(QStringLiteral("A(z) %1 nem írható a lemezre: %2").arg(target_, systemError()));
+    if (::rename(native(tempPath_).constData(), native(target_).constData()) != 0)
+        return fail(QStringLiteral("A(z) %1 nem tehető a helyére: %2").arg(target_, systemError()));
+    tempPath_.clear();
+    syncFolder(QFileInfo(target_).absolutePath());
+    return true;
+}
+
+namespace {
+
+struct Reader {
+    zip_t* archive = nullptr;
+    ~Reader() {
+        if (archive) zip_discard(archive);
+    }
+    bool open(const QString& path, QString* error) {
+        int code = 0;
+        archive = zip_open(native(path).constData(), ZIP_RDONLY, &code);
+        if (!archive && error) *error = QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, libzipError(code));
+        return archive != nullptr;
+    }
+};
+
+}  // namespace
+
+std::optional<QStringList> entryNames(const QString& archive, QString* error) {
+    Reader reader;
+    if (!reader.open(archive, error)) return std::nullopt;
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char* name = zip_get_name(reader.archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
+            names << QString::fromUtf8(name);
+    return names;
+}
+
+std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error) {
+    Reader reader;
+    if (!reader.open(archive, error)) return std::nullopt;
+    const QByteArray utf8 = name.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, name);
+        return std::nullopt;
+    }
+    zip_file_t* file = zip_fopen(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS);
+    if (!file) {
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
+        return std::nullopt;
+    }
+    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(file, bytes.data(), st.size);
+    zip_fclose(file);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace platform::zip

@@ -1,0 +1,59 @@
+// ZIP archives through libzip: a writer that replaces its target only when
+// the whole archive is on the disk, and a small reader.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct zip;
+struct zip_source;
+
+namespace platform::zip {
+
+// Writes a new archive for target.  The archive is made under a temporary
+// name in target's folder ("<target>.XXXXXX.tmp") and, once every entry is
+// written, flushed to the disk and renamed over target; until then target
+// stays as it was, and a failure removes the temporary file.  Every call
+// returns false, with error(), once something failed; nothing is written
+// before commit().
+class Writer {
+public:
+    explicit Writer(const QString& target);
+    ~Writer();  // discards an archive that was not committed
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // An entry whose bytes are read from the file at commit().
+    bool addFile(const QString& name, const QString& path);
+    // An entry read at commit() from an open descriptor (duplicated here),
+    // from its start to its end: the file that a caller holds locked.
+    bool addDescriptor(const QString& name, int fd);
+    // An entry of these bytes.
+    bool addData(const QString& name, const QByteArray& data);
+
+    // Writes the archive and puts it in place of target.
+    bool commit();
+
+    // Why the archive could not be made, in Hungarian, for the user.
+    QString error() const { return error_; }
+
+private:
+    bool fail(const QString& message);
+    bool add(const QString& name, ::zip_source* source);
+    void discard();
+
+    QString target_;
+    QString tempPath_;
+    struct ::zip* archive_ = nullptr;
+    QString error_;
+};
+
+// The names of an archive's entries in their order; nullopt (with error) when
+// the file is no readable ZIP archive.
+std::optional<QStringList> entryNames(const QString& archive, QString* error = nullptr);
+// The bytes of one entry; nullopt when it is missing or cannot be read.
+std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error = nullptr);
+
+}  // namespace platform::zip
