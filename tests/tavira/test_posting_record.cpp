@@ -436,7 +436,9 @@ private slots:
             });
         });
         button(*w, "Button1")->click();
-        QCOMPARE(texts(), QStringList{});
+        // Closing the window makes the automatic backup of a company that has none.
+        QCOMPARE(texts(), how == "close" ? QStringList{"A mentést a " + file("mentes") + " könyvtárban találja"}
+                                         : QStringList{});
         if (how == "close") w.reset();
         QCOMPARE(bytes(journalPath()), before);
         QCOMPARE(bytes(file("sz_tavir.dbt").toStdString()), memoBefore);
