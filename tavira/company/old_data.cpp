@@ -77,5 +77,8 @@ void TForm2::Button33Click() {
         restart_starter(program, arguments);
     else
         platform::programs::start(program, arguments, current_folder);
+    // The new program opens the converted tables at once: no automatic backup
+    // of this one may hold them meanwhile.
+    backup_checked_ = true;
     close();
 }
