@@ -1,6 +1,7 @@
 #include "panel_widgets.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,12 @@ QPushButton* newButton(QWidget* parent, const QString& caption, const QString& n
     b->setAutoDefault(false);
     if (!tip.isEmpty()) b->setToolTip(tip);
     return b;
+}
+
+QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromUtf8(name));
+    return box;
 }
 
 QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const QString& name) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class DbGrid;
+class QCheckBox;
 class QBoxLayout;
 class QFormLayout;
 class QLabel;
@@ -20,6 +21,9 @@ QLineEdit* newEdit(QWidget* parent, const QString& name);
 QPushButton* newButton(QWidget* parent, const QString& caption, const QString& name, const QString& tip = {});
 // The caption of buddy (none when null); named when a name is given.
 QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const QString& name = {});
+
+// A check box with its caption.
+QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name);
 
 // An edit with its caption, added as a row of form.
 QLineEdit* addEdit(QWidget* panel, QFormLayout* form, const QString& label, const QString& name);

@@ -39,12 +39,6 @@ const QString kImportPanel = QStringLiteral("Panel_szamlaimport");
 const QString kReviewPanel = QStringLiteral("Panel_kontir");
 const QString kDefaultList = QStringLiteral("Export_lista.xml");
 
-QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromUtf8(name));
-    return box;
-}
-
 fs::path navFile(const TForm2& w, std::string_view name) {
     return w.companyFile(QString::fromUtf8(layout::kNavFolder.data()) + QLatin1Char('/') +
                          QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
@@ -122,7 +116,7 @@ void TForm2::buildInvoiceImportPanels() {
         return std::pair{box, form};
     };
     auto [cash, cashForm] = group(QStringLiteral("Készpénzes számlák"), "Edit56", "Edit57", "Edit58");
-    cashForm->insertRow(0, newCheckBox(cash, QStringLiteral("Napi összesítés"), "CheckBox12"));
+    cashForm->insertRow(0, panel_widgets::newCheckBox(cash, QStringLiteral("Napi összesítés"), "CheckBox12"));
     auto [other, otherForm] = group(QStringLiteral("Egyéb számlák"), "Edit59", "Edit60", "Edit61");
     auto* groups = new QHBoxLayout;
     groups->addWidget(cash);
@@ -130,11 +124,11 @@ void TForm2::buildInvoiceImportPanels() {
     layout->addLayout(groups);
 
     auto* boxes = new QHBoxLayout;
-    QCheckBox* fromList = newCheckBox(p, QStringLiteral("Lista átvétele"), "CheckBox23");
-    QCheckBox* outgoing = newCheckBox(p, QStringLiteral("Kimenő számlák"), "CheckBox20");
+    QCheckBox* fromList = panel_widgets::newCheckBox(p, QStringLiteral("Lista átvétele"), "CheckBox23");
+    QCheckBox* outgoing = panel_widgets::newCheckBox(p, QStringLiteral("Kimenő számlák"), "CheckBox20");
     outgoing->setChecked(true);
-    QCheckBox* incoming = newCheckBox(p, QStringLiteral("Beérkező számlák"), "CheckBox21");
-    QCheckBox* privatePersons = newCheckBox(p, QString(), "CheckBox30");
+    QCheckBox* incoming = panel_widgets::newCheckBox(p, QStringLiteral("Beérkező számlák"), "CheckBox21");
+    QCheckBox* privatePersons = panel_widgets::newCheckBox(p, QString(), "CheckBox30");
     for (QWidget* w : {static_cast<QWidget*>(fromList), static_cast<QWidget*>(outgoing),
                        static_cast<QWidget*>(incoming), static_cast<QWidget*>(privatePersons)})
         boxes->addWidget(w);

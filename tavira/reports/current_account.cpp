@@ -39,12 +39,6 @@ QDateEdit* newDate(QWidget* parent, const char* name) {
     return d;
 }
 
-QCheckBox* newCheck(QWidget* parent, const QString& caption, const char* name) {
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
 QString cell(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
 
 }  // namespace
@@ -69,11 +63,11 @@ void TForm2::buildCurrentAccountPanel() {
     grid->setObjectName(QStringLiteral("DBGrid5"));
     outer->addWidget(grid, 1);
 
-    QCheckBox* suppliers = newCheck(p, QStringLiteral("Száll.követelések"), "CheckBox6");
-    QCheckBox* customers = newCheck(p, QStringLiteral("Vevő tartozások"), "CheckBox7");
-    QCheckBox* all = newCheck(p, QStringLiteral("Minden partner"), "CheckBox8");
-    QCheckBox* print = newCheck(p, QStringLiteral("Nyomtatóra"), "CheckBox9");
-    QCheckBox* openOnly = newCheck(p, QStringLiteral("Csak rendezetlen tételek"), "CheckBox13");
+    QCheckBox* suppliers = panel_widgets::newCheckBox(p, QStringLiteral("Száll.követelések"), "CheckBox6");
+    QCheckBox* customers = panel_widgets::newCheckBox(p, QStringLiteral("Vevő tartozások"), "CheckBox7");
+    QCheckBox* all = panel_widgets::newCheckBox(p, QStringLiteral("Minden partner"), "CheckBox8");
+    QCheckBox* print = panel_widgets::newCheckBox(p, QStringLiteral("Nyomtatóra"), "CheckBox9");
+    QCheckBox* openOnly = panel_widgets::newCheckBox(p, QStringLiteral("Csak rendezetlen tételek"), "CheckBox13");
     for (QCheckBox* c : {suppliers, customers, all, openOnly, print}) outer->addWidget(c, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     QPushButton* make = addButton(p, buttons, QStringLiteral("Lista készítése"), QStringLiteral("Button21"));

@@ -27,12 +27,6 @@ namespace {
 
 const QString kPanel = QStringLiteral("Panel_kalk_lista");
 
-QCheckBox* newCheck(QWidget* parent, const QString& caption, const char* name) {
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
 QString cell(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
 
 }  // namespace
@@ -44,9 +38,9 @@ void TForm2::buildJobCostingPanel() {
     auto* grid = new DbGrid(p);
     grid->setObjectName(QStringLiteral("DBGrid8"));
     outer->addWidget(grid, 1);
-    QCheckBox* summary = newCheck(p, QStringLiteral("Költség összesítés"), "CheckBox14");
-    QCheckBox* sheet = newCheck(p, QStringLiteral("Kalkulációs lap"), "CheckBox15");
-    QCheckBox* print = newCheck(p, QStringLiteral("Nyomtatóra"), "CheckBox16");
+    QCheckBox* summary = panel_widgets::newCheckBox(p, QStringLiteral("Költség összesítés"), "CheckBox14");
+    QCheckBox* sheet = panel_widgets::newCheckBox(p, QStringLiteral("Kalkulációs lap"), "CheckBox15");
+    QCheckBox* print = panel_widgets::newCheckBox(p, QStringLiteral("Nyomtatóra"), "CheckBox16");
     for (QCheckBox* c : {summary, sheet, print}) outer->addWidget(c, 0, Qt::AlignLeft);
     auto* progress = new QProgressBar(p);
     progress->setObjectName(QStringLiteral("ProgressBar3"));

@@ -146,17 +146,12 @@ void TForm2::buildReportLinePanels() {
         auto* signs = new QHBoxLayout;
         const std::pair<const char*, const char*> signBoxes[] = {
             {"CheckBox24", "+"}, {"CheckBox25", "-"}, {"CheckBox28", "(+)"}, {"CheckBox29", "(-)"}};
-        for (const auto& [objectName, caption] : signBoxes) {
-            auto* b = new QCheckBox(QString::fromUtf8(caption), p);
-            b->setObjectName(QString::fromUtf8(objectName));
-            signs->addWidget(b);
-        }
+        for (const auto& [objectName, caption] : signBoxes)
+            signs->addWidget(panel_widgets::newCheckBox(p, QString::fromUtf8(caption), objectName));
         right->addLayout(signs);
         auto* operands = new QHBoxLayout;
-        auto* accounts = new QCheckBox(QStringLiteral("Számlaszám"), p);
-        accounts->setObjectName(QStringLiteral("CheckBox26"));
-        auto* lines = new QCheckBox(QStringLiteral("Mérlegsor"), p);
-        lines->setObjectName(QStringLiteral("CheckBox27"));
+        QCheckBox* accounts = panel_widgets::newCheckBox(p, QStringLiteral("Számlaszám"), "CheckBox26");
+        QCheckBox* lines = panel_widgets::newCheckBox(p, QStringLiteral("Mérlegsor"), "CheckBox27");
         operands->addWidget(accounts);
         operands->addWidget(lines);
         right->addLayout(operands);
