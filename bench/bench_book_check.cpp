@@ -132,17 +132,7 @@ Made writeJournal(const fs::path& file, uint64_t lines) {
 int main(int argc, char** argv) {
     uint64_t lines = 1000000;
     std::optional<fs::path> folderArg;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines) && lines > 0) {
-            ++i;
-        } else if (a == "--folder" && i + 1 < argc) {
-            folderArg = fs::path(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
     OwnedFolder folder;
     if (!bench::companyFolder(folder, folderArg, "tavira-bench-bc")) return 2;
     const fs::path journalFile = folder.path / std::string(layout::kJournal);

@@ -94,6 +94,35 @@ inline bool wholeArgument(std::string_view v, uint64_t& out) {
     return ec == std::errc() && p == v.data() + v.size();
 }
 
+// The arguments of the benchmarks over a generated company: --lines N (a
+// whole number above 0) and --folder DIR.  False, with the usage, on anything
+// else.
+inline bool linesAndFolder(int argc, char** argv, uint64_t& lines, std::optional<std::filesystem::path>& folder) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--lines" && i + 1 < argc && wholeArgument(argv[i + 1], lines) && lines > 0) {
+            ++i;
+        } else if (a == "--folder" && i + 1 < argc) {
+            folder = std::filesystem::path(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A timed step and the table of steps with their ratios to the plain read.
+struct Step {
+    const char* step;
+    double seconds;
+};
+inline void printSteps(const std::vector<Step>& steps, double plain) {
+    std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
+    std::printf("%s\n", std::string(67, '-').c_str());
+    for (const Step& r : steps) std::printf("%-42s %10.4f %13.2f\n", r.step, r.seconds, plain > 0 ? r.seconds / plain : 0.0);
+}
+
 // The company folder of a run: DIR of --folder, made when missing and kept
 // (false, with a message, when it holds a journal already), or a new
 // temporary folder named after prefix, removed at the end.

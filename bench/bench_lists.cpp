@@ -152,17 +152,7 @@ void writeCompany(const fs::path& folder, uint64_t lines) {
 int main(int argc, char** argv) {
     uint64_t lines = 1000000;
     std::optional<fs::path> folderArg;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines) && lines > 0) {
-            ++i;
-        } else if (a == "--folder" && i + 1 < argc) {
-            folderArg = fs::path(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
     OwnedFolder folder;
     if (!bench::companyFolder(folder, folderArg, "tavira-bench-lists")) return 2;
     auto start = Clock::now();
@@ -203,10 +193,7 @@ int main(int argc, char** argv) {
 
     std::printf("current accounts: %zu rows for all customers; cost summary: %zu rows; sheet of M1: %zu rows\n",
                 allRows, summary.size(), sheet.reportRows.size());
-    struct Row {
-        const char* step;
-        double seconds;
-    } table[] = {
+    bench::printSteps({
         {"plain read of sz_tavir.dbf", plain},
         {"current accounts, all customers, a year", allTime},
         {"current accounts, printed lines", layOutTime},
@@ -214,9 +201,6 @@ int main(int argc, char** argv) {
         {"current accounts, only open items", openTime},
         {"job costing, cost summary", summaryTime},
         {"job costing, costing sheet of one job", sheetTime},
-    };
-    std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
-    std::printf("%s\n", std::string(67, '-').c_str());
-    for (const Row& r : table) std::printf("%-42s %10.4f %13.2f\n", r.step, r.seconds, plain > 0 ? r.seconds / plain : 0.0);
+    }, plain);
     return 0;
 }

@@ -19,7 +19,6 @@
 
 #include <QString>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,22 +132,7 @@ void writeCompany(const fs::path& folder, uint64_t lines, const std::vector<std:
 int main(int argc, char** argv) {
     uint64_t lines = 1000000;
     std::optional<fs::path> folderArg;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--lines" && i + 1 < argc) {
-            const std::string_view v = argv[++i];
-            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), lines);
-            if (ec != std::errc() || p != v.data() + v.size() || lines == 0) {
-                std::fprintf(stderr, "--lines needs a whole number above 0\n");
-                return 2;
-            }
-        } else if (a == "--folder" && i + 1 < argc) {
-            folderArg = fs::path(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: %s [--lines N] [--folder DIR]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
     OwnedFolder folder;
     if (!bench::companyFolder(folder, folderArg, "tavira-bench-tb")) return 2;
     const std::vector<std::string> chartAccounts = makeChart();
@@ -192,10 +176,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(debit), static_cast<long long>(credit), quarter.rows.size());
     std::printf("report-line balances: %zu accounts, the three-digit ones together %lld\n", balances.size(),
                 static_cast<long long>(threeDigits));
-    struct Row {
-        const char* step;
-        double seconds;
-    } rows[] = {
+    bench::printSteps({
         {"plain read of sz_tavir.dbf", plain},
         {"journal opened again with its 3 tags", reopen},
         {"journal refresh (no new lines)", refresh},
@@ -204,10 +185,7 @@ int main(int argc, char** argv) {
         {"figures, year, with the progress calls", withProgress},
         {"printed lines and group totals", layOutTime},
         {"report-line balances, whole journal", balancesTime},
-    };
-    std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
-    std::printf("%s\n", std::string(67, '-').c_str());
-    for (const Row& r : rows) std::printf("%-42s %10.4f %13.2f\n", r.step, r.seconds, plain > 0 ? r.seconds / plain : 0.0);
+    }, plain);
     std::printf("progress calls per build: %llu\n", static_cast<unsigned long long>(progressCalls / 3));
     return 0;
 }
