@@ -111,7 +111,13 @@ bool Writer::addDescriptor(const QString& name, int fd) {
 
 bool Writer::addData(const QString& name, const QByteArray& data) {
     if (!archive_) return false;
-    void* bytes = std::malloc(static_cast<size_t>(data.size()) + 1);  // +1: never malloc(0)
+    // An empty entry needs no buffer: libzip does not take one of length 0
+    // over, and it would be lost.
+    if (data.isEmpty()) {
+        zip_source_t* empty = zip_source_buffer(archive_, nullptr, 0, 0);
+        return empty ? add(name, empty) : fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba.").arg(name, target_));
+    }
+    void* bytes = std::malloc(static_cast<size_t>(data.size()));
     if (!bytes) return fail(QStringLiteral("Nincs elég memória a(z) %1 archívumhoz.").arg(target_));
     std::memcpy(bytes, data.constData(), static_cast<size_t>(data.size()));
     zip_source_t* source = zip_source_buffer(archive_, bytes, static_cast<zip_uint64_t>(data.size()), 1);
