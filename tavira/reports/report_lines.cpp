@@ -464,7 +464,7 @@ void TForm2::Button54Click() {
 }
 
 void TForm2::Button58Click() {
-    if (!e_report_site_opener) e_report_site_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    if (!e_report_site_opener(QUrl(ar::kSubmissionPage)))
+    const QUrl page(ar::kSubmissionPage);
+    if (!(e_report_site_opener ? e_report_site_opener(page) : QDesktopServices::openUrl(page)))
         platform::dialogs::error(this, QStringLiteral("A böngésző nem indítható: ") + ar::kSubmissionPage);
 }
