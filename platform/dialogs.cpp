@@ -60,6 +60,14 @@ void error(QWidget* parent, const QString& text) {
     ask(parent, {Request::Kind::Message, QString(), text, {kOk}, Icon::Error});
 }
 
+void showingErrors(QWidget* parent, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        error(parent, QString::fromUtf8(e.what()));
+    }
+}
+
 bool confirm(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
     return ask(parent, {Request::Kind::Confirm, caption, text, {kYes, kNo}, icon}) == kYes;
 }

@@ -36,6 +36,8 @@ inline const QString kCancel = QStringLiteral("Mégse");
 void message(QWidget* parent, const QString& text, const QString& caption = {}, Icon icon = Icon::None);
 // The standard error box of an action that failed.
 void error(QWidget* parent, const QString& text);
+// Runs action; an exception it throws is shown in the error box, not passed on.
+void showingErrors(QWidget* parent, const std::function<void()>& action);
 // A Yes/No question: true for Yes.
 bool confirm(QWidget* parent, const QString& caption, const QString& text, Icon icon = Icon::Question);
 // A line of text; nullopt when cancelled.

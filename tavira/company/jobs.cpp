@@ -109,14 +109,7 @@ public:
         });
     }
 
-    template <typename Action>
-    void guarded(Action action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            platform::dialogs::error(&form_, QString::fromUtf8(e.what()));
-        }
-    }
+    void guarded(const std::function<void()>& action) { platform::dialogs::showingErrors(&form_, action); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -83,15 +83,6 @@ int64_t shownRemainder(const TForm2& f) {
 // With no current partner no line is listed.
 const std::string kNoLine = "iktatoszam<0";
 
-template <typename Action>
-void guarded(TForm2& f, Action action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        platform::dialogs::error(&f, QString::fromUtf8(e.what()));
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -193,13 +184,13 @@ void waitForFirstPick(TForm2& f) {
 
 void TForm2::sszevezets1Click() {
     panelki();  // as the menu does: every panel hidden, the journal unfiltered
-    guarded(*this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         if (Table1.isOpen()) books::completeInterruptedSettlement(Table1.table());
     });
     widget<DbGrid>("DBGrid3")->bind(&Table3, partner_grid_columns);
     widget<DbGrid>("DBGrid4")->bind(&Table1, open_item_grid_columns);
     lineEdit(*this, kAmount)->clear();
-    guarded(*this, [this] { waitForFirstPick(*this); });
+    platform::dialogs::showingErrors(this, [this] { waitForFirstPick(*this); });
     QWidget* p = panel(kPanel);
     p->show();
     lineEdit(*this, kSearch)->setFocus();
@@ -214,12 +205,12 @@ void TForm2::Edit29Change() {
 
 void TForm2::DBGrid3CellClick() {
     // The click has moved the partner; the pick starts again on its lines.
-    guarded(*this, [this] { waitForFirstPick(*this); });
+    platform::dialogs::showingErrors(this, [this] { waitForFirstPick(*this); });
 }
 
 void TForm2::DBGrid4DblClick() {
     if (!Table1.isOpen() || !Table1.hasRecord()) return;
-    guarded(*this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         tables::Table& journal = Table1.table();
         const uint32_t line = Table1.recno();
         if (mode == modes::kChooseOpenItem) {
@@ -287,7 +278,7 @@ void TForm2::Button10Click() {
         platform::dialogs::message(this, kNoFirstLine);
         return;
     }
-    guarded(*this, [&] {
+    platform::dialogs::showingErrors(this, [&] {
         tables::Table& journal = Table1.table();
         const auto first = books::findLine(journal, anchor_entry_no.toLongLong(), anchor_line_no.toLongLong());
         if (!first) {

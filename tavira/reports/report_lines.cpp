@@ -84,14 +84,6 @@ void setEditLook(QPushButton* b, bool editing) {
     b->setStyleSheet(editing ? QStringLiteral("background-color: lime;") : QString());
 }
 
-void guarded(TForm2* f, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        platform::dialogs::error(f, QString::fromUtf8(e.what()));
-    }
-}
-
 }  // namespace
 
 std::filesystem::path TForm2::reportLinesFile() const {
@@ -228,7 +220,7 @@ void TForm2::buildReportLinePanels() {
 
 void TForm2::Mrlegszmtsokmeghatrozsa1Click() {
     panelki();
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         Table4.openFile(reportLinesFile(), tables::OpenMode::Shared, "sorszam", tables::layout::reportLineTags());
         Table4.setFilter("SORSZAM <> ''");
         Table4.first();
@@ -272,7 +264,7 @@ void TForm2::Panel1Click() {
                                        QStringLiteral("Rögzíthetem az ") + number + QStringLiteral(" mérlegsorhoz a ") +
                                            termText + QStringLiteral(" adatot ?"),
                                        platform::dialogs::Icon::Question)) {
-            guarded(this, [&] {
+            platform::dialogs::showingErrors(this, [&] {
                 // The edited line, found by its number among every report line.
                 tables::Table& t = Table4.table();
                 const int numberField = t.requireField("sorszam");
@@ -301,7 +293,7 @@ void TForm2::returnToLine() {
     box(*this, "CheckBox26")->setChecked(false);
     box(*this, "CheckBox27")->setChecked(true);
     CheckBox27Click();
-    guarded(this, [&] {
+    platform::dialogs::showingErrors(this, [&] {
         if (onReportLines()) Table4.locate({{"eazon", tables::Value(eazon.toStdString())}});
     });
     showReportLine();
@@ -338,7 +330,7 @@ void TForm2::CheckBox29Click() { chooseSign("CheckBox29"); }
 void TForm2::CheckBox26Click() {
     if (!box(*this, "CheckBox26")->isChecked()) return;
     box(*this, "CheckBox27")->setChecked(false);
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         Table2.reopen();
         Table2.first();
     });
@@ -348,7 +340,7 @@ void TForm2::CheckBox26Click() {
 void TForm2::CheckBox27Click() {
     if (!box(*this, "CheckBox27")->isChecked()) return;
     box(*this, "CheckBox26")->setChecked(false);
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         if (!onReportLines()) return;
         Table4.reopen();
         Table4.first();
@@ -363,7 +355,7 @@ void TForm2::MrlegEredmnykim1Click() {
     child<QPushButton>(*this, "Button54")->setEnabled(false);
     panel(kComputation)->show();
     auto* grid = child<DbGrid>(*this, "DBGrid14");
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         Table4.openFile(reportLinesFile(), tables::OpenMode::Shared);
         // Every line starts again uncomputed.
         tables::Table& t = Table4.table();
@@ -398,7 +390,7 @@ void TForm2::DBGrid14DblClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= columns.size() || fields.size() < 7 ||
         columns[static_cast<size_t>(column)].field.compare(QString::fromStdString(fields[6].name), Qt::CaseInsensitive) != 0)
         return;
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         tables::Record rec = Table4.table().record(Table4.recno());
         rec.set("allapot", tables::Value(Table4.text("allapot") == QLatin1String("4") ? "2" : "4"));
         Table4.update(rec);
@@ -406,7 +398,7 @@ void TForm2::DBGrid14DblClick(int column) {
 }
 
 void TForm2::ComboBox13Change() {
-    guarded(this, [this] {
+    platform::dialogs::showingErrors(this, [this] {
         if (onReportLines()) Table4.setFilter("(EAZON = '-')");
     });
 }
@@ -414,7 +406,7 @@ void TForm2::ComboBox13Change() {
 void TForm2::Button57Click() {
     auto* grid = child<DbGrid>(*this, "DBGrid14");
     bool done = false;
-    guarded(this, [&] {
+    platform::dialogs::showingErrors(this, [&] {
         Table4.openFile(reportLinesFile(), tables::OpenMode::Shared);
         Table4.setFilter("SORSZAM <> ''");
         grid->bind(&Table4, computationColumns());
