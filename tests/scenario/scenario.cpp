@@ -1,11 +1,17 @@
-// The scenario player: plays a bookkeeper's use of the main window from a
+// The scenario player: plays a bookkeeper's use of a program's window from a
 // script, one step a line, and checks what the window shows.
 //
-//   scenario FOLDER SCRIPT
+//   scenario [--program tavira|yearopen] [--task NAME] FOLDER SCRIPT
 //
-// starts the main window offscreen with FOLDER as its program folder and plays
-// SCRIPT.  Exit status 0 when every step ran and every check held; otherwise 1,
-// with the failing line and what was found on stderr.  Steps:
+// starts the program's main window offscreen and plays SCRIPT.  tavira (the
+// default): the bookkeeping program's main window with FOLDER as its program
+// folder.  yearopen: the year-change program's window, started in FOLDER as
+// its current folder, as the bookkeeping program starts it; its run stops the
+// running programs named NAME (a name or a full path, see
+// platform::processes::stopPrograms), and none without --task, so that a test
+// names only programs it started itself.  Exit status 0 when every step ran
+// and every check held; otherwise 1, with the failing line and what was found
+// on stderr.  Steps:
 //
 //   menu TOP/ITEM[/ITEM]      a menu item by its captions ("menu Kilépés" for the top-level item);
 //                             "\/" stands for a "/" inside a caption ("menu Listák/Szállító\/vevő lista")
@@ -22,14 +28,16 @@
 //                             "Form2": the main window's title)
 //   expect-contains NAME TEXT the widget's text holds TEXT
 //   expect-message TEXT       the text of the last dialog
-//   expect-mode VALUE         the main window's `mode` (VALUE may be empty)
+//   expect-message-contains TEXT  the text of the last dialog holds TEXT
+//   expect-mode VALUE         the main window's `mode` (VALUE may be empty; tavira only)
 //   expect-ended              the main window has closed: the program ends
 //   expect-visible NAME yes|no  (NAME "MainMenu1": the menu bar)
 //   expect-focus NAME         the focused widget (or its nearest named parent)
 //   print NAME                prints the widget's text
 //   hold-mode VALUE           sets `mode` to VALUE and waits while it stays so, as a
 //                             handler that waits for the user's choice does (for the
-//                             player's own tests: the next steps run inside the wait)
+//                             player's own tests: the next steps run inside the wait;
+//                             tavira only)
 //
 // Blank lines and lines starting with # are skipped.  A step's words are
 // separated by one blank and its last argument is the rest of the line, taken
@@ -74,12 +82,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tavira1.h"
+#include "yearopen1.h"
 
 namespace {
 
@@ -112,6 +122,7 @@ const Command kCommands[] = {
     {"expect", Arguments::NameAndRest, true},
     {"expect-contains", Arguments::NameAndRest, true},
     {"expect-message", Arguments::One, false},
+    {"expect-message-contains", Arguments::One, false},
     {"expect-mode", Arguments::One, false},
     {"expect-ended", Arguments::One, false},
     {"expect-visible", Arguments::NameAndRest, true},
@@ -188,8 +199,11 @@ public:
         return answer;
     }
 
-    void start(TForm2* form) {
+    // form: the window the script plays on; bookkeeping: the same window when
+    // it is the bookkeeping program's, whose menu bar and `mode` steps use.
+    void start(QWidget* form, TForm2* bookkeeping) {
         form_ = form;
+        bookkeeping_ = bookkeeping;
         // The next step is queued whenever the event loop that runs is about
         // to wait for input: the main loop, or a handler's wait on `mode`.
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] { queueNext(); });
@@ -325,6 +339,12 @@ private:
 
     // ------------------------------------------------------------ widgets
 
+    // The bookkeeping program's main window, for the steps that only it serves.
+    TForm2& bookkeeping() const {
+        if (!bookkeeping_) failWith(QStringLiteral("the year-change window has no menu bar and no mode"));
+        return *bookkeeping_;
+    }
+
     QWidget* find(const QString& name) const {
         if (form_->objectName() == name) return form_;
         if (auto* w = form_->findChild<QWidget*>(name)) return w;
@@ -393,7 +413,7 @@ private:
 
     QAction* menuAction(const Step& step, QList<QMenu*>& opened) const {
         const QStringList path = menuPath(step.rest);
-        QMenuBar* bar = form_->menuBar();
+        QMenuBar* bar = bookkeeping().menuBar();
         if (!bar->isVisible()) failWith(QStringLiteral("the menu bar is not on the window"));
         if (!bar->isEnabled()) failWith(QStringLiteral("the menu bar is not enabled"));
         QList<QAction*> actions = bar->actions();
@@ -456,9 +476,12 @@ private:
             const QString want = expand(step.rest);
             const QString got = platform::dialogs::lastText();
             if (got != want) failWith(QStringLiteral("the last dialog said %1").arg(quoted(got)));
+        } else if (c == QLatin1String("expect-message-contains")) {
+            const QString got = platform::dialogs::lastText();
+            if (!got.contains(expand(step.rest))) failWith(QStringLiteral("the last dialog said %1").arg(quoted(got)));
         } else if (c == QLatin1String("expect-mode")) {
             const QString want = expand(step.rest);
-            if (form_->mode != want) failWith(QStringLiteral("mode is %1").arg(quoted(form_->mode)));
+            if (bookkeeping().mode != want) failWith(QStringLiteral("mode is %1").arg(quoted(bookkeeping().mode)));
         } else if (c == QLatin1String("expect-ended")) {
             if (!windowClosed()) failWith(QStringLiteral("the main window is still open"));
         } else if (c == QLatin1String("menu")) {
@@ -539,8 +562,8 @@ private:
             if (got != step.rest) failWith(w ? QStringLiteral("the focus is on %1").arg(describe(w)) : QStringLiteral("no widget has the focus"));
         } else if (c == QLatin1String("hold-mode")) {
             const QString value = expand(step.rest);
-            form_->mode = value;
-            const bool open = form_->waitWhileMode(value);
+            bookkeeping().mode = value;
+            const bool open = bookkeeping().waitWhileMode(value);
             writeOut(QStringLiteral("the wait of line %1 ended%2\n").arg(step.line).arg(open ? "" : " (the window closes)"));
         } else if (c == QLatin1String("print")) {
             writeOut(QStringLiteral("%1: %2\n").arg(step.rest, quoted(textOf(find(step.rest)))));
@@ -613,7 +636,8 @@ private:
     std::vector<Step> steps_;
     size_t next_ = 0;
     std::deque<QString> answers_;
-    TForm2* form_ = nullptr;
+    QWidget* form_ = nullptr;
+    TForm2* bookkeeping_ = nullptr;
     std::vector<int> running_;  // lines of the steps under way, innermost last
     bool queued_ = false;
     bool finished_ = false;
@@ -681,13 +705,27 @@ void startWatchdog(int seconds, const std::vector<Step>* steps) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavira"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FOLDER SCRIPT\n", argv[0]);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QString program = QStringLiteral("tavira");
+    QString task;
+    qsizetype at = 0;
+    bool usage = false;
+    while (!usage && at + 1 < args.size() && args[at].startsWith(QLatin1String("--"))) {
+        if (args[at] == QLatin1String("--program")) program = args[at + 1];
+        else if (args[at] == QLatin1String("--task")) task = args[at + 1];
+        else usage = true;
+        at += 2;
+    }
+    usage = usage || args.size() - at != 2 ||
+            (program != QLatin1String("tavira") && program != QLatin1String("yearopen")) ||
+            (!task.isEmpty() && program != QLatin1String("yearopen"));
+    if (usage) {
+        std::fprintf(stderr, "usage: %s [--program tavira|yearopen] [--task NAME] FOLDER SCRIPT\n", argv[0]);
         return 2;
     }
-    const QString folder = QDir::cleanPath(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
-    const QString script = QString::fromLocal8Bit(argv[2]);
+    QApplication::setApplicationName(program);
+    const QString folder = QDir::cleanPath(QDir(args[at]).absolutePath());
+    const QString script = args[at + 1];
     g_scriptName = script.toStdString();
 
     // Names sort in Hungarian order in every name tag, as in the program.
@@ -706,10 +744,25 @@ int main(int argc, char* argv[]) {
     player.queueLeadingAnswers();
     platform::dialogs::setAnswerer([&player](const platform::dialogs::Request& r) { return player.answerDialog(r); });
 
-    TForm2 form2(folder);
-    form2.show();
-    form2.activateWindow();
-    player.start(&form2);
+    std::unique_ptr<QWidget> window;
+    TForm2* bookkeeping = nullptr;
+    if (program == QLatin1String("yearopen")) {
+        // As the bookkeeping program starts it: in the program folder.
+        if (!QDir::setCurrent(folder)) {
+            writeErr(QStringLiteral("%1: no such folder\n").arg(folder));
+            return 1;
+        }
+        auto form = std::make_unique<yearopen::TForm2>(QDir::currentPath());
+        form->taskName = task;
+        window = std::move(form);
+    } else {
+        auto form = std::make_unique<TForm2>(folder);
+        bookkeeping = form.get();
+        window = std::move(form);
+    }
+    window->show();
+    window->activateWindow();
+    player.start(window.get(), bookkeeping);
     app.exec();
     return player.finish();
 }

@@ -1,20 +1,26 @@
 #!/usr/bin/python3
-"""Screen tests of the main window, played by the scenario player.
+"""Screen tests of the two programs' windows, played by the scenario player.
 
     run_scenarios.py --list
-    run_scenarios.py --player build/scenario --program build/program CASE
+    run_scenarios.py --player build/scenario --program build/program --table-tool TABLE_TOOL CASE
 
 Each case gets a fresh program folder and a fresh configuration folder
-(XDG_CONFIG_HOME), laid out from the installation's tables in --program: the
-program folder itself, company subfolders, tavira.ini files and registry.ini.
-Then it plays one or more scripts of this folder (*.scn) with
-`scenario FOLDER SCRIPT` under LC_ALL=C and QT_QPA_PLATFORM=offscreen, checks
-the exit status and output of each run, and the files the run left behind.
+(XDG_CONFIG_HOME, with HOME beside it), laid out from the installation's
+tables in --program: the program folder itself, company subfolders, tavira.ini
+files and registry.ini; journal lines and settings rows are written with
+TABLE_TOOL (tests/tables/interop/table_tool), which also reads the tables back
+for the checks.  Then it plays one or more scripts of this folder (*.scn) with
+`scenario [--program yearopen] FOLDER SCRIPT` under LC_ALL=C and
+QT_QPA_PLATFORM=offscreen, checks the exit status and output of each run, and
+the files the run left behind.
 """
 
 import argparse
+import json
 import os
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -65,6 +71,38 @@ class Folders:
     program: Path
     config: Path
     installation: Path
+    table_tool: Optional[Path] = None
+    task: Optional[Path] = None  # the program the year change must stop (started by the case)
+    started: list = field(default_factory=list)  # the processes the case started
+
+    @property
+    def home(self):
+        return self.config.parent
+
+    @property
+    def desktop(self):
+        return self.home / "Desktop"
+
+    def beside(self, name):
+        """A folder beside the program folder (the year change's new folder)."""
+        return self.program.parent / name
+
+    def tool(self, *args):
+        if not self.table_tool:
+            raise CaseFailure("the case needs --table-tool")
+        p = subprocess.run([str(self.table_tool), *map(str, args)], capture_output=True, timeout=60)
+        if p.returncode != 0:
+            raise CaseFailure(f"table_tool {' '.join(map(str, args))}: {p.stderr.decode('utf-8', 'replace')}")
+        return p.stdout.decode("utf-8")
+
+    def rows(self, table):
+        """The live records of a table, as table_tool reads them."""
+        rows = [json.loads(line) for line in self.tool("dump", table).splitlines()]
+        return [r for r in rows if not r.pop("_deleted")]
+
+    def setting(self, folder, key):
+        found = [r for r in self.rows(folder / "m1adatok.dbf") if r["MEGNEVEZES"] == key]
+        return found[0] if len(found) == 1 else found
 
     @property
     def registry(self):
@@ -112,7 +150,8 @@ class Run:
     stderr_has: list = field(default_factory=list)
     stdout_has: list = field(default_factory=list)
     after: Optional[Callable[[Folders], None]] = None  # checks of the files the run left
-    unchanged: tuple = ()                              # folders ("company", "config") the run must not change
+    unchanged: tuple = ()                              # folders ("company", "config", "program") the run must not change
+    program: str = "tavira"                            # the window played: tavira or yearopen
 
 
 @dataclass
@@ -172,6 +211,59 @@ def unreadable_ini(f: Folders):
     (ini / "bent.txt").write_text("marad")
 
 
+# The year change: a program folder whose settings say "aktuális év" 25 and
+# two companies, one two levels deep, with a few journal lines and the
+# backups of two years.  (account, debit, amount, contra, partner, document)
+YEAR_COMPANIES = {
+    "alfa": [
+        (1, [("384", True, 1_000_000, "911", None, "B-1"), ("911", False, 1_000_000, "384", None, "B-1")]),
+        (2, [("384", True, 50_000, "454", None, "SZ-17"), ("454", False, 50_000, "384", 17, "SZ-17")]),
+    ],
+    "cegek/beta": [
+        (1, [("311", True, 200_000, "911", 18, "V-18"), ("911", False, 200_000, "311", None, "V-18")]),
+    ],
+}
+BACKUPS = ["ment25_1231.zip", "ment24_1231.zip"]
+
+
+def year_change_folders(f: Folders):
+    f.program_folder()
+    for folder, name in [(f.program, None), (f.program / "alfa", "Alfa Bt."), (f.program / "cegek/beta", "Béta Kft.")]:
+        if name:
+            f.company(folder.relative_to(f.program), name=name)
+            (folder / "mentes").mkdir()
+            for backup in BACKUPS:
+                (folder / "mentes" / backup).write_bytes(b"PK\x05\x06" + bytes(18))
+        f.tool("put", folder / "m1adatok.dbf", "MEGNEVEZES=aktuális hónap", "ERTEK1=7")
+        f.tool("put", folder / "m1adatok.dbf", "MEGNEVEZES=aktuális év", "SZOVEG=25")
+    for sub, postings in YEAR_COMPANIES.items():
+        for posting, lines in postings:
+            for number, (account, debit, amount, contra, partner, document) in enumerate(lines, 1):
+                f.tool("add", f.program / sub / "sz_tavir.dbf", f"IKTATOSZAM={posting}", f"AL_IKTATO={number}",
+                       f"SZAMLASZAM={account}", f"ELLSZAMLA={contra}", f"TARTOZIK={str(debit).lower()}",
+                       f"OSSZEG={amount}", "HONAP=7", "SZ_DATUM=2025-07-10", f"BIZ_SZAM={document}",
+                       f"PARTNERKOD={partner or ''}")
+    # A running "bookkeeping program" of the case's own (a copy of sleep),
+    # which the run must stop before the copy: named by its full path, so
+    # that nothing else is stopped.
+    bin_folder = f.home / "bin"
+    bin_folder.mkdir()
+    f.task = bin_folder / "tavira"
+    shutil.copy2(shutil.which("sleep"), f.task)
+    f.started.append(subprocess.Popen([str(f.task), "120"], stdin=subprocess.DEVNULL))
+
+
+def year_change_target_exists(f: Folders):
+    year_change_folders(f)
+    f.beside("tavira2026").mkdir()
+    (f.beside("tavira2026") / "marad.txt").write_text("marad")
+
+
+def year_change_copy_fails(f: Folders):
+    year_change_folders(f)
+    os.mkfifo(f.program / "cegek/beta/cso")  # copied as no file: the copy fails deep in the tree
+
+
 def registry_unwritable(f: Folders):
     one_company(short_date=None)(f)
     f.registry.mkdir(parents=True)  # registry.ini that can be neither read nor written
@@ -216,6 +308,109 @@ def unreadable_ini_left_alone(f: Folders):
     ini = f.ini("ceg1")
     if not ini.is_dir() or sorted(p.name for p in ini.iterdir()) != ["bent.txt"] or (ini / "bent.txt").read_text() != "marad":
         raise CaseFailure(f"{ini} was changed")
+
+
+def task_running(want):
+    def check(f: Folders):
+        running = f.started[0].poll() is None
+        if running != want:
+            raise CaseFailure(f"the case's own {f.task} is {'still running' if running else 'stopped'}")
+    return check
+
+
+def journal_lines(rows, *fields):
+    return [tuple(r[k] for k in fields) for r in rows]
+
+
+def year_change_done(f: Folders):
+    """The old tree closed and backed up, the new tree opened, set, cleaned up; the shortcut in place."""
+    new = f.beside("tavira2026")
+    task_running(False)(f)
+    # The old tree: every company closed, its journal backed up as it was.
+    for sub, postings in YEAR_COMPANIES.items():
+        old, opened = f.program / sub, new / sub
+        written = sum(len(lines) for _, lines in postings)
+        backup = f.rows(old / "25sz_tavir.dbf")
+        expect_equal(f"{sub}: lines of the backup 25sz_tavir.dbf", len(backup), written)
+        rows = f.rows(old / "sz_tavir.dbf")
+        closing = rows[written:]
+        accounts = len(f.rows(old / "sz_nev.dbf"))
+        expect_equal(f"{sub}: closing lines (a pair for every account of the chart)", len(closing), 2 * accounts)
+        expect_equal(f"{sub}: kinds, months and dates of the closing",
+                     sorted(set(journal_lines(closing, "IKTATOSZAM", "TIPUS", "HONAP", "SZ_DATUM", "BIZ_SZAM"))),
+                     [(len(postings) + 1, "4", 12, "2025-12-31", "zárás")])
+        fields = ("SZAMLASZAM", "ELLSZAMLA", "TARTOZIK", "OSSZEG")
+        balances = {}
+        for _, lines in postings:
+            for account, debit, amount, *_ in lines:
+                balances[account] = balances.get(account, 0) + (amount if debit else -amount)
+        for account, m in balances.items():
+            contra = "492" if account < "5" else "493"
+            pairs = [journal_lines(closing[i:i + 2], *fields) for i in range(0, len(closing), 2)
+                     if closing[i + 1]["SZAMLASZAM"] == account]
+            expect_equal(f"{sub}: the closing pair of {account}", pairs,
+                         [[(contra, "", m > 0, abs(m)), (account, contra, m < 0, abs(m))]])
+        expect_equal(f"{sub}: old settings", (f.setting(old, "aktuális év")["SZOVEG"],
+                                              f.setting(old, "aktuális hónap")["ERTEK1"]), ("25", 7))
+        expect_equal(f"{sub}: old backups", sorted(p.name for p in (old / "mentes").iterdir()), sorted(BACKUPS))
+        # The new tree: the opening posting from the journal as it was before the closing.
+        expect_equal(f"{sub}: new settings", (f.setting(opened, "aktuális év")["SZOVEG"],
+                                              f.setting(opened, "aktuális hónap")["ERTEK1"]), ("26", 1))
+        expect_equal(f"{sub}: new backups (the old year's gone)",
+                     [p.name for p in (opened / "mentes").iterdir()], ["ment24_1231.zip"])
+        for gone in ["_sz_tavir.dbf", "25sz_tavir.dbf"]:
+            if (opened / gone).exists():
+                raise CaseFailure(f"{opened / gone} is in the new tree")
+        rows = f.rows(opened / "sz_tavir.dbf")
+        expect_equal(f"{sub}: posting, kind, month and date of the opening",
+                     sorted(set(journal_lines(rows, "IKTATOSZAM", "TIPUS", "HONAP", "SZ_DATUM"))),
+                     [(1, "0", 1, "2026-01-01")])
+        want = {"alfa": [(2, "491", "", False, 1_050_000, None), (3, "384", "491", True, 1_050_000, None),
+                         (5, "491", "", True, 50_000, None), (6, "454", "491", False, 50_000, 17)],
+                "cegek/beta": [(2, "491", "", False, 200_000, None), (3, "311", "491", True, 200_000, 18)]}[sub]
+        expect_equal(f"{sub}: the opening lines",
+                     journal_lines(rows, "AL_IKTATO", "SZAMLASZAM", "ELLSZAMLA", "TARTOZIK", "OSSZEG", "PARTNERKOD"),
+                     want)
+    expect_equal("new settings of the program folder", (f.setting(new, "aktuális év")["SZOVEG"],
+                                                        f.setting(new, "aktuális hónap")["ERTEK1"]), ("26", 1))
+    # The shortcut: the new folder's bookkeeping program, valid for the desktop.
+    shortcut = f.desktop / "Tavira 2026.desktop"
+    expect_equal("the desktop folder", [p.name for p in f.desktop.iterdir()] if f.desktop.is_dir() else None,
+                 [shortcut.name])
+    if not shortcut.stat().st_mode & stat.S_IXUSR:
+        raise CaseFailure(f"{shortcut} is not executable")
+    text = shortcut.read_text(encoding="utf-8")
+    for line in [f'Exec="{new}/tavira"', f"Path={new}", "Name=Tavira 2026"]:
+        if line not in text.splitlines():
+            raise CaseFailure(f"{shortcut} lacks the line {line!r}:\n{text}")
+    validator = shutil.which("desktop-file-validate")
+    if not validator:
+        print("note: desktop-file-validate is not installed (desktop-file-utils, see tools/install-deps.sh): "
+              "the shortcut was not validated")
+        return
+    p = subprocess.run([validator, str(shortcut)], capture_output=True, timeout=60)
+    if p.returncode != 0:
+        raise CaseFailure(f"desktop-file-validate refuses {shortcut}: {(p.stdout + p.stderr).decode('utf-8', 'replace')}")
+
+
+def year_change_refused(target_kept):
+    """Nothing made: no new folder (or the one there as it was), no shortcut, the old tree as it was."""
+    def check(f: Folders):
+        new = f.beside("tavira2026")
+        if target_kept:
+            expect_equal("the existing target folder", snapshot(new), {"marad.txt": b"marad"})
+        elif new.exists():
+            raise CaseFailure(f"{new} was left behind")
+        if f.desktop.exists():
+            raise CaseFailure(f"{f.desktop} was made")
+    return check
+
+
+def all_of(*checks):
+    def check(f: Folders):
+        for c in checks:
+            c(f)
+    return check
 
 
 # The table of cases ----------------------------------------------------------
@@ -279,6 +474,18 @@ for name, start, script, after in [
 ]:
     CASES.append(Case(name, one_company(start), [Run(script, after=ini_bytes_are(after))]))
 
+# The year change (yearopen's window), the whole run and the runs refused.
+CASES += [
+    Case("year_change", year_change_folders,
+         [Run("year_change.scn", program="yearopen", after=year_change_done)]),
+    Case("year_change_target_exists", year_change_target_exists,
+         [Run("year_change_target_exists.scn", program="yearopen", unchanged=("program",),
+              after=all_of(year_change_refused(True), task_running(True)))]),
+    Case("year_change_copy_fails", year_change_copy_fails,
+         [Run("year_change_copy_fails.scn", program="yearopen", unchanged=("program",),
+              after=year_change_refused(False))]),
+]
+
 # The player itself: what makes a run fail, and steps inside a wait on `mode`.
 CASES += [
     Case("player_unanswered_dialog", one_company(short_date=None),
@@ -313,9 +520,12 @@ CASES += [
 # ------------------------------------------------------------------ running
 
 def snapshot(root: Path):
-    """Every file and folder under root with its contents."""
-    return {str(p.relative_to(root)): (p.read_bytes() if p.is_file() else "folder")
-            for p in sorted(root.rglob("*"))}
+    """Every file and folder under root with its contents (other kinds of file by their kind)."""
+    def content(p):
+        if p.is_file():
+            return p.read_bytes()
+        return "folder" if p.is_dir() else "other"
+    return {str(p.relative_to(root)): content(p) for p in sorted(root.rglob("*"))}
 
 
 def play(player, folders: Folders, run: Run):
@@ -324,11 +534,16 @@ def play(player, folders: Folders, run: Run):
     runtime.mkdir(mode=0o700, exist_ok=True)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "XDG_"))}
     env.update(LC_ALL="C", QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=str(folders.config),
-               XDG_RUNTIME_DIR=str(runtime), HOME=str(folders.config.parent))
-    roots = {"company": folders.program / "ceg1", "config": folders.config}
+               XDG_RUNTIME_DIR=str(runtime), HOME=str(folders.home))
+    roots = {"company": folders.program / "ceg1", "config": folders.config, "program": folders.program}
     before = {name: snapshot(roots[name]) for name in run.unchanged}
+    options = []
+    if run.program != "tavira":
+        options += ["--program", run.program]
+        if folders.task:
+            options += ["--task", str(folders.task.resolve())]
     try:
-        p = subprocess.run([player, str(folders.program), str(script)], env=env, capture_output=True,
+        p = subprocess.run([player, *options, str(folders.program), str(script)], env=env, capture_output=True,
                            timeout=120, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
         raise CaseFailure(f"{run.script}: the player did not end within 120 s")
@@ -356,16 +571,23 @@ def play(player, folders: Folders, run: Run):
         run.after(folders)
 
 
-def run_case(case: Case, player, installation):
+def run_case(case: Case, player, installation, table_tool):
     missing = [t for t in COMPANY_TABLES + ["tavira.ini", NAV_FOLDER] if not (installation / t).exists()]
     if missing:
         raise CaseFailure(f"{installation} lacks the installation's {', '.join(missing)}: build first")
     with tempfile.TemporaryDirectory(prefix=f"scenario_{case.name}_") as tmp:
-        folders = Folders(Path(tmp) / "program", Path(tmp) / "config", installation)
+        folders = Folders(Path(tmp) / "program", Path(tmp) / "config", installation, table_tool)
         folders.config.mkdir()
-        case.setup(folders)
-        for run in case.runs:
-            play(player, folders, run)
+        try:
+            case.setup(folders)
+            for run in case.runs:
+                play(player, folders, run)
+        finally:
+            # Only the processes this case started, by their own handles.
+            for process in folders.started:
+                if process.poll() is None:
+                    process.send_signal(signal.SIGKILL)
+                process.wait()
 
 
 def main():
@@ -373,6 +595,7 @@ def main():
     parser.add_argument("--list", action="store_true", help="print the names of the cases")
     parser.add_argument("--player", help="the scenario player (build/scenario)")
     parser.add_argument("--program", help="the installation's program folder (build/program)")
+    parser.add_argument("--table-tool", help="tests/tables/interop/table_tool, for the cases that write or read tables")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:
@@ -385,7 +608,8 @@ def main():
     if args.case not in by_name:
         parser.error(f"no case {args.case!r}")
     try:
-        run_case(by_name[args.case], args.player, Path(args.program).resolve())
+        run_case(by_name[args.case], args.player, Path(args.program).resolve(),
+                 Path(args.table_tool).resolve() if args.table_tool else None)
     except CaseFailure as e:
         print(f"FAILED {args.case}: {e}", file=sys.stderr)
         return 1

@@ -165,13 +165,17 @@ TEST_F(YearOpenRun, ClosesTheOldTreeOpensTheNewOneAndPlacesTheShortcut) {
     const std::string text = bytes(shortcut.toStdString());
     EXPECT_NE(text.find("Exec=\"" + (target / "tavira").string() + "\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Path=" + target.string() + "\n"), std::string::npos) << text;
+    // The last check: the shortcut as the desktop reads it.
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (!validator.isEmpty()) {
-        QProcess check;
-        check.start(validator, {shortcut});
-        ASSERT_TRUE(check.waitForFinished(30'000));
-        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
-    }
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils, see tools/install-deps.sh): "
+                        "the shortcut was not validated";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(validator, {shortcut});
+    ASSERT_TRUE(check.waitForFinished(30'000));
+    EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
 
 TEST_F(YearOpenRun, AnExistingTargetFolderIsRefused) {

@@ -7,9 +7,20 @@
 //   table_tool upgrade IN.dbf                  the opening's column changes:
 //                                              TIPUS C 1 added, NEV widened to 30
 //   table_tool patch IN.dbf                    the opening's header patch (0x22)
+//   table_tool add IN.dbf FIELD=VALUE...       appends one record with these fields
+//   table_tool put IN.dbf KEY=VALUE FIELD=VALUE...
+//                                              gives every record whose KEY holds VALUE
+//                                              the other fields; appends one when none does
+//
+// Values of add and put are written as dump prints them: text as it is,
+// numbers, dates yyyy-mm-dd, logicals true or false; an empty value is blank.
+// (The screen tests of tests/scenarios make their company folders with them.)
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "tables/dbf.h"
@@ -130,6 +141,58 @@ void dump(const std::string& path) {
     }
 }
 
+// FIELD=VALUE as the field's value.
+std::pair<int, Value> assignment(const Table& t, const std::string& text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) throw std::runtime_error("not FIELD=VALUE: " + text);
+    const int field = t.requireField(text.substr(0, eq));
+    const std::string v = text.substr(eq + 1);
+    const FieldDef& f = t.fields()[field];
+    if (v.empty()) return {field, Value()};
+    switch (f.type) {
+    case 'N':
+    case 'F':
+        if (f.decimals > 0) return {field, Value(std::stod(v))};
+        return {field, Value(std::stoll(v))};
+    case 'D': {
+        int y = 0, m = 0, d = 0;
+        if (std::sscanf(v.c_str(), "%d-%d-%d", &y, &m, &d) != 3) throw std::runtime_error("not yyyy-mm-dd: " + v);
+        return {field, Value(Date{y, m, d})};
+    }
+    case 'L':
+        if (v != "true" && v != "false") throw std::runtime_error("not true or false: " + v);
+        return {field, Value(v == "true")};
+    default: return {field, Value(v)};
+    }
+}
+
+void put(const std::string& path, char** first, char** last, bool byKey) {
+    auto t = Table::open(path, OpenMode::Exclusive);
+    std::vector<std::pair<int, Value>> values;
+    for (char** a = first; a != last; ++a) values.push_back(assignment(*t, *a));
+    auto fill = [&](Record& r) {
+        for (const auto& [field, value] : values)
+            if (value.isNull()) r.setNull(t->fields()[field].name);
+            else r.set(field, value);
+    };
+    bool found = false;
+    if (byKey && !values.empty()) {
+        const auto& [key, want] = values.front();
+        for (uint32_t r = 0; r < t->recordCount(); ++r) {
+            if (t->isDeleted(r) || json(t->get(r, key)) != json(want)) continue;
+            Record record = t->record(r);
+            fill(record);
+            t->update(r, record);
+            found = true;
+        }
+    }
+    if (!found) {
+        Record r = t->blankRecord();
+        fill(r);
+        t->append(r);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,9 +211,11 @@ int main(int argc, char** argv) {
             widenColumn(argv[2], "NEV", 30);
         } else if (mode == "patch") {
             std::cout << (patchHeader(argv[2]) ? "stamped" : "kept") << "\n";
+        } else if (mode == "add" || mode == "put") {
+            put(argv[2], argv + 3, argv + argc, mode == "put");
         } else {
             std::cerr << "usage: table_tool write OUT.dbf [LANGUAGE_BYTE] | dump IN.dbf | open IN.dbf | append IN.dbf"
-                         " | upgrade IN.dbf | patch IN.dbf\n";
+                         " | upgrade IN.dbf | patch IN.dbf | add IN.dbf FIELD=VALUE... | put IN.dbf KEY=VALUE FIELD=VALUE...\n";
             return 2;
         }
     } catch (const std::exception& e) {
