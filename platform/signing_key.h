@@ -1,5 +1,6 @@
 // The public key that every program fetched from the update server must be
-// signed with (Ed25519, detached signature in remote name + ".sig").
+// signed with (Ed25519; the signature file is described in
+// platform/program_signature.h).
 //
 // A build sets the release key with
 //     cmake -DTAVIRA_UPDATE_PUBLIC_KEY=<64 hex characters> ...

@@ -8,8 +8,8 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_writer.h"
+#include "platform/program_signature.h"
 #include "platform/registry.h"
 #include "platform/update_files.h"
+#include "platform/update_settings.h"
 #include "tables/paths.h"
 
 namespace platform {
@@ -26,7 +29,6 @@ namespace platform {
 namespace {
 
 constexpr qint64 kSettingsSizeLimit = 64 * 1024;
-constexpr qint64 kSignatureSize = crypto_sign_BYTES;  // 64
 
 void initLibraries() {
     // Both are safe to call more than once; the static makes it happen once,
@@ -42,24 +44,22 @@ CURL* curl(void* handle) { return static_cast<CURL*>(handle); }
 
 // --- settings ---------------------------------------------------------------
 
-struct Settings {
-    QString host;
-    int port = 21;
-    QByteArray user;
-    QByteArray password;
-};
+// Reads fd to its end, or to one byte past limit. False on a read error.
+bool readUpTo(int fd, qint64 limit, QByteArray& bytes) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, n);
+        if (bytes.size() > limit) return true;
+    }
+}
 
 QString modeText(mode_t mode) { return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0')); }
 
-// A host name or an address; a value like "user:password@host" or one with a
-// path is refused, and not repeated in the message.
-bool validHost(const QString& host) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
-    static const QRegularExpression ipv6(QStringLiteral("^\\[[0-9A-Fa-f:.]+\\]$"));
-    return name.match(host).hasMatch() || ipv6.match(host).hasMatch();
-}
-
-std::optional<Settings> readSettings(QString& error) {
+std::optional<UpdateServerSettings> readSettings(QString& error) {
     const QString path = UpdateServer::settingsPath();
     const QByteArray nativePath = QFile::encodeName(path);
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -95,77 +95,15 @@ std::optional<Settings> readSettings(QString& error) {
     }
 
     QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1).").arg(path);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, n);
-        if (bytes.size() > kSettingsSizeLimit) {
-            error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
-            return std::nullopt;
-        }
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-
-    // Written by people: blank lines, comment lines starting ; or #, blanks
-    // around the names, the values and "=", any letter case in names.
-    Settings settings;
-    bool inside = false, hasHost = false, hasUser = false;
-    QString portText;
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inside = line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("update-server"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inside) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0) continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("host")) {
-            settings.host = value;
-            hasHost = true;
-        } else if (key == QLatin1String("port")) {
-            portText = value;
-        } else if (key == QLatin1String("user")) {
-            settings.user = value.toUtf8();
-            hasUser = true;
-        } else if (key == QLatin1String("password")) {
-            settings.password = value.toUtf8();
-        }
-    }
-
-    if (settings.host.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) settings.host.remove(0, 6);
-    while (settings.host.endsWith(QLatin1Char('/'))) settings.host.chop(1);
-    if (!hasHost || settings.host.isEmpty()) {
-        error = QStringLiteral("A frissítési szerver beállításaiból (%1) hiányzik a szerver neve (host).").arg(path);
+    if (!readUpTo(fd, kSettingsSizeLimit, bytes)) {
+        error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1).").arg(path);
         return std::nullopt;
     }
-    if (!validHost(settings.host)) {
-        error = QStringLiteral("A frissítési szerver neve (host) hibás a beállításokban (%1).").arg(path);
+    if (bytes.size() > kSettingsSizeLimit) {
+        error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
         return std::nullopt;
     }
-    if (!portText.isEmpty()) {
-        bool ok = false;
-        settings.port = portText.toInt(&ok);
-        if (!ok || settings.port < 1 || settings.port > 65535) {
-            error = QStringLiteral("A frissítési szerver portja (port) hibás a beállításokban (%1): %2").arg(path, portText);
-            return std::nullopt;
-        }
-    }
-    if (!hasUser || settings.user.isEmpty()) {
-        error = QStringLiteral("A frissítési szerver beállításaiból (%1) hiányzik a felhasználónév (user).").arg(path);
-        return std::nullopt;
-    }
-    return settings;
+    return parseUpdateServerSettings(bytes, path, error);
 }
 
 // --- names ------------------------------------------------------------------
@@ -203,6 +141,14 @@ QString reasonText(CURLcode code) {
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR: return QStringLiteral("megszakadt a kapcsolat");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("a szerver nem támogatja a titkosított kapcsolatot (a jelszó titkosítatlanul nem "
+                              "megy át; titkosítás nélkül csak a beállításokban adott tls = off mellett kapcsolódik)");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("a szerver tanúsítványa nem ellenőrizhető (ha a szervernek saját tanúsítványa van, "
+                              "a ca-file beállítás adhatja meg)");
+    case CURLE_SSL_CACERT_BADFILE: return QStringLiteral("a tanúsítványfájl (ca-file) nem olvasható");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("a titkosított kapcsolat nem jött létre");
     default: return QString::fromUtf8(curl_easy_strerror(code));
     }
 }
@@ -225,17 +171,21 @@ public:
     }
     int fd() const { return fd_; }
 
-    bool readAll(std::vector<unsigned char>& bytes) const {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return false;
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    // The SHA-256 of what the file holds.
+    bool sha256(std::array<unsigned char, crypto_hash_sha256_BYTES>& digest) const {
+        crypto_hash_sha256_state state;
+        crypto_hash_sha256_init(&state);
+        std::vector<unsigned char> buffer(1 << 16);
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), offset);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
+            if (n < 0) return false;
+            if (n == 0) break;
+            crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(n));
+            offset += n;
         }
+        crypto_hash_sha256_final(&state, digest.data());
         return true;
     }
 
@@ -329,8 +279,12 @@ bool UpdateServer::connect() {
     error_.clear();
 
     QString settingsError;
-    std::optional<Settings> settings = readSettings(settingsError);
+    std::optional<UpdateServerSettings> settings = readSettings(settingsError);
     if (!settings) return fail(settingsError);
+    if (settings->tls && !settings->caFile.isEmpty() &&
+        ::access(QFile::encodeName(settings->caFile).constData(), R_OK) != 0)
+        return fail(QStringLiteral("A frissítési szerver tanúsítványfájlja (ca-file) nem olvasható: %1")
+                        .arg(settings->caFile));
 
     host_ = settings->host;
     baseUrl_ = QStringLiteral("ftp://%1:%2/").arg(settings->host).arg(settings->port);
@@ -345,6 +299,19 @@ bool UpdateServer::connect() {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
     curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    if (settings->tls) {
+        // Explicit FTPS: TLS before the log-in and on every transfer, or no
+        // connection at all; the server's certificate and name are checked.
+        curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!settings->caFile.isEmpty()) {
+            const QByteArray caFile = QFile::encodeName(settings->caFile);
+            curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());  // copied by libcurl
+        }
+    }
     curl_easy_setopt(handle, CURLOPT_USERNAME, settings->user.constData());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, settings->password.constData());
     // Passive mode is libcurl's default for FTP; no CURLOPT_FTPPORT.
@@ -427,9 +394,25 @@ bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, 
     return true;
 }
 
+// The version of the program kept as target: that of the signature file
+// beside it (target + ".sig") when it verifies and names remotePath; empty
+// when none is known.
+QString UpdateServer::installedVersion(const QString& remotePath, const QString& signatureCopy) const {
+    const int fd = ::open(QFile::encodeName(signatureCopy).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    QByteArray bytes;
+    const bool read = readUpTo(fd, kProgramSignatureSizeLimit, bytes);
+    ::close(fd);
+    if (!read) return {};
+    const std::optional<ProgramSignature> kept = parseProgramSignature(bytes);
+    if (!kept || kept->name != remotePath || !signatureVerifies(*kept, options_.publicKey)) return {};
+    return kept->version;
+}
+
 bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenFolder, const QString& fileName) {
-    QString folder, target;
+    QString folder, target, signatureCopy;
     resolveTarget(givenFolder, fileName, folder, target);
+    resolveTarget(givenFolder, fileName + update_files::kSignatureSuffix, folder, signatureCopy);
     if (!checkTarget(remotePath, folder, fileName)) return false;
     if (!isUpdateKeySet(options_.publicKey))
         return fail(QStringLiteral("A(z) %1 nem frissíthető: ebbe a programba nincs beépítve a letöltött "
@@ -437,10 +420,24 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
                         .arg(fileName));
 
     // The signature first: without it the program is not worth downloading.
-    QByteArray signature;
-    if (!download(remotePath + update_files::kSignatureSuffix, -1, &signature, kSignatureSize)) return false;
-    if (signature.size() != kSignatureSize)
+    QByteArray signatureBytes;
+    if (!download(remotePath + update_files::kSignatureSuffix, -1, &signatureBytes, kProgramSignatureSizeLimit))
+        return false;
+    const std::optional<ProgramSignature> signature = parseProgramSignature(signatureBytes);
+    if (!signature)
         return fail(QStringLiteral("A(z) %1 aláírása hibás, a program nem frissül.").arg(remotePath));
+    if (!signatureVerifies(*signature, options_.publicKey))
+        return fail(QStringLiteral("A(z) %1 aláírása nem egyezik, a letöltött program nem kerül a helyére.")
+                        .arg(remotePath));
+    if (signature->name != remotePath)
+        return fail(QStringLiteral("A szerver a(z) %1 helyén egy másik programot kínál (%2), "
+                                   "ezért a program nem frissül.")
+                        .arg(remotePath, signature->name));
+    const QString installed = installedVersion(remotePath, signatureCopy);
+    if (!installed.isEmpty() && versionBefore(signature->version, installed))
+        return fail(QStringLiteral("A szerveren lévő %1 (%2. verzió) régebbi a meglévőnél (%3. verzió), "
+                                   "ezért a program nem frissül.")
+                        .arg(remotePath, signature->version, installed));
 
     TempFile temp;
     if (!temp.create(folder, fileName))
@@ -448,15 +445,23 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     if (!download(remotePath, temp.fd(), nullptr, 0)) return false;
 
-    // Verify what is in the file, the bytes that will be kept.
-    std::vector<unsigned char> program;
-    if (!temp.readAll(program))
-        return fail(QStringLiteral("A letöltött %1 nem olvasható vissza.").arg(remotePath));
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), program.data(),
-                                    program.size(), options_.publicKey.data()) != 0)
+    // What is in the file, the bytes that will be kept, must be what was signed.
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    if (!temp.sha256(digest)) return fail(QStringLiteral("A letöltött %1 nem olvasható vissza.").arg(remotePath));
+    if (digest != signature->sha256)
         return fail(QStringLiteral("A(z) %1 aláírása nem egyezik, a letöltött program nem kerül a helyére.")
                         .arg(remotePath));
 
+    // The signature is kept first: should the program not reach its place, a
+    // later fetch of the same version still passes, and no older one does.
+    try {
+        writeFileWhole(QFile::encodeName(signatureCopy).toStdString(),
+                       std::string_view(signatureBytes.constData(), static_cast<std::size_t>(signatureBytes.size())),
+                       0644);
+    } catch (const WriteError& e) {
+        return fail(QStringLiteral("A letöltött %1 nem kerül a helyére, mert az aláírása nem menthető: %2")
+                        .arg(remotePath, QString::fromUtf8(e.what())));
+    }
     if (!temp.commit(target, 0755))
         return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
                         .arg(target, QString::fromLocal8Bit(std::strerror(errno))));

@@ -2,17 +2,17 @@
 // manual, tables and new programs.
 //
 // Where it is and how to log in is read from update-server.ini in the user's
-// configuration folder (registry::configFolder()):
+// configuration folder (registry::configFolder()); its keys are described in
+// platform/update_settings.h. The file must be readable by its owner only
+// (mode 0600); a file that the group or others may read or write is not used.
+// Nothing of it is built into the program, logged or shown: error texts name
+// the host at most.
 //
-//     [update-server]
-//     host = ftp.example.hu
-//     port = 21            ; 21 when missing
-//     user = ...
-//     password = ...
-//
-// The file must be readable by its owner only (mode 0600); a file that the
-// group or others may read or write is not used. Nothing of it is built into
-// the program, logged or shown: error texts name the host at most.
+// The connection is FTP over TLS (explicit: AUTH TLS, then the log-in and
+// every transfer protected), the server's certificate checked against the
+// system's certificates or the settings' ca-file. A server that offers no TLS
+// is not logged in to, so the password never crosses the network in the
+// clear, unless the settings say tls = off.
 //
 // One UpdateServer serves one run of a caller: connect(), any number of
 // fetches over the same connection, disconnect(). A failed connect() costs
@@ -59,9 +59,13 @@ public:
     // empty, "." or ".." part.
     bool fetch(const QString& remotePath, const QString& folder, const QString& fileName);
 
-    // A program: remotePath and remotePath + ".sig" (a detached Ed25519
-    // signature, 64 bytes). Kept as folder/fileName, mode 0755, only when the
-    // signature verifies against the public key; otherwise nothing changes.
+    // A program: remotePath and its signature file remotePath + ".sig"
+    // (platform/program_signature.h). Kept as folder/fileName, mode 0755,
+    // only when the signature verifies against the public key, names
+    // remotePath, covers the bytes downloaded and gives a version not older
+    // than the one kept there (known from folder/fileName + ".sig", which is
+    // written beside the program with it). Otherwise nothing changes and
+    // lastError() says why.
     bool fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName);
 
     // Closes the connection; fetches fail until the next connect().
@@ -77,6 +81,7 @@ private:
     bool fail(const QString& message);
     bool checkTarget(const QString& remotePath, const QString& folder, const QString& fileName);
     bool download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit);
+    QString installedVersion(const QString& remotePath, const QString& signatureCopy) const;
 
     UpdateServerOptions options_;
     void* handle_ = nullptr;  // the CURL easy handle of this run

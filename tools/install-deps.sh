@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libxkbcommon-dev
   libgtest-dev googletest
   libcurl4-openssl-dev libpugixml-dev libzip-dev libsodium-dev
-  python3 python3-dbfread python3-dbf python3-pyftpdlib
+  python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl openssl ca-certificates
   poppler-utils fonts-liberation2 libxml2-utils desktop-file-utils
 )
 

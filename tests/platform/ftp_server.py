@@ -6,12 +6,16 @@ on as the first line of its output and stops by itself: after --lifetime
 seconds, or as soon as the process that started it is gone.
 
     ftp_server.py --root DIR --user NAME --password TEXT
-                  [--login-log FILE] [--stall-after BYTES] [--lifetime SECONDS]
+                  [--tls-cert FILE --tls-key FILE] [--login-log FILE]
+                  [--command-log FILE] [--stall-after BYTES] [--lifetime SECONDS]
 
---login-log appends one line per successful log-in, so that a test can
-count the connections a client opened. --stall-after makes every download
-stop sending after that many bytes (the data connection stays open and
-silent), to show what a client does with a stalled transfer.
+--tls-cert and --tls-key make it an FTP over TLS server (explicit, AUTH TLS)
+that refuses the log-in and every transfer without TLS. --login-log appends
+one line per successful log-in, so that a test can count the connections a
+client opened. --command-log appends the name of every command received
+("USER", "PASS", ...) with "tls" or "plain" after it. --stall-after makes
+every download stop sending after that many bytes (the data connection stays
+open and silent), to show what a client does with a stalled transfer.
 """
 
 import argparse
@@ -21,7 +25,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -30,7 +34,10 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     parser.add_argument("--login-log")
+    parser.add_argument("--command-log")
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--lifetime", type=float, default=120.0)
     args = parser.parse_args()
@@ -42,17 +49,46 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
 
-    class Handler(FTPHandler):
+    tls = args.tls_cert is not None
+    handler_base = TLS_FTPHandler if tls else FTPHandler
+    dtp_base = DTPHandler
+    if tls:
+        class TlsDTP(TLS_DTPHandler):
+            # libcurl starts the data connection's TLS handshake before it
+            # asks for the transfer; pyftpdlib would take those early bytes
+            # for a connection the client closed.
+            def readable(self):
+                if self._ssl_accepting:
+                    return True
+                return super().readable()
+
+        dtp_base = TlsDTP
+
+    class Handler(handler_base):
         def on_login(self, username):
             if args.login_log:
                 with open(args.login_log, "a", encoding="utf-8") as log:
                     log.write("login\n")
 
+        def pre_process_command(self, line, cmd, arg):
+            if args.command_log:
+                secure = tls and getattr(self, "_ssl_established", False)
+                with open(args.command_log, "a", encoding="utf-8") as log:
+                    log.write("%s %s\n" % (cmd, "tls" if secure else "plain"))
+            return super().pre_process_command(line, cmd, arg)
+
+    if tls:
+        Handler.certfile = args.tls_cert
+        Handler.keyfile = args.tls_key
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+        Handler.dtp_handler = TlsDTP
+
     Handler.authorizer = authorizer
     Handler.banner = "test server ready"
 
     if args.stall_after is not None:
-        class StallingDTP(DTPHandler):
+        class StallingDTP(dtp_base):
             sent = 0
 
             def use_sendfile(self):

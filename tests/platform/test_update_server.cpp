@@ -1,5 +1,5 @@
 // The update-server client against a real FTP server (pyftpdlib on 127.0.0.1,
-// started and stopped by the tests).
+// started and stopped by the tests), over TLS unless a test says otherwise.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -33,6 +33,7 @@ namespace {
 
 using ftp_test::kPassword;
 using ftp_test::kUser;
+using ftp_test::Transport;
 const QString kWrongPassword = QStringLiteral("Rossz-jelszo-9");
 
 QByteArray randomBytes(qsizetype size) {
@@ -76,19 +77,42 @@ void expectNoSecrets(const UpdateServer& server) {
 // The FTP server; one that did not start fails the test that started it.
 class FtpServer : public ftp_test::FtpServer {
 public:
-    explicit FtpServer(const QString& root, const QStringList& extra = {}) : ftp_test::FtpServer(root, extra) {
+    explicit FtpServer(const QString& root, const QStringList& extra = {}, Transport transport = Transport::Tls)
+        : ftp_test::FtpServer(root, extra, transport) {
         if (port() == 0) ADD_FAILURE() << "the FTP server did not start: " << errors().toStdString();
     }
 };
 
 using ftp_test::closedPort;
 
-QByteArray sign(const QByteArray& message, const unsigned char* secretKey) {
+using SecretKey = std::array<unsigned char, crypto_sign_SECRETKEYBYTES>;
+
+QByteArray sign(const QByteArray& message, const SecretKey& secretKey) {
     QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(message.constData()),
-                         static_cast<unsigned long long>(message.size()), secretKey);
+                         static_cast<unsigned long long>(message.size()), secretKey.data());
     return signature;
+}
+
+QByteArray sha256Hex(const QByteArray& bytes) {
+    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
+                       reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<unsigned long long>(bytes.size()));
+    return digest.toHex();
+}
+
+// The four signed lines of a program's signature file.
+QByteArray signedLines(const QByteArray& name, const QByteArray& version, const QByteArray& program) {
+    return "tavira-program-signature\n" + name + '\n' + version + '\n' + sha256Hex(program) + '\n';
+}
+
+// A program's signature file as the release makes it.
+QByteArray signatureFile(const QByteArray& name, const QByteArray& version, const QByteArray& program,
+                         const SecretKey& key) {
+    const QByteArray lines = signedLines(name, version, program);
+    return lines + sign(lines, key).toHex() + '\n';
 }
 
 class UpdateServerTest : public ::testing::Test {
@@ -98,7 +122,7 @@ protected:
         ASSERT_GE(sodium_init(), 0);
         remoteRoot = new QTemporaryDir;
         crypto_sign_keypair(publicKey.data(), secretKey.data());
-        std::array<unsigned char, crypto_sign_SECRETKEYBYTES> otherSecret{};
+        SecretKey otherSecret{};
         platform::UpdateKey otherPublic{};
         crypto_sign_keypair(otherPublic.data(), otherSecret.data());
 
@@ -110,18 +134,36 @@ protected:
         writeFile(tavira + files::kReportLines, reportLines);
 
         // Programs and their signatures, one per way a signature can be wrong.
+        const auto signature = [&](const char* name, const QByteArray& bytes) {
+            return signatureFile(QByteArray("tavira/") + name, "7.10", bytes, secretKey);
+        };
         writeFile(tavira + QStringLiteral("good"), program);
-        writeFile(tavira + QStringLiteral("good.sig"), sign(program, secretKey.data()));
+        writeFile(tavira + QStringLiteral("good.sig"), signature("good", program));
         writeFile(tavira + QStringLiteral("altered"), program + "x");
-        writeFile(tavira + QStringLiteral("altered.sig"), sign(program, secretKey.data()));
+        writeFile(tavira + QStringLiteral("altered.sig"), signature("altered", program));
         writeFile(tavira + QStringLiteral("otherkey"), program);
-        writeFile(tavira + QStringLiteral("otherkey.sig"), sign(program, otherSecret.data()));
+        writeFile(tavira + QStringLiteral("otherkey.sig"), signatureFile("tavira/otherkey", "7.10", program, otherSecret));
         writeFile(tavira + QStringLiteral("unsigned"), program);
+        // A correctly signed program of another name, served under this one.
+        writeFile(tavira + QStringLiteral("renamed"), program);
+        writeFile(tavira + QStringLiteral("renamed.sig"), signature("pelmator", program));
+        // The version line changed after signing.
+        writeFile(tavira + QStringLiteral("newversion"), program);
+        writeFile(tavira + QStringLiteral("newversion.sig"),
+                  signature("newversion", program).replace("\n7.10\n", "\n9.99\n"));
+        // A bare 64-byte signature of the bytes alone.
+        writeFile(tavira + QStringLiteral("bare"), program);
+        writeFile(tavira + QStringLiteral("bare.sig"), sign(program, secretKey));
         writeFile(tavira + QStringLiteral("short"), program);
-        writeFile(tavira + QStringLiteral("short.sig"), sign(program, secretKey.data()).left(63));
-        writeFile(tavira + QStringLiteral("long"), program);
-        writeFile(tavira + QStringLiteral("long.sig"), sign(program, secretKey.data()) + "\n");
-        writeFile(tavira + QStringLiteral("onlysig.sig"), sign(program, secretKey.data()));
+        writeFile(tavira + QStringLiteral("short.sig"), signature("short", program).chopped(2) + "\n");
+        writeFile(tavira + QStringLiteral("crlf"), program);
+        writeFile(tavira + QStringLiteral("crlf.sig"), signature("crlf", program).replace("\n", "\r\n"));
+        writeFile(tavira + QStringLiteral("extra"), program);
+        writeFile(tavira + QStringLiteral("extra.sig"), signature("extra", program) + "more\n");
+        writeFile(tavira + QStringLiteral("onlysig.sig"), signature("onlysig", program));
+        // Without the last line feed the file is the same.
+        writeFile(tavira + QStringLiteral("noend"), program);
+        writeFile(tavira + QStringLiteral("noend.sig"), signature("noend", program).chopped(1));
 
         loginLog = remoteRoot->path() + QStringLiteral("-logins.txt");
         server = new FtpServer(remoteRoot->path(), {QStringLiteral("--login-log"), loginLog});
@@ -142,9 +184,7 @@ protected:
     }
 
     static QString iniText(int port, const QString& password = kPassword) {
-        return QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\nuser=%2\npassword=%3\n")
-            .arg(port)
-            .arg(kUser, password);
+        return ftp_test::settingsText(port, Transport::Tls, password);
     }
     void writeSettings(const QString& text, mode_t mode = 0600) {
         const QString path = UpdateServer::settingsPath();
@@ -165,7 +205,7 @@ protected:
     static inline FtpServer* server = nullptr;
     static inline QString loginLog;
     static inline platform::UpdateKey publicKey{};
-    static inline std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
+    static inline SecretKey secretKey{};
     static inline QByteArray manual, reportLines, program;
 };
 
@@ -263,7 +303,7 @@ TEST_F(UpdateServerTest, RefusedSettingsOrLogInFailTheConnection) {
              .arg(kUser, kPassword)
              .arg(port),
          0600, "host"},
-        {"bad port", QString(good).replace(QStringLiteral("port=%1").arg(port), QStringLiteral("port=ftp")), 0600,
+        {"bad port", QString(good).replace(QStringLiteral("port = %1").arg(port), QStringLiteral("port = ftp")), 0600,
          "port"},
         {"no user", QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\npassword=%2\n").arg(port).arg(kPassword),
          0600, "user"},
@@ -289,21 +329,26 @@ TEST_F(UpdateServerTest, RefusedSettingsOrLogInFailTheConnection) {
 
 TEST_F(UpdateServerTest, SettingsWrittenByHandAreRead) {
     const QString port = QString::number(server->port());
+    ASSERT_TRUE(QFile::copy(ftp_test::certificateFile(),
+                            QFileInfo(UpdateServer::settingsPath()).absoluteDir().filePath(QStringLiteral("server.pem"))));
     const QStringList texts = {
         // comments, blank lines, blanks around names, "=" and values
         QStringLiteral("; the update server\n\n[update-server]\n# account\n  host = 127.0.0.1  \n\nport= %1\n"
-                       "user =%2\n\tpassword = %3\t\n"),
+                       "user =%2\n\tpassword = %3\t\n  ca-file =  %4\n"),
         // Windows line ends, a byte order mark, capitals
-        QString(QChar(0xFEFF)) + QStringLiteral("[Update-Server]\r\nHOST=127.0.0.1\r\nPort=%1\r\nUser=%2\r\nPassword=%3\r\n"),
+        QString(QChar(0xFEFF)) + QStringLiteral("[Update-Server]\r\nHOST=127.0.0.1\r\nPort=%1\r\nUser=%2\r\nPassword=%3\r\n"
+                                                "TLS=On\r\nCA-File=%4\r\n"),
         // other sections around it, with keys of the same names
         QStringLiteral("[proxy]\nhost=10.0.0.1\nuser=x\n\n[ update-server ]\nhost=127.0.0.1\nport=%1\nuser=%2\n"
-                       "password=%3\n[later]\npassword=nothing\nport=1\n"),
+                       "password=%3\nca-file=%4\n[later]\npassword=nothing\nport=1\ntls=off\nca-file=/nincs\n"),
         // the host written as an address
-        QStringLiteral("[update-server]\nhost=ftp://127.0.0.1/\nport=%1\nuser=%2\npassword=%3"),
+        QStringLiteral("[update-server]\nhost=ftp://127.0.0.1/\nport=%1\nuser=%2\npassword=%3\nca-file=%4"),
+        // the certificates named relative to the settings' folder
+        QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\nuser=%2\npassword=%3\nca-file=server.pem\n# a copy of %4\n"),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        writeSettings(text.arg(port, kUser, kPassword));
+        writeSettings(text.arg(port, kUser, kPassword, ftp_test::certificateFile()));
         UpdateServer update(options());
         EXPECT_TRUE(update.connect()) << update.lastError().toStdString();
         EXPECT_TRUE(update.fetch(files::remote(files::kReportLines), folder, files::kReportLines))
@@ -379,37 +424,49 @@ TEST_F(UpdateServerTest, ProgramIsKeptOnlyWithAValidSignature) {
     struct Case {
         const char* remote;
         bool kept;
+        const char* errorMentions = "";
     };
     const Case cases[] = {
         {"tavira/good", true},
-        {"tavira/altered", false},   // the program differs from what was signed
-        {"tavira/otherkey", false},  // signed with another key
-        {"tavira/unsigned", false},  // no .sig
-        {"tavira/short", false},     // 63 bytes of signature
-        {"tavira/long", false},      // 65 bytes
-        {"tavira/onlysig", false},   // a signature but no program
+        {"tavira/noend", true},                         // no line feed after the signature
+        {"tavira/altered", false, "nem egyezik"},       // the program differs from what was signed
+        {"tavira/otherkey", false, "nem egyezik"},      // signed with another key
+        {"tavira/renamed", false, "tavira/pelmator"},   // another program's, under this name
+        {"tavira/newversion", false, "nem egyezik"},    // the version changed after signing
+        {"tavira/unsigned", false, "nincs a szerveren"},
+        {"tavira/bare", false, "hibás"},                // the bytes' signature alone
+        {"tavira/short", false, "hibás"},               // 127 hex digits of signature
+        {"tavira/crlf", false, "hibás"},                // Windows line ends
+        {"tavira/extra", false, "hibás"},               // a sixth line
+        {"tavira/onlysig", false, "nincs a szerveren"},  // a signature but no program
     };
     writeSettings(iniText(server->port()));
     const QString target = folder + QStringLiteral("/yearopen");
+    const QString kept = target + QStringLiteral(".sig");
     UpdateServer update(options());
     ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remote);
+        QFile::remove(kept);
         writeFile(target, "#!/bin/sh\necho old\n");
         ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0700), 0);
 
         const bool result = update.fetchProgram(QString::fromLatin1(c.remote), folder, QStringLiteral("yearopen"));
-        EXPECT_EQ(result, c.kept);
+        EXPECT_EQ(result, c.kept) << update.lastError().toStdString();
         if (c.kept) {
             EXPECT_EQ(readFile(target), program);
             EXPECT_EQ(modeOf(target), 0755u);
+            EXPECT_EQ(readFile(kept), readFile(remoteRoot->path() + QLatin1Char('/') + c.remote + ".sig"));
+            EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("yearopen"), QStringLiteral("yearopen.sig")}));
         } else {
             expectNoSecrets(update);
+            EXPECT_TRUE(update.lastError().contains(QString::fromUtf8(c.errorMentions)))
+                << update.lastError().toStdString();
             EXPECT_EQ(readFile(target), "#!/bin/sh\necho old\n");
             EXPECT_EQ(modeOf(target), 0700u);
+            EXPECT_EQ(entries(folder), QStringList{QStringLiteral("yearopen")});
         }
-        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("yearopen")});
     }
 
     // A program that was not there before arrives executable.
@@ -417,6 +474,124 @@ TEST_F(UpdateServerTest, ProgramIsKeptOnlyWithAValidSignature) {
     EXPECT_EQ(modeOf(folder + QStringLiteral("/pelmator")), 0755u);
     EXPECT_FALSE(update.fetchProgram(QStringLiteral("tavira/../tavira/good"), folder, QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x")));
+}
+
+// The version of the program in place is that of its signature kept beside
+// it; a release older than that is refused, an equal or newer one is taken.
+TEST_F(UpdateServerTest, OlderProgramIsRefused) {
+    const QString remoteProgram = remoteRoot->path() + QStringLiteral("/tavira/rolvand");
+    const auto serve = [&](const QByteArray& version, const QByteArray& bytes) {
+        writeFile(remoteProgram, bytes);
+        writeFile(remoteProgram + QStringLiteral(".sig"), signatureFile("tavira/rolvand", version, bytes, secretKey));
+    };
+    const QByteArray v705 = "release 7.05" + randomBytes(3000), v701 = "release 7.01" + randomBytes(3000),
+                     v710 = "release 7.10" + randomBytes(3000);
+    writeSettings(iniText(server->port()));
+    const QString target = folder + QStringLiteral("/26rolvand");
+    UpdateServer update(options());
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    const auto fetch = [&] { return update.fetchProgram(QStringLiteral("tavira/rolvand"), folder, QStringLiteral("26rolvand")); };
+
+    struct Step {
+        const char* what;
+        const QByteArray& served;
+        const char* version;
+        const QByteArray& expected;  // the program in place after the step
+    };
+    const Step steps[] = {
+        {"first download: no version known", v705, "7.05", v705},
+        {"older than the one in place", v701, "7.01", v705},
+        {"the same version again", v705, "7.05", v705},
+        {"newer", v710, "7.10", v710},
+        {"older than the newer one", v705, "7.05", v710},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        serve(step.version, step.served);
+        const QByteArray keptBefore = readFile(target + QStringLiteral(".sig"));
+        const bool taken = fetch();
+        EXPECT_EQ(taken, &step.served == &step.expected) << update.lastError().toStdString();
+        EXPECT_EQ(readFile(target), step.expected);
+        if (!taken) {
+            expectNoSecrets(update);
+            EXPECT_TRUE(update.lastError().contains(QLatin1String(step.version))) << update.lastError().toStdString();
+            EXPECT_TRUE(update.lastError().contains(QStringLiteral("régebbi"))) << update.lastError().toStdString();
+            EXPECT_EQ(readFile(target + QStringLiteral(".sig")), keptBefore);
+        }
+        EXPECT_EQ(entries(folder), (QStringList{QStringLiteral("26rolvand"), QStringLiteral("26rolvand.sig")}));
+    }
+
+    // A kept signature of another program, or one not made with the key, gives no version.
+    writeFile(target + QStringLiteral(".sig"), signatureFile("tavira/tavira", "9.99", v710, secretKey));
+    serve("7.01", v701);
+    EXPECT_TRUE(fetch()) << update.lastError().toStdString();
+    SecretKey otherSecret{};
+    platform::UpdateKey otherPublic{};
+    crypto_sign_keypair(otherPublic.data(), otherSecret.data());
+    writeFile(target + QStringLiteral(".sig"), signatureFile("tavira/rolvand", "9.99", v701, otherSecret));
+    serve("7.05", v705);
+    EXPECT_TRUE(fetch()) << update.lastError().toStdString();
+    EXPECT_EQ(readFile(target), v705);
+}
+
+// TLS unless the settings turn it off; no password is sent on a connection
+// that is not encrypted unless they do.
+TEST_F(UpdateServerTest, TransportFollowsTheSettings) {
+    const QString commandLog = scratch.path() + QStringLiteral("/commands.txt");
+    FtpServer tlsServer(remoteRoot->path(), {QStringLiteral("--command-log"), commandLog});
+    FtpServer plainServer(remoteRoot->path(), {QStringLiteral("--command-log"), commandLog}, Transport::Plain);
+    ASSERT_NE(tlsServer.port(), 0);
+    ASSERT_NE(plainServer.port(), 0);
+    const QString noCaFile = QStringLiteral("[update-server]\nhost=127.0.0.1\nport=%1\nuser=%2\npassword=%3\n")
+                                 .arg(tlsServer.port())
+                                 .arg(kUser, kPassword);
+
+    struct Case {
+        const char* what;
+        QString settings;
+        bool connects;
+        const char* passSentAs;  // how PASS reached the server: "tls", "plain" or "" (not at all)
+        const char* errorMentions;
+    };
+    const Case cases[] = {
+        {"TLS server, its certificate trusted", ftp_test::settingsText(tlsServer.port()), true, "tls", ""},
+        {"TLS server, certificate not trusted", noCaFile, false, "", "127.0.0.1"},
+        {"TLS server, tls off", ftp_test::settingsText(tlsServer.port(), Transport::Plain), false, "", "127.0.0.1"},
+        {"plain server, TLS asked for", ftp_test::settingsText(plainServer.port()), false, "", "titkosított"},
+        {"plain server, tls off", ftp_test::settingsText(plainServer.port(), Transport::Plain), true, "plain", ""},
+        {"certificate file missing", QString(noCaFile) + QStringLiteral("ca-file = nincs.pem\n"), false, "",
+         "ca-file"},
+        {"tls neither on nor off", ftp_test::settingsText(tlsServer.port()) + QStringLiteral("tls = talán\n"), false,
+         "", "tls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(commandLog);
+        QFile::remove(folder + QLatin1Char('/') + files::kReportLines);
+        writeSettings(c.settings);
+
+        UpdateServer update(options());
+        EXPECT_EQ(update.connect(), c.connects) << update.lastError().toStdString();
+        if (c.connects) {
+            EXPECT_TRUE(update.fetch(files::remote(files::kReportLines), folder, files::kReportLines))
+                << update.lastError().toStdString();
+            EXPECT_EQ(readFile(folder + QLatin1Char('/') + files::kReportLines), reportLines);
+        } else {
+            expectNoSecrets(update);
+            EXPECT_TRUE(update.lastError().contains(QString::fromUtf8(c.errorMentions)))
+                << update.lastError().toStdString();
+        }
+        update.disconnect();
+        const QList<QByteArray> commands = readFile(commandLog).split('\n');
+        const QByteArray pass = commands.contains("PASS tls") ? "tls" : commands.contains("PASS plain") ? "plain" : "";
+        EXPECT_EQ(pass, QByteArray(c.passSentAs)) << readFile(commandLog).toStdString();
+        if (QByteArray(c.passSentAs) == "tls") {
+            // AUTH TLS itself is the one command sent before the encryption.
+            EXPECT_EQ(commands.first(), "AUTH plain");
+            for (const QByteArray& command : commands.mid(1))
+                EXPECT_TRUE(command.isEmpty() || command.endsWith(" tls")) << command.toStdString();
+        }
+    }
 }
 
 TEST_F(UpdateServerTest, ByDefaultOnlyTheBuiltInKeyIsTrusted) {

@@ -84,10 +84,7 @@ using ftp_test::FtpServer;
 
 void writeServerSettings(int port) {
     const QString path = platform::UpdateServer::settingsPath();
-    writeFile(path, QStringLiteral("[update-server]\nhost = 127.0.0.1\nport = %1\nuser = %2\npassword = %3\n")
-                        .arg(port)
-                        .arg(ftp_test::kUser, ftp_test::kPassword)
-                        .toUtf8());
+    writeFile(path, ftp_test::settingsText(port).toUtf8());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

@@ -1,0 +1,64 @@
+// The signature of a program on the update server: which program it is, its
+// version and its bytes, signed together, so that neither another signed
+// program served under this one's name nor an older signed release of it is
+// taken for the program asked for.
+//
+// Beside each program on the server ("tavira/yearopen") lies its signature
+// file (remote name + ".sig", "tavira/yearopen.sig"), five lines of text, each
+// ended by a line feed (the last one's may be missing):
+//
+//     tavira-program-signature
+//     tavira/yearopen            the remote name the program is served under
+//     7.10                       its version, as in tavira.ver
+//     9f86d081884c7d65...        SHA-256 of the program's bytes, 64 hex digits
+//     5c1e0a...                  Ed25519 signature, 128 hex digits
+//
+// The signature is made with the release's secret key over the first four
+// lines exactly as they stand, line feeds included. It can be made, for
+// instance, with
+//
+//     digest=$(sha256sum yearopen | cut -d' ' -f1)
+//     printf 'tavira-program-signature\n%s\n%s\n%s\n' tavira/yearopen 7.10 "$digest" > yearopen.sig
+//     <sign yearopen.sig's bytes with Ed25519, append the 128 hex digits and a line feed>
+//
+// A version is 1 to 32 characters of printable ASCII without blanks. Versions
+// are ordered as the update check orders them: as text, character by
+// character.
+//
+// A program that is kept gets its signature file beside it under its local
+// name + ".sig" (yearopen.sig). That copy is how the version of the program in
+// place is known: it counts when it verifies, names the same remote program and
+// its SHA-256 is that of the file in place. Without such a copy (a first
+// download, a program put there by hand) no version is known and any correctly
+// signed version is taken.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "platform/signing_key.h"
+
+namespace platform {
+
+inline constexpr qsizetype kProgramSignatureSizeLimit = 1024;
+
+struct ProgramSignature {
+    QByteArray message;  // the signed lines, the first four
+    QString name;
+    QString version;
+    std::array<unsigned char, 32> sha256{};
+    std::array<unsigned char, 64> signature{};
+};
+
+// The signature file's fields; nullopt when it is not in the form above.
+std::optional<ProgramSignature> parseProgramSignature(const QByteArray& bytes);
+
+// True when the signature was made over its lines with the secret key of key.
+bool signatureVerifies(const ProgramSignature& signature, const UpdateKey& key);
+
+// True when version a comes before version b.
+bool versionBefore(const QString& a, const QString& b);
+
+}  // namespace platform
