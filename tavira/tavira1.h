@@ -29,6 +29,12 @@ struct ListSettings;
 namespace trial_balance {
 struct Window;
 }  // namespace trial_balance
+namespace journal_list {
+struct Selection;
+}  // namespace journal_list
+namespace ledger_card {
+class Cards;
+}  // namespace ledger_card
 }  // namespace reports
 
 // The values of TForm2::mode, the state of the main window's work.
@@ -365,9 +371,10 @@ public:
     // Draws report_rows as the trial balance; result_totals: [0] the debit and
     // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
     bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);
-    // Draws report_rows as the ledger card, one account a page; false when
-    // there was nothing to draw or the document failed.
-    bool fokonyvi_szamla();
+    // Draws the ledger cards, one account a page, each line as it is read
+    // from the journal; false when there was nothing to draw or the document
+    // failed.
+    bool fokonyvi_szamla(const reports::ledger_card::Cards& cards);
 
     // The report frame's part of the window (reports/report_frame.cpp).
     QString last_pdf_file;  // the temporary PDF of the last list
@@ -389,8 +396,9 @@ public:
     void buildJournalListPanel();
     void Napl1Click();    // menu "Napló"
     void Button20Click();  // "Napló készítése"
-    // Draws report_rows as the journal list; false when the document failed.
-    bool naplo();
+    // Draws the journal list of the selected postings, each line as the
+    // journal is read; false when the document failed.
+    bool naplo(const reports::journal_list::Selection& selection);
 
     // The company block's lines (company_data 1, 2, 3 and 7).
     QStringList companyBlockLines() const;

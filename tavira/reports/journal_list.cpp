@@ -1,7 +1,8 @@
 // The journal list ("Főkönyvi napló") and its panel Panel_naplo: the range of
 // posting numbers, the one-partner choice and the target.  The lines are
-// chosen by journal_list_logic; this file reads the panel, fills the report
-// arrays and draws them through the report frame.
+// chosen by journal_list_logic; this file reads the panel and draws each
+// line through the report frame as the journal is read, so that no list
+// holds more than the page being drawn.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -121,14 +122,15 @@ void TForm2::Button20Click() {
             const QVariant code = widget<QComboBox>("DBLookupCombo6")->currentData();
             selection.partner = code.isValid() ? code.toLongLong() : 0;
         }
-        report_rows = jl::reportRows(jl::build(Table1.table(), selection, platform::registry::shortDateFormat()));
-        naplo();
+        // The lines go to the page as they are read; report_rows keeps none.
+        report_rows.clear();
+        naplo(selection);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
 }
 
-bool TForm2::naplo() {
+bool TForm2::naplo(const jl::Selection& selection) {
     const bool toPrinter = widget<QCheckBox>("CheckBox5")->isChecked();
     std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
     if (!frame) return false;
@@ -158,25 +160,27 @@ bool TForm2::naplo() {
         f.y = g.lineY(6);
     });
 
-    for (const jl::PrintedLine& line : jl::layOut(report_rows)) {
+    jl::LineMaker lines([&](const jl::PrintedLine& line) {
         frame->beforeRow();
         ReportFrame& f = *frame;
-        if (!line.head.empty()) {
-            f.text(xSide, f.y, line.head[1].trimmed());
-            f.text(xPosting, f.y, line.head[2].trimmed());
-            f.text(xHeadAccount, f.y, line.head[3]);
+        if (const auto& head = line.head) {
+            f.text(xSide, f.y, head->debit ? QStringLiteral("T") : QStringLiteral("K"));
+            f.text(xPosting, f.y, QString::number(head->posting));
+            f.text(xHeadAccount, f.y, head->account);
         }
-        if (!line.item.empty()) {
-            const std::vector<QString>& c = line.item;
-            f.text(xAccount, f.y, c[4].trimmed());
-            f.text(xDate, f.y, c[5].trimmed());
-            f.text(xAmount, f.y, c[6], Align::Right);
-            f.text(xText, f.y, c[7].trimmed().left(22));
-            f.text(xDocument, f.y, c[8].trimmed());
-            f.text(xPartner, f.y, c[9].trimmed());
+        if (const auto& item = line.item) {
+            f.text(xAccount, f.y, item->account.trimmed());
+            f.text(xDate, f.y, item->date.trimmed());
+            f.text(xAmount, f.y, QString::number(item->amount), Align::Right);
+            f.text(xText, f.y, item->description.trimmed().left(22));
+            f.text(xDocument, f.y, item->document.trimmed());
+            f.text(xPartner, f.y, item->partner.trimmed());
         }
         f.down();
-    }
+    });
+    jl::forEachEntry(Table1.table(), selection, platform::registry::shortDateFormat(),
+                     [&](const jl::Entry& e) { lines.add(e); });
+    lines.finish();
     // An empty list still has its page with the header.
     if (frame->page() == 0) frame->beforeRow();
     frame->ensureRoom();

@@ -1,8 +1,8 @@
 #include "reports/journal_list_logic.h"
 
-#include <QDate>
 #include <string_view>
 
+#include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
 namespace reports::journal_list {
@@ -30,46 +30,51 @@ bool blank(std::string_view s) {
 
 }  // namespace
 
-std::vector<Entry> build(const tables::Table& journal, const Selection& selection, const QString& dateFormat) {
+void forEachEntry(const tables::Table& journal, const Selection& selection, const QString& dateFormat,
+                  const std::function<void(const Entry&)>& visit) {
     const tables::RecordWalk walk(journal);
     const auto contra = walk.field("ellszamla");
     const auto posting = walk.field("iktatoszam");
     const auto partnerCode = walk.field("partnerkod");
+    const auto side = walk.field("tartozik");
     const int amountIndex = journal.requireField("osszeg");
     const bool wholeAmounts = journal.fields()[static_cast<size_t>(amountIndex)].decimals == 0;
     const auto amount = walk.field("osszeg");
     const int account = journal.requireField("szamlaszam");
-    const int side = journal.requireField("tartozik");
-    const int date = journal.requireField("sz_datum");
     const int description = journal.requireField("megnevezes");
     const int document = journal.fieldIndex("biz_szam");
     const int partner = journal.requireField("ugyfel");
     auto text = [&journal](uint32_t r, int field) {
         return field < 0 ? QString() : QString::fromStdString(journal.getText(r, field));
     };
+    DateTexts dates(journal, "sz_datum", dateFormat);
 
-    std::vector<Entry> entries;
     // The lines of the posting being read, from its head line on.
     std::vector<uint32_t> lines;
     bool inRange = false;
     bool hasPartner = false;
+    Entry e;
     auto flush = [&] {
         if (lines.empty() || !inRange || (selection.partner && !hasPartner)) return;
         for (uint32_t r : lines) {
-            Entry e;
             e.head = r == lines.front();
             e.posting = walk.integer(r, posting);
             e.account = text(r, account);
-            e.debit = journal.get(r, side).asBool();
-            if (!e.head) {
-                if (const auto d = journal.get(r, date).asDate(); d && d->valid())
-                    e.date = QDate(d->year, d->month, d->day).toString(dateFormat);
+            e.debit = walk.logical(r, side);
+            if (e.head) {
+                e.date.clear();
+                e.amount = 0;
+                e.description.clear();
+                e.document.clear();
+                e.partner.clear();
+            } else {
+                e.date = dates.of(r);
                 e.amount = wholeAmounts ? walk.integer(r, amount) : journal.get(r, amountIndex).asInt();
                 e.description = text(r, description);
                 e.document = text(r, document);
                 e.partner = text(r, partner);
             }
-            entries.push_back(std::move(e));
+            visit(e);
         }
     };
 
@@ -88,49 +93,42 @@ std::vector<Entry> build(const tables::Table& journal, const Selection& selectio
             hasPartner = true;
     });
     flush();
+}
+
+std::vector<Entry> build(const tables::Table& journal, const Selection& selection, const QString& dateFormat) {
+    std::vector<Entry> entries;
+    forEachEntry(journal, selection, dateFormat, [&](const Entry& e) { entries.push_back(e); });
     return entries;
 }
 
-// ---- the report rows ------------------------------------------------------------------------
+// ---- the printed lines ----------------------------------------------------------------------
 
-std::vector<std::vector<QString>> reportRows(const std::vector<Entry>& entries) {
-    std::vector<std::vector<QString>> rows(1, std::vector<QString>(11));
-    for (const Entry& e : entries) {
-        std::vector<QString> row(11);
-        if (e.head) {
-            row[1] = e.debit ? QStringLiteral("T") : QStringLiteral("K");
-            row[2] = QString::number(e.posting);
-            row[3] = e.account;
-        } else {
-            row[4] = e.account;
-            row[5] = e.date;
-            row[6] = QString::number(e.amount);
-            row[7] = e.description;
-            row[8] = e.document;
-            row[9] = e.partner;
-        }
-        rows.push_back(std::move(row));
+void LineMaker::add(const Entry& entry) {
+    if (entry.head) {
+        finish();
+        head_ = entry;
+        return;
     }
-    rows.emplace_back(11);  // the end row, never drawn
-    return rows;
+    PrintedLine line;
+    line.head = std::move(head_);
+    head_.reset();
+    line.item = entry;
+    print_(line);
 }
 
-std::vector<PrintedLine> layOut(const std::vector<std::vector<QString>>& rows) {
+void LineMaker::finish() {
+    if (!head_) return;
+    PrintedLine line;
+    line.head = std::move(head_);
+    head_.reset();
+    print_(line);
+}
+
+std::vector<PrintedLine> layOut(const std::vector<Entry>& entries) {
     std::vector<PrintedLine> out;
-    auto isHead = [](const std::vector<QString>& row) { return row.size() > 1 && !row[1].trimmed().isEmpty(); };
-    for (size_t i = 1; i + 1 < rows.size(); ++i) {
-        std::vector<QString> row = rows[i];
-        row.resize(11);
-        if (isHead(row)) {
-            out.push_back({std::move(row), {}});
-            continue;
-        }
-        // An item row right after a head row shares its line.
-        if (!out.empty() && !out.back().head.empty() && out.back().item.empty() && isHead(rows[i - 1]))
-            out.back().item = std::move(row);
-        else
-            out.push_back({{}, std::move(row)});
-    }
+    LineMaker maker([&](const PrintedLine& line) { out.push_back(line); });
+    for (const Entry& e : entries) maker.add(e);
+    maker.finish();
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,32 +45,45 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// The lines of the selected postings, in journal order.  A posting is
-// selected when its head line's number lies from first to last and, with a
-// partner given, when any of its lines (head or item) carries that partner's
-// code: the posting record writes the partner on the item lines only.  A
-// partner code of 0 matches nothing.  Lines before the first head line
-// belong to no posting and are never selected.  One pass over the journal.
+// Visits the lines of the selected postings, in journal order, as they are
+// read.  A posting is selected when its head line's number lies from first
+// to last and, with a partner given, when any of its lines (head or item)
+// carries that partner's code: the posting record writes the partner on the
+// item lines only.  A partner code of 0 matches nothing.  Lines before the
+// first head line belong to no posting and are never selected.  One pass
+// over the journal; nothing is held but the record numbers of the posting
+// being read.
+void forEachEntry(const tables::Table& journal, const Selection& selection, const QString& dateFormat,
+                  const std::function<void(const Entry&)>& visit);
+// The same lines gathered.
 std::vector<Entry> build(const tables::Table& journal, const Selection& selection, const QString& dateFormat);
 
-// ---- the report rows ------------------------------------------------------------
+// ---- the printed lines ------------------------------------------------------------
 
-// report_rows of the entries, eleven cells a row: row 0 empty; a head row
-// [1] "T" or "K", [2] posting number, [3] account; an item row [4] account,
-// [5] date, [6] amount, [7] description, [8] document number, [9] partner;
-// then an empty end row.
-std::vector<std::vector<QString>> reportRows(const std::vector<Entry>& entries);
-
-// One printed line of the list: a head row, an item row, or a head row with
-// the item row that follows it (they share the line).
+// One printed line of the list: a head line, an item line, or a head line
+// with the item line that follows it (they share the line).
 struct PrintedLine {
-    std::vector<QString> head;  // empty when the line has no head row
-    std::vector<QString> item;  // empty when the line has no item row
+    std::optional<Entry> head;
+    std::optional<Entry> item;
 };
 
-// The printed lines of the drawn rows (1 to n-2).  A head row shares its
-// line with the item row after it; a head row with no item row after it has
-// a line of its own, so the next posting does not print over it.
-std::vector<PrintedLine> layOut(const std::vector<std::vector<QString>>& rows);
+// Makes the printed lines of the entries given one by one, each line handed
+// to print as soon as it is complete: a head line shares its printed line
+// with the item line after it; a head line with no item line after it has a
+// line of its own, so the next posting does not print over it.
+class LineMaker {
+public:
+    explicit LineMaker(std::function<void(const PrintedLine&)> print) : print_(std::move(print)) {}
+    void add(const Entry& entry);
+    // After the last entry: a head line still waiting for its item.
+    void finish();
+
+private:
+    std::function<void(const PrintedLine&)> print_;
+    std::optional<Entry> head_;
+};
+
+// The printed lines of the entries, gathered.
+std::vector<PrintedLine> layOut(const std::vector<Entry>& entries);
 
 }  // namespace reports::journal_list

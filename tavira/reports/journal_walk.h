@@ -4,9 +4,13 @@
 // through the table.
 #pragma once
 
+#include <QDate>
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/dbf.h"
@@ -33,6 +37,36 @@ inline const tables::TagOrder& chartInNumberOrder(tables::Table& chart) {
     if (!chart.hasTag("szamlaszam")) chart.addTag({"szamlaszam", {"szamlaszam"}, false});
     return chart.tag("szamlaszam")->order();
 }
+
+// The texts of a date field in a short date format, each stored date
+// formatted once: a year holds a few hundred days, a journal a million
+// lines.  An empty or invalid date is an empty text.
+class DateTexts {
+public:
+    DateTexts(const tables::Table& table, std::string_view field, QString format)
+        : table_(table), walk_(table), field_(walk_.field(field)), index_(table.requireField(field)),
+          format_(std::move(format)) {}
+
+    const QString& of(uint32_t r) {
+        const std::string_view stored = walk_.raw(r, field_);
+        auto it = texts_.find(stored);
+        if (it == texts_.end()) {
+            QString text;
+            if (const auto d = table_.get(r, index_).asDate(); d && d->valid())
+                text = QDate(d->year, d->month, d->day).toString(format_);
+            it = texts_.emplace(std::string(stored), std::move(text)).first;
+        }
+        return it->second;
+    }
+
+private:
+    const tables::Table& table_;
+    const tables::RecordWalk walk_;
+    const tables::RecordWalk::Field field_;
+    const int index_;
+    const QString format_;
+    std::unordered_map<std::string, QString, StoredBytesHash, std::equal_to<>> texts_;
+};
 
 class JournalWalk {
 public:

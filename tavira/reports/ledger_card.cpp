@@ -1,7 +1,8 @@
 // The ledger card ("Főkönyvi számla"): made on the trial balance's panel
 // Panel_kivonat when Button19's caption is "Karton készítése".  The cards are
-// computed by ledger_card_logic; this file reads the panel, fills the report
-// arrays and draws them through the report frame, one account a page.
+// computed by ledger_card_logic; this file reads the panel and draws each
+// line through the report frame, one account a page, as it is read from the
+// journal, so that no card is held whole.
 #include <QCheckBox>
 #include <QPushButton>
 #include <stdexcept>
@@ -33,19 +34,18 @@ void TForm2::Fknyvikarton1Click() {
 void TForm2::buildLedgerCard() {
     try {
         const lc::Window window = startAccountReport();
-        const std::vector<lc::Card> cards =
-            lc::build(Table1.table(), Table2.table(), window, platform::registry::shortDateFormat(),
-                      [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
-        report_rows = lc::reportRows(cards);
-        fokonyvi_szamla();
+        const lc::Cards cards(Table1.table(), Table2.table(), window,
+                              [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
+        // The lines go to the pages as they are read; report_rows keeps none.
+        report_rows.clear();
+        fokonyvi_szamla(cards);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
 }
 
-bool TForm2::fokonyvi_szamla() {
-    const std::vector<lc::PrintedRow> rows = lc::layOut(report_rows);
-    if (rows.empty()) {
+bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
+    if (cards.empty()) {
         platform::dialogs::message(this, QStringLiteral("Nincs megjelenítendő adat"));
         panelki();
         return false;
@@ -85,32 +85,35 @@ bool TForm2::fokonyvi_szamla() {
         f.y = g.lineY(8);
     });
 
-    for (const lc::PrintedRow& row : rows) {
+    auto draw = [&](const lc::PrintedRow& row) {
         accountTitle = row.title;
         // Every account starts a page; a full page goes on with its title.
         frame->beforeRow(row.opening);
         ReportFrame& f = *frame;
-        const std::vector<QString>& c = row.cells;
+        const lc::Line& l = row.line;
         if (row.opening) {
             f.text(xDocument, f.y, QStringLiteral("Nyitó egyenleg"));
         } else {
-            f.text(xPosting, f.y, c[1].trimmed(), Align::Right);
-            f.text(xDate, f.y, c[3].trimmed());
-            f.text(xContra, f.y, c[4].trimmed());
+            f.text(xPosting, f.y, QString::number(l.posting), Align::Right);
+            f.text(xDate, f.y, l.date.trimmed());
+            f.text(xContra, f.y, l.contra.trimmed());
             if (row.longDocument) {
                 f.setFontSize(4);
-                f.text(xDocument, f.y + 3, c[5].trimmed());
+                f.text(xDocument, f.y + 3, l.document.trimmed());
                 f.setBodyFont();
             } else {
-                f.text(xDocument, f.y, c[5].trimmed());
+                f.text(xDocument, f.y, l.document.trimmed());
             }
-            f.text(xText, f.y, c[6].trimmed().left(20));
-            f.text(xPartner, f.y, c[9].trimmed());
+            f.text(xText, f.y, l.description.trimmed().left(20));
+            f.text(xPartner, f.y, l.partner.trimmed());
         }
-        f.text(xDebit, f.y, c[7].trimmed(), Align::Right);
-        f.text(xCredit, f.y, c[8].trimmed(), Align::Right);
+        // The opening row shows both sides, a line only its own.
+        if (row.opening || l.debit) f.text(xDebit, f.y, QString::number(row.debit), Align::Right);
+        if (row.opening || !l.debit) f.text(xCredit, f.y, QString::number(row.credit), Align::Right);
         f.text(xBalance, f.y, QString::number(row.balance), Align::Right);
         f.down();
-    }
+    };
+    lc::forEachPrintedRow(cards, platform::registry::shortDateFormat(), draw,
+                          [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
     return finishReport(*frame);
 }

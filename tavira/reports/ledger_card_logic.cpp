@@ -25,34 +25,50 @@ struct Collected {
     std::vector<uint32_t> lines;  // record numbers of its lines in the window
 };
 
+// An account in range; an account number that the chart holds twice has
+// one Collected for both.
+struct Account {
+    QString number;
+    QString name;
+    size_t collected;  // in Cards::Data::collected
+};
+
 }  // namespace
 
-std::vector<Card> build(const tables::Table& journal, tables::Table& chart, const Window& window,
-                        const QString& dateFormat, const trial_balance::Progress& progress) {
+struct Cards::Data {
+    const tables::Table& journal;
+    std::vector<Account> accounts;  // in account-number order
+    std::vector<Collected> collected;
+    uint64_t lines = 0;
+    uint64_t journalRecords = 0;
+};
+
+Cards::Cards(const tables::Table& journal, tables::Table& chart, const Window& window,
+             const trial_balance::Progress& progress)
+    : d_(std::make_unique<Data>(Data{journal, {}, {}, 0, 0})) {
     const tables::TagOrder& chartOrder = chartInNumberOrder(chart);
     const int number = chart.requireField("szamlaszam");
     const int shortName = chart.requireField("szamlanev");
     const int longName = chart.fieldIndex("hosszunev");
 
-    // The accounts in range, in account-number order.
-    struct Account {
-        QString number;
-        QString name;
-    };
-    std::vector<Account> accounts;
-    std::unordered_map<QString, Collected> collected;
+    std::vector<Account>& accounts = d_->accounts;
+    std::vector<Collected>& collected = d_->collected;
+    std::unordered_map<QString, size_t> byNumber;
     for (uint32_t r : chartOrder) {
         if (chart.isDeleted(r)) continue;
         const QString a = QString::fromStdString(chart.getText(r, number));
         if (!accountInRange(a, window.from, window.to)) continue;
         QString name = longName >= 0 ? QString::fromStdString(chart.getText(r, longName)).trimmed() : QString();
         if (name.isEmpty()) name = QString::fromStdString(chart.getText(r, shortName));
-        accounts.push_back({a, name});
-        collected.emplace(a, Collected{});
+        const auto [at, added] = byNumber.emplace(a, collected.size());
+        if (added) collected.emplace_back();
+        accounts.push_back({a, name, at->second});
     }
 
     const JournalWalk walk(journal);
-    const uint64_t total = walk.count() + accounts.size();
+    d_->journalRecords = walk.count();
+    // The pass is the first half of the work, the printing the second.
+    const uint64_t total = 2 * static_cast<uint64_t>(walk.count());
 
     // One pass over the journal.  The accounts' stored bytes are decoded once
     // each: a line's account leads to its entry, or to none when the cards do
@@ -65,8 +81,8 @@ std::vector<Card> build(const tables::Table& journal, tables::Table& chart, cons
         const std::string_view key = walk.account(r);
         auto it = byBytes.find(key);
         if (it == byBytes.end()) {
-            const auto c = collected.find(QString::fromStdString(journal.codec().decode(key)));
-            it = byBytes.emplace(std::string(key), c == collected.end() ? nullptr : &c->second).first;
+            const auto c = byNumber.find(QString::fromStdString(journal.codec().decode(key)));
+            it = byBytes.emplace(std::string(key), c == byNumber.end() ? nullptr : &collected[c->second]).first;
         }
         Collected* c = it->second;
         if (!c) return;
@@ -76,98 +92,92 @@ std::vector<Card> build(const tables::Table& journal, tables::Table& chart, cons
         }
         (walk.debit(r) ? c->openingDebit : c->openingCredit) += walk.amount(r);
     });
+    for (const Account& a : accounts) d_->lines += collected[a.collected].lines.size();
+    if (progress) progress(walk.count(), total);
+}
 
-    const int posting = journal.requireField("iktatoszam");
-    const int date = journal.requireField("sz_datum");
+Cards::~Cards() = default;
+
+bool Cards::empty() const { return d_->lines == 0; }
+
+uint64_t Cards::lineCount() const { return d_->lines; }
+
+void Cards::forEach(const QString& dateFormat, const std::function<void(const Card&)>& onCard,
+                    const std::function<void(const Line&)>& onLine, const trial_balance::Progress& progress) const {
+    const tables::Table& journal = d_->journal;
+    const JournalWalk walk(journal);
+    const tables::RecordWalk& records = walk.records();
+    const auto posting = records.field("iktatoszam");
     const int contra = journal.requireField("ellszamla");
     const int document = journal.fieldIndex("biz_szam");
     const int description = journal.requireField("megnevezes");
     const int partner = journal.requireField("ugyfel");
-    const int side = journal.requireField("tartozik");
     auto text = [&journal](uint32_t r, int field) {
         return field < 0 ? QString() : QString::fromStdString(journal.getText(r, field));
     };
+    DateTexts dates(journal, "sz_datum", dateFormat);
+    const uint64_t half = d_->journalRecords;
+    const uint64_t lines = d_->lines;
+    uint64_t done = 0;
 
-    std::vector<Card> cards;
-    uint64_t done = walk.count();
-    for (const Account& a : accounts) {
-        ++done;
-        if (progress && done % kProgressStep == 0) progress(done, total);
-        const Collected& c = collected.at(a.number);
+    for (const Account& a : d_->accounts) {
+        const Collected& c = d_->collected[a.collected];
         if (c.lines.empty()) continue;  // no line in the months: no card, not even its opening
-        Card card{a.number, a.name, c.openingDebit, c.openingCredit, {}};
-        card.lines.reserve(c.lines.size());
+        onCard(Card{a.number, a.name, c.openingDebit, c.openingCredit, {}});
+        Line l;
         for (uint32_t r : c.lines) {
-            Line l;
-            l.posting = journal.get(r, posting).asInt();
-            if (const auto d = journal.get(r, date).asDate(); d && d->valid())
-                l.date = QDate(d->year, d->month, d->day).toString(dateFormat);
+            l.posting = records.integer(r, posting);
+            l.date = dates.of(r);
             l.contra = text(r, contra);
             l.document = text(r, document);
             l.description = text(r, description);
-            l.debit = journal.get(r, side).asBool();
+            l.debit = walk.debit(r);
             l.amount = walk.amount(r);
             l.partner = text(r, partner);
-            card.lines.push_back(std::move(l));
+            onLine(l);
+            if (progress && ++done % kProgressStep == 0) progress(half + done * half / lines, 2 * half);
         }
-        cards.push_back(std::move(card));
     }
-    if (progress) progress(total, total);
+    if (progress) progress(2 * half, 2 * half);
+}
+
+std::vector<Card> build(const tables::Table& journal, tables::Table& chart, const Window& window,
+                        const QString& dateFormat, const trial_balance::Progress& progress) {
+    std::vector<Card> cards;
+    Cards(journal, chart, window, progress)
+        .forEach(
+            dateFormat, [&](const Card& c) { cards.push_back(c); },
+            [&](const Line& l) { cards.back().lines.push_back(l); }, progress);
     return cards;
 }
 
-// ---- the report rows ----------------------------------------------------------------------
+// ---- the printed rows ---------------------------------------------------------------------
 
-std::vector<std::vector<QString>> reportRows(const std::vector<Card>& cards) {
-    std::vector<std::vector<QString>> rows(1, std::vector<QString>(10));
-    for (const Card& c : cards) {
-        std::vector<QString> opening(10);
-        opening[1] = QStringLiteral("0");
-        opening[2] = c.account;
-        opening[3] = c.name;
-        opening[7] = QString::number(c.openingDebit);
-        opening[8] = QString::number(c.openingCredit);
-        rows.push_back(std::move(opening));
-        for (const Line& l : c.lines) {
-            std::vector<QString> row(10);
-            row[1] = QString::number(l.posting);
-            row[3] = l.date;
-            row[4] = l.contra;
-            row[5] = l.document;
-            row[6] = l.description;
-            (l.debit ? row[7] : row[8]) = QString::number(l.amount);
-            row[9] = l.partner;
-            rows.push_back(std::move(row));
-        }
-    }
-    rows.emplace_back(10);  // the end row, never drawn
-    return rows;
-}
-
-std::vector<PrintedRow> layOut(const std::vector<std::vector<QString>>& rows) {
-    std::vector<PrintedRow> out;
-    int64_t balance = 0;
-    QString title;
-    for (size_t i = 1; i + 1 < rows.size(); ++i) {
-        PrintedRow p;
-        p.cells = rows[i];
-        p.cells.resize(10);
-        // Line rows leave cell 2 empty: a line without a posting number is no opening row.
-        p.opening = p.cells[1].trimmed() == QLatin1String("0") && !p.cells[2].isEmpty();
-        p.debit = p.cells[7].trimmed().toLongLong();
-        p.credit = p.cells[8].trimmed().toLongLong();
-        if (p.opening) {
-            title = p.cells[2] + QStringLiteral(" - /") + p.cells[3].trimmed() + QLatin1Char('/');
-            balance = p.debit - p.credit;
-        } else {
-            balance += p.debit - p.credit;
-        }
-        p.title = title;
-        p.balance = balance;
-        p.longDocument = p.cells[5].size() > 19;
-        out.push_back(std::move(p));
-    }
-    return out;
+void forEachPrintedRow(const Cards& cards, const QString& dateFormat,
+                       const std::function<void(const PrintedRow&)>& visit, const trial_balance::Progress& progress) {
+    PrintedRow row;
+    cards.forEach(
+        dateFormat,
+        [&](const Card& c) {
+            row.opening = true;
+            row.title = c.account + QStringLiteral(" - /") + c.name.trimmed() + QLatin1Char('/');
+            row.line = Line{};
+            row.debit = c.openingDebit;
+            row.credit = c.openingCredit;
+            row.balance = row.debit - row.credit;
+            row.longDocument = false;
+            visit(row);
+        },
+        [&](const Line& l) {
+            row.opening = false;
+            row.line = l;
+            row.debit = l.debit ? l.amount : 0;
+            row.credit = l.debit ? 0 : l.amount;
+            row.balance += row.debit - row.credit;
+            row.longDocument = l.document.size() > 19;
+            visit(row);
+        },
+        progress);
 }
 
 }  // namespace reports::ledger_card

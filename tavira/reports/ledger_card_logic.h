@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "reports/trial_balance_logic.h"
@@ -52,36 +54,61 @@ struct Card {
 // table lacks it), whatever order a screen last showed the chart in.  Every
 // line of an account counts with its osszeg, as in every balance of the
 // books, so that a card ends where the trial balance of January to the last
-// month puts the account.  One pass over the journal; sums are 64-bit.
-// dateFormat: the short date format of the dates' texts.
+// month puts the account.  One pass over the journal finds the accounts,
+// their opening balances and the record numbers of their lines (four bytes a
+// listed line); the lines themselves are read again as they are visited, so
+// that the cards are printed without ever holding their texts.  Sums are
+// 64-bit.
+class Cards {
+public:
+    // progress: the pass over the journal, the first half of the work.
+    Cards(const tables::Table& journal, tables::Table& chart, const Window& window,
+          const trial_balance::Progress& progress = {});
+    ~Cards();
+    Cards(const Cards&) = delete;
+    Cards& operator=(const Cards&) = delete;
+
+    // No account has a line in the months: there is no card.
+    bool empty() const;
+    // The lines of all the cards.
+    uint64_t lineCount() const;
+
+    // Visits the cards in account-number order: onCard with the account, its
+    // name and opening balances (its lines left empty), then onLine with each
+    // of its lines in journal order.  dateFormat: the short date format of
+    // the dates' texts.  progress: the lines visited, the second half of the
+    // work.
+    void forEach(const QString& dateFormat, const std::function<void(const Card&)>& onCard,
+                 const std::function<void(const Line&)>& onLine, const trial_balance::Progress& progress = {}) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
+
+// The cards gathered whole, their lines with them.
 std::vector<Card> build(const tables::Table& journal, tables::Table& chart, const Window& window,
                         const QString& dateFormat, const trial_balance::Progress& progress = {});
 
-// ---- the report rows ------------------------------------------------------------
+// ---- the printed rows -----------------------------------------------------------
 
-// report_rows of the cards, ten cells a row: row 0 empty; per card an
-// opening row ([1] "0", [2] account, [3] name, [7] opening debit, [8] opening
-// credit) and its line rows ([1] posting number, [3] date, [4] contra
-// account, [5] document number, [6] description, [7] the amount of a debit
-// line, [8] of a credit line, [9] partner); then an empty end row.
-std::vector<std::vector<QString>> reportRows(const std::vector<Card>& cards);
-
-// What the card prints of one drawn row.
+// What the card prints of one row: an opening row per card, then a row per line.
 struct PrintedRow {
     bool opening = false;  // an opening row: it starts a new page
     QString title;         // the page title of its account: number " - /" name "/"
-    std::vector<QString> cells;
-    int64_t debit = 0;    // cell 7 as a number, 0 when empty
-    int64_t credit = 0;   // cell 8
-    int64_t balance = 0;  // the running balance after the row
+    Line line;             // a line row's line; empty on the opening row
+    int64_t debit = 0;     // the opening debit, or the amount of a debit line
+    int64_t credit = 0;    // the opening credit, or the amount of a credit line
+    int64_t balance = 0;   // the running balance after the row
     // A document number of 20 or more characters is printed smaller and lower.
     bool longDocument = false;
 };
 
-// The drawn rows (1 to n-2) of report_rows with their running balances: an
-// opening row (cell 1 "0" with an account in cell 2; a line row leaves cell 2
-// empty) sets the balance to its debit minus its credit, a line row adds its
-// debit and takes off its credit.
-std::vector<PrintedRow> layOut(const std::vector<std::vector<QString>>& rows);
+// Visits the printed rows of the cards with their running balances: an
+// opening row sets the balance to its debit minus its credit, a line row
+// adds its debit and takes off its credit.
+void forEachPrintedRow(const Cards& cards, const QString& dateFormat,
+                       const std::function<void(const PrintedRow&)>& visit,
+                       const trial_balance::Progress& progress = {});
 
 }  // namespace reports::ledger_card

@@ -3,7 +3,6 @@
 // document with its error boxes, and the viewer.
 #include "reports/report_frame.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -20,7 +19,6 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
-#include "platform/file_writer.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
 #include "tavira1.h"
@@ -96,8 +94,15 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     abandon();
     toPrinter_ = false;
     pdfPath_ = path;
-    file_ = std::make_unique<QBuffer>();
-    file_->open(QIODevice::WriteOnly);
+    // Each finished page goes to the file as the writer ends it, so that a
+    // long list never holds its document in memory.  Nobody reads the file
+    // before finish() has checked it.
+    file_ = std::make_unique<QFile>(path);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path + " (" + file_->errorString() + ")";
+        file_.reset();
+        return false;
+    }
     auto writer = std::make_unique<QPdfWriter>(file_.get());
     writer->setResolution(72);  // one unit is one point
     writer->setCreator(QStringLiteral("tavira"));
@@ -110,6 +115,7 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     if (!painter_->begin(writer.get())) {
         painter_.reset();
         writer.reset();
+        file_->close();
         file_.reset();
         if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path;
         return false;
@@ -156,6 +162,9 @@ void ReportFrame::applyFont() {
     f.setItalic(italic_);
     f.setUnderline(underline_);
     painter_->setFont(f);
+    // The metrics of the font just set, for every text until the next change.
+    metrics_ = std::make_unique<QFontMetricsF>(painter_->font(), painter_->device());
+    ascent_ = metrics_->ascent();
 }
 
 void ReportFrame::setFontSize(double points) {
@@ -178,11 +187,10 @@ void ReportFrame::setBodyFont() {
 
 void ReportFrame::text(int x, int top, const QString& s, Align align) {
     if (!painter_ || s.isEmpty()) return;
-    const QFontMetricsF m(painter_->font(), painter_->device());
     double left = x;
-    if (align == Align::Right) left = x - m.horizontalAdvance(s);
-    else if (align == Align::Center) left = x - m.horizontalAdvance(s) / 2;
-    painter_->drawText(QPointF(left, top + m.ascent()), s);
+    if (align == Align::Right) left = x - metrics_->horizontalAdvance(s);
+    else if (align == Align::Center) left = x - metrics_->horizontalAdvance(s) / 2;
+    painter_->drawText(QPointF(left, top + ascent_), s);
 }
 
 void ReportFrame::rule(int v) {
@@ -226,19 +234,15 @@ bool ReportFrame::finish(QString* error) {
         return ok;
     }
     device_.reset();  // the writer is done with the document
-    const QByteArray bytes = file_->data();
+    // Every write of the document, its flush and its close are checked: a
+    // file that did not reach the disk whole is removed, never shown.
+    ok = ok && file_->size() > 0 && file_->error() == QFileDevice::NoError && file_->flush();
+    const QString why = file_->error() == QFileDevice::NoError ? QString() : file_->errorString();
+    file_->close();
+    ok = ok && file_->error() == QFileDevice::NoError;
     file_.reset();
-    QString why;
-    if (ok && !bytes.isEmpty()) {
-        try {
-            platform::writeFileWhole(pdfPath_.toStdString(),
-                                     std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-            return true;
-        } catch (const platform::WriteError& e) {
-            why = QString::fromStdString(e.what());
-        }
-    }
-    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);  // a reserved name
+    if (ok) return true;
+    QFile::remove(pdfPath_);
     if (error) *error = QStringLiteral("A PDF fájl nem menthető: ") + pdfPath_ + (why.isEmpty() ? QString() : " (" + why + ")");
     return false;
 }
@@ -250,8 +254,11 @@ void ReportFrame::abandon() {
     if (painter_) painter_->end();
     painter_.reset();
     device_.reset();
-    file_.reset();  // nothing was written to pdfPath_ but, perhaps, its reserved empty name
-    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);
+    metrics_.reset();
+    // The part of the document written so far, and the reserved name with it.
+    const bool wasPdf = file_ != nullptr;
+    file_.reset();
+    if (wasPdf) QFile::remove(pdfPath_);
 }
 
 // ---- the temporary file and the viewer ---------------------------------------------------

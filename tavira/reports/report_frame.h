@@ -30,7 +30,8 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QBuffer;
+class QFile;
+class QFontMetricsF;
 
 namespace reports {
 
@@ -157,9 +158,11 @@ private:
     PageGeometry geometry_;
     bool toPrinter_ = false;
     QString pdfPath_;
-    std::unique_ptr<QBuffer> file_;  // the PDF, written whole to pdfPath_ at the end
+    std::unique_ptr<QFile> file_;  // the PDF at pdfPath_, written page by page
     std::unique_ptr<QPagedPaintDevice> device_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QFontMetricsF> metrics_;  // of the painter's font
+    double ascent_ = 0;
     std::function<void(ReportFrame&)> header_;
     int pages_ = 0;
     bool open_ = false;

@@ -143,37 +143,55 @@ TEST(JournalList, EveryPostingOfTheRangeWithAllItsLines) {
     }
 }
 
-TEST(JournalListRows, CellsOfHeadAndItemRows) {
+TEST(JournalListLines, WhatHeadAndItemLinesCarry) {
     Journal journal(kJournal);
-    const auto rows = jl::reportRows(journal.build({1, 1, std::nullopt}));
-    ASSERT_EQ(rows.size(), 5u);
-    for (const auto& r : rows) EXPECT_EQ(r.size(), 11u);
-    EXPECT_EQ(rows[1], (std::vector<QString>{"", "K", "1", "454", "", "", "", "", "", "", ""}));
-    EXPECT_EQ(rows[2], (std::vector<QString>{"", "", "", "", "511", "2026.01.05.", "10000", "Anyagbeszerzés", "SZ-1",
-                                             "Alfa Kft", ""}));
+    const std::vector<jl::Entry> entries = journal.build({1, 1, std::nullopt});
+    ASSERT_EQ(entries.size(), 3u);
+    // A head line: its side, number and account; nothing of its amount or text.
+    EXPECT_EQ(entries[0], (jl::Entry{true, false, 1, "454", "", 0, "", "", ""}));
+    EXPECT_EQ(entries[1], (jl::Entry{false, true, 1, "511", "2026.01.05.", 10000, "Anyagbeszerzés", "SZ-1", "Alfa Kft"}));
 }
 
-TEST(JournalListRows, AHeadRowSharesItsLineOnlyWithAnItemRowAfterIt) {
-    using Row = std::vector<QString>;
-    auto head = [](const char* n) { return Row{"", "T", n, "384", "", "", "", "", "", "", ""}; };
-    auto item = [](const char* a) { return Row{"", "", "", "", a, "", "1", "", "", "", ""}; };
-    const std::vector<Row> rows = {Row(11), head("1"), item("911"), item("467"), head("2"), head("3"), item("5291"),
-                                   head("4"), Row(11)};
-    const std::vector<jl::PrintedLine> lines = jl::layOut(rows);
+TEST(JournalListLines, AHeadLineSharesItsPrintedLineOnlyWithAnItemLineAfterIt) {
+    auto head = [](int64_t n) { return jl::Entry{true, true, n, "384", "", 0, "", "", ""}; };
+    auto item = [](int64_t n, const char* a) { return jl::Entry{false, false, n, a, "", 1, "", "", ""}; };
+    const std::vector<jl::Entry> entries = {head(1), item(1, "911"), item(1, "467"), head(2), head(3), item(3, "5291"),
+                                            head(4)};
+    const std::vector<jl::PrintedLine> lines = jl::layOut(entries);
     // Head 1 with its first item; the second item; head 2 alone (not printed
     // over by head 3); head 3 with its item; head 4 alone at the end.
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].head, head("1"));
-    EXPECT_EQ(lines[0].item, item("911"));
-    EXPECT_TRUE(lines[1].head.empty());
-    EXPECT_EQ(lines[1].item, item("467"));
-    EXPECT_EQ(lines[2].head, head("2"));
-    EXPECT_TRUE(lines[2].item.empty());
-    EXPECT_EQ(lines[3].head, head("3"));
-    EXPECT_EQ(lines[3].item, item("5291"));
-    EXPECT_EQ(lines[4].head, head("4"));
-    EXPECT_TRUE(lines[4].item.empty());
-    EXPECT_TRUE(jl::layOut({Row(11), Row(11)}).empty());
+    EXPECT_EQ(lines[0].head, head(1));
+    EXPECT_EQ(lines[0].item, item(1, "911"));
+    EXPECT_FALSE(lines[1].head);
+    EXPECT_EQ(lines[1].item, item(1, "467"));
+    EXPECT_EQ(lines[2].head, head(2));
+    EXPECT_FALSE(lines[2].item);
+    EXPECT_EQ(lines[3].head, head(3));
+    EXPECT_EQ(lines[3].item, item(3, "5291"));
+    EXPECT_EQ(lines[4].head, head(4));
+    EXPECT_FALSE(lines[4].item);
+    EXPECT_TRUE(jl::layOut({}).empty());
+}
+
+TEST(JournalListLines, EachLineIsHandedOnAsSoonAsItIsComplete) {
+    // The list draws while it reads: a head line waits only for the next
+    // entry, an item line goes at once.
+    auto head = [](int64_t n) { return jl::Entry{true, true, n, "384", "", 0, "", "", ""}; };
+    auto item = [](int64_t n) { return jl::Entry{false, false, n, "911", "", 1, "", "", ""}; };
+    int printed = 0;
+    jl::LineMaker maker([&](const jl::PrintedLine&) { ++printed; });
+    maker.add(head(1));
+    EXPECT_EQ(printed, 0);
+    maker.add(item(1));
+    EXPECT_EQ(printed, 1);
+    maker.add(item(1));
+    EXPECT_EQ(printed, 2);
+    maker.add(head(2));
+    maker.add(head(3));
+    EXPECT_EQ(printed, 3);
+    maker.finish();
+    EXPECT_EQ(printed, 4);
 }
 
 }  // namespace

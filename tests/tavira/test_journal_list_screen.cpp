@@ -100,7 +100,7 @@ private slots:
                                      "467 2026.03.20. 1080 Eladás V-1",
                                  }));
         QCOMPARE(qRound(pages[0].topOf("K")), 191);  // six lines below the title's line
-        QCOMPARE(w->report_rows.size(), size_t(11));
+        QVERIFY(w->report_rows.empty());  // drawn as read, no rows kept
         QCOMPARE(w->Table1.tag(), std::string());
     }
 

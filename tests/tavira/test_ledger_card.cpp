@@ -34,6 +34,13 @@ public:
         report_books::write(*journal_, journal);
     }
     std::vector<lc::Card> cards(const lc::Window& w = {}) { return lc::build(*journal_, *chart_, w, "yyyy.MM.dd."); }
+    // The rows the card prints, in order.
+    std::vector<lc::PrintedRow> printed(const lc::Window& w = {}) {
+        std::vector<lc::PrintedRow> rows;
+        lc::forEachPrintedRow(lc::Cards(*journal_, *chart_, w), "yyyy.MM.dd.",
+                              [&](const lc::PrintedRow& r) { rows.push_back(r); });
+        return rows;
+    }
     tb::Figures trialBalance(const tb::Window& w) { return tb::build(*journal_, *chart_, w); }
     tables::Table& journal() { return *journal_; }
     tables::Table& chart() { return *chart_; }
@@ -51,9 +58,9 @@ std::vector<std::string> accountsOf(const std::vector<lc::Card>& cards) {
 }
 
 // Where the card's rows leave each account: the running balance of its last row.
-std::map<std::string, int64_t> closingBalances(const std::vector<lc::Card>& cards) {
+std::map<std::string, int64_t> closingBalances(const std::vector<lc::PrintedRow>& rows) {
     std::map<std::string, int64_t> out;
-    for (const lc::PrintedRow& r : lc::layOut(lc::reportRows(cards)))
+    for (const lc::PrintedRow& r : rows)
         out[r.title.section(' ', 0, 0).toStdString()] = r.balance;
     return out;
 }
@@ -104,14 +111,14 @@ TEST(LedgerCard, OpeningBalanceThenTheLinesOfTheMonthsInNumberOrder) {
     EXPECT_EQ(supplier.lines[0], (lc::Line{2, "2026.03.10.", "384", "B-7", "Átutalás", true, 12700, "Alfa Kft"}));
     EXPECT_EQ(cards[0].name, "Belföldi követelések vevőkkel szemben") << "the long name first";
 
-    const auto rows = lc::reportRows(cards);
-    ASSERT_EQ(rows.size(), 1u + 10u + 1u);  // row 0, five openings and five lines, the end row
-    for (const auto& r : rows) EXPECT_EQ(r.size(), 10u);
-    EXPECT_EQ(rows[5], (std::vector<QString>{"", "0", "454", "Szállítók", "", "", "", "0", "12700", ""}));
-    EXPECT_EQ(rows[6], (std::vector<QString>{"", "2", "", "2026.03.10.", "384", "B-7", "Átutalás", "12700", "", "Alfa Kft"}));
-    EXPECT_EQ(rows[2], (std::vector<QString>{"", "3", "", "2026.03.20.", "", "V-1", "Eladás", "5080", "", ""}));
-    const auto printed = lc::layOut(rows);
-    ASSERT_EQ(printed.size(), 10u);
+    const auto printed = books.printed({2, 6, "0", "9"});
+    ASSERT_EQ(printed.size(), 10u);  // five openings and five lines
+    EXPECT_EQ(printed[4].debit, 0);
+    EXPECT_EQ(printed[4].credit, 12700);
+    EXPECT_EQ(printed[5].line, supplier.lines[0]);
+    EXPECT_EQ(printed[5].debit, 12700);
+    EXPECT_EQ(printed[5].credit, 0);
+    EXPECT_EQ(printed[1].line, (lc::Line{3, "2026.03.20.", "", "V-1", "Eladás", true, 5080, ""}));
     EXPECT_TRUE(printed[4].opening);
     EXPECT_EQ(printed[4].title, "454 - /Szállítók/");
     EXPECT_EQ(printed[4].balance, -12700);
@@ -129,7 +136,7 @@ TEST(LedgerCard, AnEarlierMonthsLineLaterInTheJournalStillOpensTheBalance) {
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].openingDebit, 400);
     ASSERT_EQ(cards[0].lines.size(), 1u);
-    EXPECT_EQ(closingBalances(cards), (std::map<std::string, int64_t>{{"384", 1400}, {"911", -1400}}));
+    EXPECT_EQ(closingBalances(books.printed({3, 12, "0", "9"})), (std::map<std::string, int64_t>{{"384", 1400}, {"911", -1400}}));
 }
 
 TEST(LedgerCard, EveryLineOfTheAccountIsListedWhateverItsAmount) {
@@ -151,7 +158,7 @@ TEST(LedgerCard, EveryLineOfTheAccountIsListedWhateverItsAmount) {
     std::vector<int64_t> amounts;
     for (const lc::Line& l : cards[0].lines) amounts.push_back(l.amount);
     EXPECT_EQ(amounts, (std::vector<int64_t>{10000, 2700, 0, 540}));
-    EXPECT_EQ(closingBalances(cards).at("511"), 12160);
+    EXPECT_EQ(closingBalances(books.printed({4, 4, "511", "511"})).at("511"), 12160);
     const tb::AccountRow inTrialBalance = books.trialBalance({1, 4, "511", "511"}).rows.at(0);
     EXPECT_EQ(inTrialBalance.debit - inTrialBalance.credit, 12160);
 }
@@ -165,9 +172,9 @@ TEST(LedgerCard, SumsBeyondThirtyTwoBits) {
     const std::vector<lc::Card> cards = books.cards({2, 2, "0", "9"});
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].openingDebit, 5500000000);
-    const auto rows = lc::reportRows(cards);
-    EXPECT_EQ(rows[1][7], "5500000000");
-    EXPECT_EQ(closingBalances(cards), (std::map<std::string, int64_t>{{"384", 7700000000}, {"911", -7700000000}}));
+    EXPECT_EQ(books.printed({2, 2, "0", "9"}).at(0).debit, 5500000000);
+    EXPECT_EQ(closingBalances(books.printed({2, 2, "0", "9"})),
+              (std::map<std::string, int64_t>{{"384", 7700000000}, {"911", -7700000000}}));
 }
 
 TEST(LedgerCard, RunningBalanceEndsAtTheTrialBalanceOfEveryAccount) {
@@ -210,7 +217,7 @@ TEST(LedgerCard, RunningBalanceEndsAtTheTrialBalanceOfEveryAccount) {
         const tb::Figures toLast = books.trialBalance({1, last, "0", "9"});
         std::map<std::string, int64_t> expected;
         for (const tb::AccountRow& r : toLast.rows) expected[r.account.toStdString()] = r.debit - r.credit;
-        const std::map<std::string, int64_t> closing = closingBalances(cards);
+        const std::map<std::string, int64_t> closing = closingBalances(books.printed({first, last, "0", "9"}));
         for (const auto& [account, balance] : closing) EXPECT_EQ(balance, expected[account]) << account;
         // Every account with a figure in the months has its card.
         for (const tb::AccountRow& r : inWindow.rows) EXPECT_TRUE(closing.count(r.account.toStdString())) << r.account.toStdString();
@@ -251,31 +258,54 @@ TEST(LedgerCard, AccountsByBoundsInNumberOrderWhateverTheChartsOrder) {
 }
 
 TEST(LedgerCardRows, RunningBalanceAndMarksOfThePrintedRows) {
-    using Row = std::vector<QString>;
-    const std::vector<Row> rows = {
-        Row(10),
-        {"", "0", "384", "Bank", "", "", "", "1000", "250", ""},
-        {"", "7", "", "2026.01.02.", "911", "ABCDEFGHIJKLMNOPQRS", "x", "100", "", ""},
-        {"", "8", "", "2026.01.03.", "911", "ABCDEFGHIJKLMNOPQRST", "x", "", "900", ""},
-        {"", "0", "", "", "911", "", "a line without a posting number", "5", "", ""},
-        {"", "0", "454", "  Szállítók  ", "", "", "", "0", "0", ""},
-        {"", "9", "", "2026.02.01.", "384", "", "y", "", "40", ""},
-        Row(10),
-    };
-    const auto printed = lc::layOut(rows);
-    ASSERT_EQ(printed.size(), 6u);
-    const int64_t balances[] = {750, 850, -50, -45, 0, -40};
-    const bool openings[] = {true, false, false, false, true, false};
-    const bool long_[] = {false, false, true, false, false, false};
-    for (size_t i = 0; i < printed.size(); ++i) {
+    // January opens the balances; February is listed.  Posting 8's document
+    // number is twenty characters long.
+    Books books({{"384", "Bank"}, {"454", "Szállítók"}, {"911", "Árbevétel"}}, {
+        {1, "384", "", true, 1000, 1},   {1, "911", "384", false, 1000, 1},
+        {2, "384", "", false, 250, 1},   {2, "454", "384", true, 250, 1},
+        {7, "384", "", true, 100, 2, 0, "ABCDEFGHIJKLMNOPQRS"},
+        {7, "911", "384", false, 100, 2, 0, "ABCDEFGHIJKLMNOPQRS"},
+        {8, "384", "", false, 900, 2, 0, "ABCDEFGHIJKLMNOPQRST"},
+        {8, "454", "384", true, 900, 2, 0, "ABCDEFGHIJKLMNOPQRST"},
+    });
+    const auto printed = books.printed({2, 12, "0", "9"});
+    ASSERT_EQ(printed.size(), 7u);
+    const int64_t balances[] = {750, 850, -50, 250, 1150, -1000, -1100};
+    const bool openings[] = {true, false, false, true, false, true, false};
+    const bool long_[] = {false, false, true, false, true, false, false};
+    const int64_t debits[] = {1000, 100, 0, 250, 900, 0, 0};
+    const int64_t credits[] = {250, 0, 900, 0, 0, 1000, 100};
+    for (size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(printed[i].balance, balances[i]);
         EXPECT_EQ(printed[i].opening, openings[i]);
         EXPECT_EQ(printed[i].longDocument, long_[i]);
+        EXPECT_EQ(printed[i].debit, debits[i]);
+        EXPECT_EQ(printed[i].credit, credits[i]);
     }
-    EXPECT_EQ(printed[3].title, "384 - /Bank/");
-    EXPECT_EQ(printed[5].title, "454 - /Szállítók/");
-    EXPECT_TRUE(lc::layOut({Row(10), Row(10)}).empty());
+    EXPECT_EQ(printed[2].title, "384 - /Bank/");
+    EXPECT_EQ(printed[3].title, "454 - /Szállítók/");
+    EXPECT_TRUE(books.printed({3, 12, "0", "9"}).empty());
+}
+
+TEST(LedgerCardRows, TheJournalPassAndThePrintingShareTheProgress) {
+    std::vector<Line> journal;
+    for (int64_t p = 1; p <= 5000; ++p) {
+        journal.push_back({p, "384", "", true, p, 1 + static_cast<int>(p % 12)});
+        journal.push_back({p, "911", "384", false, p, 1 + static_cast<int>(p % 12)});
+    }
+    Books books({{"384", "Bank"}, {"911", "Árbevétel"}}, journal);
+    std::vector<std::pair<uint64_t, uint64_t>> steps;
+    auto progress = [&](uint64_t done, uint64_t total) { steps.emplace_back(done, total); };
+    const lc::Cards cards(books.journal(), books.chart(), {6, 6, "0", "9"}, progress);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::make_pair(uint64_t{10000}, uint64_t{20000})) << "the pass is the first half";
+    EXPECT_EQ(cards.lineCount(), 2u * 417);
+    size_t rows = 0;
+    lc::forEachPrintedRow(cards, "yyyy.MM.dd.", [&](const lc::PrintedRow&) { ++rows; }, progress);
+    EXPECT_EQ(rows, 2u + 2 * 417);
+    EXPECT_EQ(steps.back(), std::make_pair(uint64_t{20000}, uint64_t{20000}));
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].first, steps[i].first) << i;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(body(pages[4]), (QStringList{"Nyitó egyenleg 0 0 0", "3 2026.03.20. 311 V-1 Eladás 4000 -4000 Béta Bt"}));
         // The body starts eight lines below the title's line.
         QCOMPARE(qRound(pages[2].topOf("Nyitó")), 221);
-        QCOMPARE(w->report_rows.size(), size_t(12));
+        QVERIFY(w->report_rows.empty());  // drawn as read, no rows kept
         QCOMPARE(w->report_header[1][2], QString("Március"));
     }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -386,6 +387,31 @@ TEST_F(FramePdf, ASaveThatFailsIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(error.contains("nem menthető")) << error.toStdString();
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
+    // A long list holds no document in memory: the pages drawn so far are in
+    // the file before the list ends, and the file read back is whole.
+    const QString file = path("_79.pdf");
+    QFile(file).open(QIODevice::WriteOnly);
+    ReportFrame frame({"Próba", Orientation::Portrait, 0.018, 8});
+    QString error;
+    ASSERT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
+    qint64 sizeAtPage100 = 0;
+    int i = 0;
+    while (frame.page() <= 200) {
+        ++i;
+        frame.beforeRow();
+        if (frame.page() == 100 && sizeAtPage100 == 0) sizeAtPage100 = QFileInfo(file).size();
+        frame.text(40, frame.y, QStringLiteral("sor %1").arg(i));
+        frame.down();
+    }
+    EXPECT_GT(sizeAtPage100, 100 * 200) << "the first 99 pages are written";
+    ASSERT_TRUE(frame.finish(&error)) << error.toStdString();
+    const auto pages = pdf_reader::read(file);
+    ASSERT_EQ(pages.size(), size_t(201));
+    EXPECT_EQ(pages[0].lines().first(), "sor 1");
+    EXPECT_EQ(pages[200].lines(), QStringList{QString("sor %1").arg(i)});
 }
 
 TEST_F(FramePdf, AnAbandonedDocumentLeavesNoFile) {
