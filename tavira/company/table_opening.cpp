@@ -7,14 +7,12 @@
 #include <QListWidget>
 #include <QMenuBar>
 
-#include "posting/deletion_logic.h"
-#include "books/repairs.h"
+#include "company/journal_repairs.h"
 #include "ini_file.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
-#include "books/settlement_note.h"
 #include "table_upgrades.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -200,26 +198,8 @@ void TForm2::openJournalFirstPass() {
         Table1.clearFile();
         return;
     }
-    // A deletion of the last posting that stopped half-way.
-    const QString deletion = deletion::completeInterruptedDeletion(t, companyFile(qs(layout::kSettings)));
-    if (!deletion.isEmpty()) platform::dialogs::message(this, deletion);
-    books::removeUnfinishedTail(t, false);
-    if (auto n = upgrades::unbalancedLastPosting(t)) {
-        platform::dialogs::message(
-            this, QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
-        books::deleteTrailingPosting(t, *n);
-    } else {
-        // A posting written whole whose open items did not get their links back yet.
-        books::completeLastPosting(t);
-    }
-    // A settlement by hand that stopped between its two lines.
-    // Postings whose open items did not get their links back, wherever they are.
-    std::string found;
-    books::completePendingLinks(t, &found);
-    if (!found.empty()) platform::dialogs::message(this, QString::fromStdString(found));
-    found.clear();
-    books::completeInterruptedSettlement(t, &found);
-    if (!found.empty()) platform::dialogs::message(this, QString::fromStdString(found));
+    opening::repairJournal(t, companyFile(qs(layout::kSettings)),
+                           [this](const QString& told) { platform::dialogs::message(this, told); });
     Table1.close();
     upgrades::upgradeJournalFirstPass(journal);
     Table1.clearFile();

@@ -1,0 +1,33 @@
+#include "company/journal_repairs.h"
+
+#include "books/repairs.h"
+#include "books/settlement_note.h"
+#include "company/table_upgrades.h"
+#include "posting/deletion_logic.h"
+
+namespace opening {
+
+void repairJournal(tables::Table& t, const std::filesystem::path& settingsFile,
+                   const std::function<void(const QString&)>& tell) {
+    // A deletion of the last posting that stopped half-way.
+    const QString deletion = deletion::completeInterruptedDeletion(t, settingsFile);
+    if (!deletion.isEmpty()) tell(deletion);
+    books::removeUnfinishedTail(t, false);
+    if (auto n = upgrades::unbalancedLastPosting(t)) {
+        tell(QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
+        books::deleteTrailingPosting(t, *n);
+    } else {
+        // A posting written whole whose open items did not get their links back yet.
+        books::completeLastPosting(t);
+    }
+    // Postings whose open items did not get their links back, wherever they are.
+    std::string found;
+    books::completePendingLinks(t, &found);
+    if (!found.empty()) tell(QString::fromStdString(found));
+    // A settlement by hand that stopped between its two lines.
+    found.clear();
+    books::completeInterruptedSettlement(t, &found);
+    if (!found.empty()) tell(QString::fromStdString(found));
+}
+
+}  // namespace opening

@@ -1,0 +1,23 @@
+// The repairs the opening of a company makes on its journal before anything
+// else reads it: what a posting, a settlement or a deletion left when the
+// program stopped half-way.
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+
+#include "tables/dbf.h"
+
+namespace opening {
+
+// In order: a deletion of the last posting that stopped half-way is finished
+// or undone (settingsFile holds the current month), lines of a posting that
+// was never finished go, an unbalanced last posting is deleted, the links of
+// postings written whole are completed, and a settlement by hand that stopped
+// between its two lines is finished.  What the user is told goes to tell as
+// each step finds it.  Table errors are thrown.
+void repairJournal(tables::Table& journal, const std::filesystem::path& settingsFile,
+                   const std::function<void(const QString&)>& tell);
+
+}  // namespace opening
