@@ -171,14 +171,13 @@ QString expectWholeAfterReopening(const QString& folder, const QString& before, 
     return now;
 }
 
-// Runs body in a child process, with the disk changes counted from there; true
-// when the child was killed at a change, false when it ran to its end.
+// Runs body in a child process, which arms the kill itself; true when the
+// child was killed at a change, false when it ran to its end.
 template <typename Body>
-bool killedInChild(int at, Body body) {
+bool killedInChild(Body body) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        faults::arm(faults::Action::Kill, at);
         try {
             body();
         } catch (...) {
@@ -235,7 +234,10 @@ TEST(InterruptedDeletion, KilledAtAnyChangeTheNextOpeningFinishesOrUndoesIt) {
         SCOPED_TRACE(at);
         QTemporaryDir folder;
         settlement_fixture::newCompany(folder.path(), 5, kPaidItems);
-        const bool wasKilled = killedInChild(at, [&] { deleteLast(folder.path()); });
+        const bool wasKilled = killedInChild([&] {
+            faults::arm(faults::Action::Kill, at);
+            deleteLast(folder.path());
+        });
         const QString now = expectWholeAfterReopening(folder.path(), before, after);
         if (!wasKilled) {
             EXPECT_EQ(now, after);
@@ -251,58 +253,80 @@ TEST(InterruptedDeletion, KilledAtAnyChangeTheNextOpeningFinishesOrUndoesIt) {
     std::printf("%d kills: %d finished, %d undone\n", killed, finished, undone);
 }
 
-// A payment of the open item 1/2 (a supplier invoice of 1270), posted while
-// writes fail from a given one on.
-TEST(InterruptedPosting, AFailingDiskAtAnyWriteLeavesThePostingWholeOrAbsent) {
-    const std::vector<Line> invoice = {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5},
-                                       {1, 2, "5211", "454", true, 1270, "", 1, 0, 0, {}, 5}};
-    // at: the write that fails first, 0 for none.
-    const auto post = [](const QString& folder, int at, int error) {
-        auto t = Table::open(journalOf(folder), OpenMode::Shared);
-        posting::PostingSession s;
-        tables::Record head = t->blankRecord();
-        head.set("al_iktato", 1LL);
-        head.set("szamlaszam", "384");
-        head.set("osszeg", 1270LL);
-        head.set("honap", 5LL);
-        s.addLine(head);
-        tables::Record item = t->blankRecord();
-        item.set("al_iktato", 2LL);
-        item.set("szamlaszam", "454");
-        item.set("ellszamla", "384");
-        item.set("tartozik", true);
-        item.set("osszeg", 1270LL);
-        item.set("honap", 5LL);
-        item.set("partnerkod", 1LL);
-        item.set("rend_tetel", layout::formatLink({1, 2, 1270}));
-        item.set("rendezve", 1270LL);
-        item.set("kiegyenlit", true);
-        s.addLine(item);
-        s.settle(1, 2, 1270, 1, 2);  // record 1 is line 1/2
-        // The table is opened before the faults begin, as the program's is.
-        if (at > 0) faults::arm(faults::Action::Fail, at, error);
-        s.commit(*t);
-    };
-    QString before, after;
-    {
+// Posting 1, a supplier invoice of 1270 still open; posting 2 pays it.
+const std::vector<Line> kInvoice = {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5},
+                                    {1, 2, "5211", "454", true, 1270, "", 1, 0, 0, {}, 5}};
+
+// Posts the payment; the faults begin after the journal is opened, as the
+// program's is open before "Rögzít": action at the at-th change, none when 0.
+void postPayment(const QString& folder, faults::Action action = faults::Action::None, int at = 0, int error = 0) {
+    auto t = Table::open(journalOf(folder), OpenMode::Shared);
+    posting::PostingSession s;
+    tables::Record head = t->blankRecord();
+    head.set("al_iktato", 1LL);
+    head.set("szamlaszam", "384");
+    head.set("osszeg", 1270LL);
+    head.set("honap", 5LL);
+    s.addLine(head);
+    tables::Record item = t->blankRecord();
+    item.set("al_iktato", 2LL);
+    item.set("szamlaszam", "454");
+    item.set("ellszamla", "384");
+    item.set("tartozik", true);
+    item.set("osszeg", 1270LL);
+    item.set("honap", 5LL);
+    item.set("partnerkod", 1LL);
+    item.set("rend_tetel", layout::formatLink({1, 2, 1270}));
+    item.set("rendezve", 1270LL);
+    item.set("kiegyenlit", true);
+    s.addLine(item);
+    s.settle(1, 2, 1270, 1, 2);  // record 1 is line 1/2
+    if (at > 0) faults::arm(action, at, error);
+    s.commit(*t);
+}
+
+class InterruptedPosting : public ::testing::Test {
+protected:
+    void SetUp() override {
         QTemporaryDir reference;
-        settlement_fixture::newCompany(reference.path(), 5, invoice);
+        settlement_fixture::newCompany(reference.path(), 5, kInvoice);
         before = state(reference.path());
-        post(reference.path(), 0, 0);
+        postPayment(reference.path());
         after = state(reference.path());
         ASSERT_NE(before, after);
     }
+    QString before, after;
+};
 
+TEST_F(InterruptedPosting, KilledAtAnyChangeThePostingIsWholeOrAbsentAfterTheOpening) {
+    int killed = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the posting never ran to its end";
+        SCOPED_TRACE(at);
+        QTemporaryDir folder;
+        settlement_fixture::newCompany(folder.path(), 5, kInvoice);
+        const bool wasKilled = killedInChild([&] { postPayment(folder.path(), faults::Action::Kill, at); });
+        const QString now = expectWholeAfterReopening(folder.path(), before, after);
+        if (!wasKilled) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++killed;
+    }
+    EXPECT_GT(killed, 2);
+}
+
+TEST_F(InterruptedPosting, AFailingDiskAtAnyWriteLeavesThePostingWholeOrAbsent) {
     for (int error : {ENOSPC, EIO}) {
         int failures = 0;
         for (int at = 1;; ++at) {
             ASSERT_LT(at, 500) << "the posting never ran to its end";
             SCOPED_TRACE(testing::Message() << std::strerror(error) << " at write " << at);
             QTemporaryDir folder;
-            settlement_fixture::newCompany(folder.path(), 5, invoice);
+            settlement_fixture::newCompany(folder.path(), 5, kInvoice);
             bool failed = false;
             try {
-                post(folder.path(), at, error);
+                postPayment(folder.path(), faults::Action::Fail, at, error);
             } catch (const tables::TableError&) {
                 failed = true;
             }
