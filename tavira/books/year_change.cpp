@@ -1,5 +1,6 @@
 #include "books/year_change.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -53,37 +54,80 @@ fs::path workCopy(const fs::path& folder, std::string_view name) {
     return copy;
 }
 
-// The lines of every account of a journal, in physical order (the order of
-// the account tag, whose ties keep the physical order), closing lines left out.
-class AccountLines {
-public:
-    explicit AccountLines(const tables::Table& journal) {
-        tables::RecordWalk walk(journal);
-        const auto account = walk.field("szamlaszam");
-        const bool hasKind = journal.hasField("tipus");
-        const auto kind = hasKind ? walk.field("tipus") : tables::RecordWalk::Field{};
-        const int accountIndex = journal.fieldIndex("szamlaszam");
-        std::string key;
-        walk.forEachLive([&](uint32_t r) {
-            if (hasKind && trimRight(walk.raw(r, kind)) == layout::kind::kClosing) return;
-            std::string_view raw = trimRight(walk.raw(r, account));
-            bool ascii = true;
-            for (char c : raw) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            if (ascii)
-                key.assign(raw);
-            else
-                key = journal.getText(r, accountIndex);
-            lines_[key].push_back(r);
-        });
-    }
-    const std::vector<uint32_t>* of(const std::string& account) const {
-        auto it = lines_.find(account);
-        return it == lines_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::unordered_map<std::string, std::vector<uint32_t>> lines_;
+// What the closing and the opening need of each account of a journal, from
+// one walk in physical order, closing lines left out: the balance (debits
+// minus credits) and, for the opening, the open partner items, which the
+// balance then leaves out.  The items keep the physical order, which is the
+// order of the account tag (its ties keep the physical order).
+struct AccountSums {
+    int64_t balance = 0;
+    std::vector<uint32_t> openItems;
 };
+
+enum class OpenItems { InBalance, Apart };
+
+// A hash for maps keyed by stored bytes that are looked up by string_view.
+struct StoredBytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+std::unordered_map<std::string, AccountSums> sumAccounts(const tables::Table& journal, OpenItems openItems) {
+    tables::RecordWalk walk(journal);
+    const auto account = walk.field("szamlaszam");
+    const auto amount = walk.field("osszeg");
+    const auto debit = walk.field("tartozik");
+    const bool apart = openItems == OpenItems::Apart;
+    const auto partner = apart ? walk.field("partnerkod") : tables::RecordWalk::Field{};
+    const auto settled = apart ? walk.field("rendezve") : tables::RecordWalk::Field{};
+    const bool hasKind = journal.hasField("tipus");
+    const auto kind = hasKind ? walk.field("tipus") : tables::RecordWalk::Field{};
+
+    // The walk sums by the account's stored bytes; each is decoded once after it.
+    std::unordered_map<std::string, size_t, StoredBytesHash, std::equal_to<>> slotOf;
+    std::vector<AccountSums> byBytes;
+    std::string_view lastBytes;
+    AccountSums* last = nullptr;  // consecutive lines often share their account
+    walk.forEachLive([&](uint32_t r) {
+        if (hasKind && trimRight(walk.raw(r, kind)) == layout::kind::kClosing) return;
+        const std::string_view bytes = walk.raw(r, account);
+        if (!last || bytes != lastBytes) {
+            auto it = slotOf.find(bytes);
+            if (it == slotOf.end()) {
+                it = slotOf.emplace(std::string(bytes), byBytes.size()).first;
+                byBytes.emplace_back();
+            }
+            last = &byBytes[it->second];
+            lastBytes = bytes;
+        }
+        const int64_t sum = walk.integer(r, amount);
+        if (apart && walk.integer(r, partner) > 0 && sum != walk.integer(r, settled)) {
+            last->openItems.push_back(r);
+            return;
+        }
+        last->balance += walk.logical(r, debit) ? sum : -sum;
+    });
+
+    std::unordered_map<std::string, AccountSums> sums;
+    for (auto& [bytes, slot] : slotOf) {
+        AccountSums& from = byBytes[slot];
+        AccountSums& to = sums[journal.codec().decode(trimRight(bytes))];
+        to.balance += from.balance;
+        if (to.openItems.empty()) {
+            to.openItems = std::move(from.openItems);
+        } else {
+            // Two ways of storing one account (trailing blanks or NULs): the items in physical order again.
+            to.openItems.insert(to.openItems.end(), from.openItems.begin(), from.openItems.end());
+            std::sort(to.openItems.begin(), to.openItems.end());
+        }
+    }
+    return sums;
+}
+
+const AccountSums* sumsOf(const std::unordered_map<std::string, AccountSums>& sums, const std::string& account) {
+    auto it = sums.find(account);
+    return it == sums.end() ? nullptr : &it->second;
+}
 
 std::vector<std::string> chartAccounts(const tables::Table& chart) {
     std::vector<std::string> accounts;
@@ -99,26 +143,43 @@ void setIfPresent(tables::Record& record, const tables::Table& table, std::strin
     if (table.hasField(field)) record.set(field, value);
 }
 
-// The fields that every closing or opening line carries.
-tables::Record line(const tables::Table& target, int64_t posting, int64_t number, std::string_view kind,
-                    const std::string& account, const std::string& contra, std::optional<bool> debit,
-                    int64_t amount, const tables::Date& date, std::string_view document,
-                    std::string_view text, int64_t month) {
-    tables::Record r = target.blankRecord();
-    r.set("iktatoszam", static_cast<long long>(posting));
-    r.set("al_iktato", static_cast<long long>(number));
-    setIfPresent(r, target, "tipus", kind);
-    r.set("szamlaszam", account);
-    r.set("ellszamla", contra);
-    if (debit) r.set("tartozik", *debit);
-    r.set("osszeg", static_cast<long long>(amount));
-    for (const char* field : {"sz_datum", "biz_datum", "telj_datum", "fiz_hatar"}) r.set(field, date);
-    setIfPresent(r, target, "biz_szam", document);
-    r.set("megnevezes", text);
-    r.set("honap", static_cast<long long>(month));
-    r.set("afaszaz", "--");
-    return r;
-}
+// The lines of one closing or opening posting of target: the fields that
+// all of them share are set once, the rest by each line.
+class PostingLines {
+public:
+    PostingLines(const tables::Table& target, int64_t posting, std::string_view kind, const tables::Date& date,
+                 std::string_view text, int64_t month)
+        : shared_(target.blankRecord()),
+          number_(target.requireField("al_iktato")),
+          account_(target.requireField("szamlaszam")),
+          contra_(target.requireField("ellszamla")),
+          debit_(target.requireField("tartozik")),
+          amount_(target.requireField("osszeg")),
+          document_(target.fieldIndex("biz_szam")) {
+        shared_.set("iktatoszam", static_cast<long long>(posting));
+        setIfPresent(shared_, target, "tipus", kind);
+        for (const char* field : {"sz_datum", "biz_datum", "telj_datum", "fiz_hatar"}) shared_.set(field, date);
+        shared_.set("megnevezes", text);
+        shared_.set("honap", static_cast<long long>(month));
+        shared_.set("afaszaz", "--");
+    }
+
+    tables::Record line(int64_t number, const std::string& account, const std::string& contra,
+                        std::optional<bool> debit, int64_t amount, std::string_view document) const {
+        tables::Record r = shared_;
+        r.set(number_, static_cast<long long>(number));
+        r.set(account_, account);
+        r.set(contra_, contra);
+        if (debit) r.set(debit_, *debit);
+        r.set(amount_, static_cast<long long>(amount));
+        if (document_ >= 0) r.set(document_, document);
+        return r;
+    }
+
+private:
+    tables::Record shared_;
+    int number_, account_, contra_, debit_, amount_, document_;
+};
 
 std::string errorText(const std::exception& e) {
     const char* kind = dynamic_cast<const tables::TableError*>(&e) ? "TableError" : "Error";
@@ -150,35 +211,28 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
         posting = journal->getInt(*last, journal->requireField("iktatoszam")) + 1;
     }
 
-    const AccountLines lines(*journal);
-    tables::RecordWalk walk(*journal);
-    const auto amountField = walk.field("osszeg");
-    const auto debitField = walk.field("tartozik");
-
+    const auto sums = sumAccounts(*journal, OpenItems::InBalance);
     const std::string closing = input.closingAccount.trimmed().toStdString();
     const std::string result = input.resultAccount.trimmed().toStdString();
     const tables::Date date = toDate(input.date);
     const std::vector<std::string> accounts = chartAccounts(*chart);
+    const PostingLines lines(*journal, posting, layout::kind::kClosing, date, "Év végi zárás", 12);
     std::vector<tables::Record> records;
     records.reserve(accounts.size() * 2);
     int64_t number = 0;
     int done = 0;
     for (const std::string& account : accounts) {
         // The balance: debits added, credits subtracted.
-        int64_t m = 0;
-        if (const auto* rs = lines.of(account))
-            for (uint32_t r : *rs)
-                m += walk.logical(r, debitField) ? walk.integer(r, amountField) : -walk.integer(r, amountField);
+        const auto* s = sumsOf(sums, account);
+        const int64_t m = s ? s->balance : 0;
         const std::string& contra = !account.empty() && account[0] < '5' ? closing : result;
         std::optional<bool> accountDebit;
         if (m != 0) accountDebit = m < 0;
         std::optional<bool> contraDebit;
         if (accountDebit) contraDebit = !*accountDebit;
         const int64_t amount = m < 0 ? -m : m;
-        records.push_back(line(*journal, posting, ++number, layout::kind::kClosing, contra, "", contraDebit, amount,
-                               date, "zárás", "Év végi zárás", 12));
-        records.push_back(line(*journal, posting, ++number, layout::kind::kClosing, account, contra, accountDebit,
-                               amount, date, "zárás", "Év végi zárás", 12));
+        records.push_back(lines.line(++number, contra, "", contraDebit, amount, "zárás"));
+        records.push_back(lines.line(++number, account, contra, accountDebit, amount, "zárás"));
         if (progress) progress(++done, static_cast<int>(accounts.size()));
     }
     if (!records.empty()) journal->appendBatch(records);
@@ -188,50 +242,49 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
 std::vector<tables::Record> openingEntries(const tables::Table& journal, const tables::Table& chart,
                                            const tables::Table& target, const OpeningPosting& posting,
                                            const AccountProgress& progress) {
-    const AccountLines lines(journal);
+    const auto sums = sumAccounts(journal, OpenItems::Apart);
     tables::RecordWalk walk(journal);
     const auto amount = walk.field("osszeg");
     const auto debit = walk.field("tartozik");
-    const auto partner = walk.field("partnerkod");
-    const auto settled = walk.field("rendezve");
-    const bool hasDocument = journal.hasField("biz_szam");
     const int document = journal.fieldIndex("biz_szam");
+    // The partner's data that an open item's line copies: (journal field, target field).
+    std::vector<std::pair<int, int>> partnerData;
+    for (const char* field : {"partnerkod", "kiegyenlit", "bizonylat", "ugyfel"})
+        if (journal.hasField(field) && target.hasField(field))
+            partnerData.emplace_back(journal.fieldIndex(field), target.fieldIndex(field));
     const std::string opening = posting.openingAccount.trimmed().toStdString();
     const tables::Date date = toDate(posting.date);
     const std::vector<std::string> accounts = chartAccounts(chart);
+    const PostingLines lines(target, posting.posting, layout::kind::kOpening, date, "Nyitás", posting.month);
 
     std::vector<tables::Record> records;
+    size_t items = 0;
+    for (const auto& [account, s] : sums) items += s.openItems.size();
+    records.reserve(2 * (items + sums.size()));
     int64_t n = 1;
     int done = 0;
-    auto pair = [&](const std::string& account, bool accountDebit, int64_t sum, std::string_view document) {
-        records.push_back(line(target, posting.posting, n + 1, layout::kind::kOpening, opening, "", !accountDebit,
-                               sum, date, document, "Nyitás", posting.month));
-        records.push_back(line(target, posting.posting, n + 2, layout::kind::kOpening, account, opening,
-                               accountDebit, sum, date, document, "Nyitás", posting.month));
+    auto pair = [&](const std::string& account, bool accountDebit, int64_t sum, std::string_view documentText) {
+        records.push_back(lines.line(n + 1, opening, "", !accountDebit, sum, documentText));
+        records.push_back(lines.line(n + 2, account, opening, accountDebit, sum, documentText));
     };
     for (const std::string& account : accounts) {
         if (progress) progress(++done, static_cast<int>(accounts.size()));
         if (account.empty() || account[0] >= '5') continue;
-        const auto* rs = lines.of(account);
-        if (!rs) continue;
-        int64_t u = 0;
-        for (uint32_t r : *rs) {
-            const bool isDebit = walk.logical(r, debit);
-            const int64_t sum = walk.integer(r, amount);
-            if (walk.integer(r, partner) > 0 && sum != walk.integer(r, settled)) {
-                pair(account, isDebit, sum, hasDocument ? journal.getText(r, document) : std::string());
-                // The partner's data go with the account's line of the pair.
-                tables::Record& item = records.back();
-                for (const char* field : {"partnerkod", "kiegyenlit", "bizonylat", "ugyfel"})
-                    if (journal.hasField(field) && target.hasField(field)) {
-                        tables::Value v = journal.get(r, field);
-                        if (!v.isNull()) item.set(field, v);
-                    }
-                n += 2;
-                continue;
+        const auto* s = sumsOf(sums, account);
+        if (!s) continue;
+        for (uint32_t r : s->openItems) {
+            pair(account, walk.logical(r, debit), walk.integer(r, amount),
+                 document >= 0 ? journal.getText(r, document) : std::string());
+            // The partner's data go with the account's line of the pair.
+            tables::Record& item = records.back();
+            for (const auto& [from, to] : partnerData) {
+                tables::Value v = journal.get(r, from);
+                if (!v.isNull()) item.set(to, v);
             }
-            u += isDebit ? -sum : sum;
+            n += 2;
         }
+        // u = credits - debits of the other lines.
+        const int64_t u = -s->balance;
         if (u != 0) {
             pair(account, u < 0, u < 0 ? -u : u, "nyitás");
             n += 3;
