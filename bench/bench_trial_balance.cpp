@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "bench_company.h"
 #include "reports/report_lines_logic.h"
 #include "reports/trial_balance_logic.h"
 #include "tables/dbf.h"
@@ -39,95 +40,12 @@ namespace fs = std::filesystem;
 namespace tb = reports::trial_balance;
 using Clock = std::chrono::steady_clock;
 using bench::best;
+using bench::makeChart;
 using bench::OwnedFolder;
 using bench::plainRead;
 using bench::Random;
 using bench::secondsSince;
-
-namespace {
-
-// A chart of the usual classes: for every two-digit group a few three- and
-// four-digit accounts.
-std::vector<std::string> makeChart() {
-    std::vector<std::string> accounts;
-    for (int cls = 1; cls <= 9; ++cls)
-        for (int group = 1; group <= 9; ++group) {
-            const std::string two = std::to_string(cls * 10 + group);
-            for (int k = 1; k <= 4; ++k) {
-                accounts.push_back(two + std::to_string(k));
-                if (k <= 1) accounts.push_back(two + std::to_string(k) + "1");
-            }
-        }
-    return accounts;  // 9 x 9 x 5 = 405
-}
-
-void writeCompany(const fs::path& folder, uint64_t lines, const std::vector<std::string>& chart) {
-    tables::setSyncWrites(false);
-    tables::Table::create(folder / std::string(tables::layout::kChart), tables::layout::chartFields());
-    {
-        auto t = tables::Table::open(folder / std::string(tables::layout::kChart), tables::OpenMode::Exclusive);
-        std::vector<tables::Record> records;
-        // Written in name-like order, not account order.
-        std::vector<std::string> shuffled = chart;
-        Random r(7);
-        for (size_t i = shuffled.size(); i > 1; --i) std::swap(shuffled[i - 1], shuffled[static_cast<size_t>(r.below(i))]);
-        for (const std::string& a : shuffled) {
-            tables::Record rec = t->blankRecord();
-            rec.set("szamlaszam", a);
-            rec.set("szamlanev", "Számla " + a);
-            records.push_back(rec);
-        }
-        t->appendBatch(records);
-    }
-    tables::Table::create(folder / std::string(tables::layout::kJournal), tables::layout::journalFields(),
-                          tables::layout::kHungarian852);
-    auto t = tables::Table::open(folder / std::string(tables::layout::kJournal), tables::OpenMode::Exclusive);
-    Random r(20250101);
-    std::vector<tables::Record> batch;
-    int64_t posting = 0;
-    uint64_t made = 0;
-    while (made < lines) {
-        ++posting;
-        const int month = static_cast<int>(std::min<uint64_t>(11, made * 12 / lines)) + 1;
-        const std::string& head = chart[static_cast<size_t>(r.below(static_cast<int64_t>(chart.size())))];
-        const bool headDebit = r.below(2) == 0;
-        const int items = 1 + static_cast<int>(r.below(4));
-        int64_t total = 0;
-        std::vector<tables::Record> posted;
-        for (int i = 0; i < items && made + 1 + posted.size() < lines; ++i) {
-            tables::Record rec = t->blankRecord();
-            const int64_t amount = 100 + r.below(5000000);
-            total += amount;
-            rec.set("iktatoszam", posting);
-            rec.set("al_iktato", i + 2);
-            rec.set("szamlaszam", chart[static_cast<size_t>(r.below(static_cast<int64_t>(chart.size())))]);
-            rec.set("ellszamla", head);
-            rec.set("tartozik", !headDebit);
-            rec.set("osszeg", static_cast<long long>(amount));
-            rec.set("honap", month);
-            rec.set("megnevezes", "Tétel");
-            posted.push_back(rec);
-        }
-        tables::Record h = t->blankRecord();
-        h.set("iktatoszam", posting);
-        h.set("al_iktato", 1);
-        h.set("szamlaszam", head);
-        h.set("tartozik", headDebit);
-        h.set("osszeg", static_cast<long long>(total));
-        h.set("honap", month);
-        h.set("megnevezes", "Fej");
-        batch.push_back(h);
-        for (auto& p : posted) batch.push_back(p);
-        made += 1 + posted.size();
-        if (batch.size() >= 10000) {
-            t->appendBatch(batch);
-            batch.clear();
-        }
-    }
-    if (!batch.empty()) t->appendBatch(batch);
-}
-
-}  // namespace
+using bench::writeCompany;
 
 int main(int argc, char** argv) {
     uint64_t lines = 1000000;

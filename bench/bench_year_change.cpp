@@ -1,0 +1,176 @@
+// Benchmark of the turn of the year on a large journal.
+//
+//   bench_year_change [--lines N] [--folder DIR]
+//
+// Makes a company of N journal lines (1,000,000 by default) over a chart of
+// some four hundred accounts, with the four invoice tables of its nav folder;
+// the lines on accounts of classes 3 and 4 carry partner codes, four in five
+// of them settled, so that the opening carries every fifth one as an open
+// item.  Then times the walk of the opening alone, the opening entries
+// computed from the journal (the walk and the lines it makes), the copy of
+// the journal's files that the closing (its backup) and the opening (its work
+// copy) each make, the whole opening of the new year as the year-change
+// program runs it in a company of the new tree (work copy, invoice tables and
+// journal emptied, opening posting written), the whole closing of the old
+// year (backup, balances, closing pairs) and the opening-balance transfer
+// into an empty journal.  The runs that change the company work on a fresh
+// copy of it, made before each run and not timed.  Every time is printed
+// with its ratio to a plain read of the journal's files in the same run.
+// With --folder DIR the company is written there and kept (DIR must hold no
+// journal); else a temporary folder is used and removed.
+
+#include <unistd.h>
+
+#include <QDate>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench_company.h"
+#include "books/year_change.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tables/schema.h"
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using Clock = std::chrono::steady_clock;
+using bench::best;
+using bench::OwnedFolder;
+using bench::plainRead;
+using bench::Random;
+using bench::secondsSince;
+
+namespace {
+
+constexpr int64_t kPartners = 2000;
+
+// Partner codes on the lines of classes 3 and 4, four in five settled.
+void withPartners(Random& r, tables::Record& line) {
+    const std::string account = line.get("szamlaszam").asText();
+    if (account.empty() || (account[0] != '3' && account[0] != '4')) return;
+    line.set("partnerkod", static_cast<long long>(1 + r.below(kPartners)));
+    line.set("biz_szam", "SZ-" + std::to_string(line.get("iktatoszam").asInt()));
+    if (r.below(5) != 0) line.set("rendezve", line.get("osszeg"));
+}
+
+void writeInvoiceTables(const fs::path& folder) {
+    const fs::path nav = folder / std::string(layout::kNavFolder);
+    fs::create_directories(nav);
+    for (std::string_view t : {layout::kIncomingHeaders, layout::kOutgoingHeaders})
+        tables::Table::create(nav / std::string(t), layout::invoiceHeaderFields());
+    for (std::string_view t : {layout::kIncomingLines, layout::kOutgoingLines})
+        tables::Table::create(nav / std::string(t), layout::invoiceLineFields());
+}
+
+// A fresh copy of the company in from, in to (its files replaced).
+void copyCompany(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t lines = 1000000;
+    std::optional<fs::path> folderArg;
+    if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
+    OwnedFolder folder;
+    if (!bench::companyFolder(folder, folderArg, "tavira-bench-yc")) return 2;
+    const fs::path company = folder.path / "ceg";
+    fs::create_directories(company);
+    const std::vector<std::string> chartAccounts = bench::makeChart();
+    auto start = Clock::now();
+    Random partners(2026);
+    bench::writeCompany(company, lines, chartAccounts, [&](tables::Record& line) { withPartners(partners, line); });
+    writeInvoiceTables(company);
+    std::printf("bench_year_change: %llu journal lines, %zu accounts, written in %.1f s (%s)\n",
+                static_cast<unsigned long long>(lines), chartAccounts.size(), secondsSince(start),
+                company.c_str());
+
+    const fs::path journalFile = company / std::string(layout::kJournal);
+    const fs::path memoFile = fs::path(journalFile).replace_extension(".dbt");
+    auto plainReads = [&] { return plainRead(journalFile) + plainRead(memoFile); };
+    plainReads();
+    const double plain = best(3, plainReads);
+
+    const QDate closingDate(2025, 12, 31);
+    auto journal = tables::Table::open(journalFile, tables::OpenMode::ReadOnly);
+    auto chart = tables::Table::open(company / std::string(layout::kChart), tables::OpenMode::ReadOnly);
+    std::vector<tables::Record> entries;
+    const double compute = best(3, [&] {
+        entries = books::openingEntries(*journal, *chart, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
+    });
+    // The walk alone: a chart of one account of class 9, which carries nothing.
+    const fs::path resultChart = folder.path / "eredmeny.dbf";
+    tables::Table::create(resultChart, layout::chartFields());
+    {
+        auto t = tables::Table::open(resultChart, tables::OpenMode::Exclusive);
+        tables::Record r = t->blankRecord();
+        r.set("szamlaszam", "911");
+        t->append(r);
+    }
+    auto oneAccount = tables::Table::open(resultChart, tables::OpenMode::ReadOnly);
+    const double walkAlone = best(3, [&] {
+        books::openingEntries(*journal, *oneAccount, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
+    });
+    journal.reset();
+
+    // The copy of the journal that the closing (its backup) and the opening
+    // (its work copy) each make: the floor of both.
+    const fs::path copyFile = folder.path / "masolat.dbf";
+    ::sync();
+    const double copy = best(3, [&] { tables::copyTable(journalFile, copyFile); });
+    fs::remove(copyFile);
+    fs::remove(fs::path(copyFile).replace_extension(".dbt"));
+
+    // The runs that write: each on a fresh copy of the company.
+    const fs::path work = folder.path / "munka";
+    auto onCopy = [&](auto&& run) {
+        double b = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            copyCompany(company, work);
+            ::sync();  // the copy's writing is not charged to the run
+            auto t = Clock::now();
+            run();
+            b = std::min(b, secondsSince(t));
+        }
+        return b;
+    };
+    books::OpeningInput opening;
+    opening.posting.date = closingDate;
+    opening.writeEntries = true;
+    QStringList openingErrors;
+    const double open = onCopy([&] { openingErrors = books::openYear(work, opening, {}); });
+    const uint32_t opened = tables::Table::open(work / std::string(layout::kJournal), tables::OpenMode::ReadOnly)->recordCount();
+
+    const double close = onCopy([&] { books::closeYear(work, {QStringLiteral("493"), QStringLiteral("492"), closingDate, QStringLiteral("25")}); });
+
+    const fs::path target = folder.path / "uj";
+    books::TransferResult transferred;
+    const double transfer = onCopy([&] {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        tables::Table::create(target / std::string(layout::kJournal), layout::journalFields(), layout::kHungarian852);
+        auto workChart = tables::Table::open(work / std::string(layout::kChart), tables::OpenMode::ReadOnly);
+        transferred = books::transferOpening(work, *workChart, target, QStringLiteral("491"), closingDate.addDays(1));
+    });
+
+    std::printf("opening entries: %zu lines (the opened journal holds %u); errors of the opening: %lld; "
+                "transferred: %zu lines\n",
+                entries.size(), opened, static_cast<long long>(openingErrors.size()), transferred.lines);
+    bench::printSteps({
+        {"plain read of sz_tavir.dbf and .dbt", plain},
+        {"the opening's walk alone (nothing carried)", walkAlone},
+        {"opening entries computed (one walk)", compute},
+        {"a copy of the journal's files", copy},
+        {"opening of the new year, whole", open},
+        {"closing of the old year, whole", close},
+        {"opening-balance transfer, whole", transfer},
+    }, plain);
+    return 0;
+}
