@@ -39,18 +39,13 @@
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
 using Clock = std::chrono::steady_clock;
-using bench::best;
-using bench::OwnedFolder;
-using bench::plainRead;
-using bench::Random;
-using bench::secondsSince;
 
 namespace {
 
 constexpr int64_t kPartners = 2000;
 
 // Partner codes on the lines of classes 3 and 4, four in five settled.
-void withPartners(Random& r, tables::Record& line) {
+void withPartners(bench::Random& r, tables::Record& line) {
     const std::string account = line.get("szamlaszam").asText();
     if (account.empty() || (account[0] != '3' && account[0] != '4')) return;
     line.set("partnerkod", static_cast<long long>(1 + r.below(kPartners)));
@@ -79,30 +74,30 @@ int main(int argc, char** argv) {
     uint64_t lines = 1000000;
     std::optional<fs::path> folderArg;
     if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
-    OwnedFolder folder;
+    bench::OwnedFolder folder;
     if (!bench::companyFolder(folder, folderArg, "tavira-bench-yc")) return 2;
     const fs::path company = folder.path / "ceg";
     fs::create_directories(company);
     const std::vector<std::string> chartAccounts = bench::makeChart();
     auto start = Clock::now();
-    Random partners(2026);
+    bench::Random partners(2026);
     bench::writeCompany(company, lines, chartAccounts, [&](tables::Record& line) { withPartners(partners, line); });
     writeInvoiceTables(company);
     std::printf("bench_year_change: %llu journal lines, %zu accounts, written in %.1f s (%s)\n",
-                static_cast<unsigned long long>(lines), chartAccounts.size(), secondsSince(start),
+                static_cast<unsigned long long>(lines), chartAccounts.size(), bench::secondsSince(start),
                 company.c_str());
 
     const fs::path journalFile = company / std::string(layout::kJournal);
     const fs::path memoFile = fs::path(journalFile).replace_extension(".dbt");
-    auto plainReads = [&] { return plainRead(journalFile) + plainRead(memoFile); };
+    auto plainReads = [&] { return bench::plainRead(journalFile) + bench::plainRead(memoFile); };
     plainReads();
-    const double plain = best(3, plainReads);
+    const double plain = bench::best(3, plainReads);
 
     const QDate closingDate(2025, 12, 31);
     auto journal = tables::Table::open(journalFile, tables::OpenMode::ReadOnly);
     auto chart = tables::Table::open(company / std::string(layout::kChart), tables::OpenMode::ReadOnly);
     std::vector<tables::Record> entries;
-    const double compute = best(3, [&] {
+    const double compute = bench::best(3, [&] {
         entries = books::openingEntries(*journal, *chart, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
     });
     // The walk alone: a chart of one account of class 9, which carries nothing.
@@ -115,7 +110,7 @@ int main(int argc, char** argv) {
         t->append(r);
     }
     auto oneAccount = tables::Table::open(resultChart, tables::OpenMode::ReadOnly);
-    const double walkAlone = best(3, [&] {
+    const double walkAlone = bench::best(3, [&] {
         books::openingEntries(*journal, *oneAccount, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
     });
     journal.reset();
@@ -124,7 +119,7 @@ int main(int argc, char** argv) {
     // (its work copy) each make: the floor of both.
     const fs::path copyFile = folder.path / "masolat.dbf";
     ::sync();
-    const double copy = best(3, [&] { tables::copyTable(journalFile, copyFile); });
+    const double copy = bench::best(3, [&] { tables::copyTable(journalFile, copyFile); });
     fs::remove(copyFile);
     fs::remove(fs::path(copyFile).replace_extension(".dbt"));
 
@@ -137,7 +132,7 @@ int main(int argc, char** argv) {
             ::sync();  // the copy's writing is not charged to the run
             auto t = Clock::now();
             run();
-            b = std::min(b, secondsSince(t));
+            b = std::min(b, bench::secondsSince(t));
         }
         return b;
     };
