@@ -81,7 +81,8 @@ class Folders:
 
     @property
     def desktop(self):
-        return self.home / "Desktop"
+        """The user's desktop folder, as the year-change cases name it in user-dirs.dirs."""
+        return self.home / "Asztal"
 
     def beside(self, name):
         """A folder beside the program folder (the year change's new folder)."""
@@ -227,6 +228,8 @@ BACKUPS = ["ment25_1231.zip", "ment24_1231.zip"]
 
 
 def year_change_folders(f: Folders):
+    # The desktop folder of a Hungarian desktop, named where the desktop names it.
+    (f.config / "user-dirs.dirs").write_text('XDG_DESKTOP_DIR="$HOME/Asztal"\n', encoding="utf-8")
     f.program_folder()
     for folder, name in [(f.program, None), (f.program / "alfa", "Alfa Bt."), (f.program / "cegek/beta", "Béta Kft.")]:
         if name:
