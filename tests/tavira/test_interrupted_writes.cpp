@@ -1,9 +1,10 @@
 // Writes that stop half-way, at every step in turn: the deletion of the last
-// posting killed (SIGKILL) before each of the changes it makes to the disk,
-// and a posting whose writes fail with a full or failing disk at each step.
-// After each, the next opening's repairs must leave the company as it was
-// before or as it is after the whole operation, nothing in between, and an
-// independent reader (dbfread) must see exactly the program's lines.
+// posting, a posting and a settlement by hand, each killed (SIGKILL) before
+// each of the changes it makes to the disk, and each on a disk that is full
+// or failing from each of its writes on.  After each, the next opening's
+// repairs must leave the company as it was before or as it is after the whole
+// operation, nothing in between, and an independent reader (dbfread) must see
+// exactly the program's lines.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,8 +18,10 @@
 #include <stdexcept>
 
 #include "books/repairs.h"
+#include "books/settlement_note.h"
 #include "company/journal_repairs.h"
 #include "posting/deletion_logic.h"
+#include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
 #include "settlement_fixture.h"
 #include "tables/cursor.h"
@@ -164,7 +167,7 @@ QString expectWholeAfterReopening(const QString& folder, const QString& before, 
     const QString now = state(folder);
     EXPECT_TRUE(now == before || now == after) << now.toStdString() << "\ntold: " << told.join('\n').toStdString();
     EXPECT_EQ(settlement_fixture::readBack(folder), programLines(folder));
-    for (const char* note : {deletion::kDeletionNote, books::kPendingLinksFile})
+    for (const char* note : {deletion::kDeletionNote, books::kPendingLinksFile, books::kPendingFile})
         EXPECT_FALSE(fs::exists(journalOf(folder).parent_path() / note)) << note;
     EXPECT_EQ(reopen(folder), QStringList{});
     EXPECT_EQ(state(folder), now);
@@ -195,154 +198,166 @@ bool killedInChild(Body body) {
     return false;
 }
 
-// Two open items of partner 2 (postings 1 and 2, months 3 and 4); the last
-// posting (month 5) pays the first in full and the second in part, and one of
-// its lines settles another of its own.
-const std::vector<Line> kPaidItems = {
-    {1, 1, "311", "", true, 10000, "", 2, 0, 0, {}, 3},
-    {1, 2, "9111", "311", false, 10000, "", 2, 0, 10000, {{3, 2, 10000}}, 3},
-    {2, 1, "311", "", true, 5000, "", 2, 0, 0, {}, 4},
-    {2, 2, "9111", "311", false, 5000, "", 2, 0, 3000, {{3, 3, 3000}}, 4},
-    {3, 1, "384", "", true, 13000, "", 0, 0, 13000, {{3, 4, 13000}}, 5},
-    {3, 2, "311", "384", false, 10000, "", 2, 0, 10000, {{1, 2, 10000}}, 5},
-    {3, 3, "311", "384", false, 3000, "", 2, 0, 3000, {{2, 2, 3000}}, 5},
-    {3, 4, "384", "384", false, 0, "", 0, 0, 13000, {{3, 1, 13000}}, 5},
+// ---------------------------------------------------------------- the operations
+
+// An operation on a company whose journal holds lines, current month 5: it
+// opens the journal as the program has it open, then the faults begin
+// (action at the at-th change; none when at is 0).  It throws when it fails.
+struct Operation {
+    const char* name;
+    std::vector<Line> lines;
+    void (*run)(const QString& folder, faults::Action action, int at, int error);
 };
 
-TEST(InterruptedDeletion, KilledAtAnyChangeTheNextOpeningFinishesOrUndoesIt) {
-    const auto deleteLast = [](const QString& folder) {
+// Two open items of partner 2 (postings 1 and 2, months 3 and 4); the last
+// posting (month 5) pays the first in full and the second in part, and one of
+// its lines settles another of its own.  It is deleted.
+const Operation kDeletion = {
+    "DeletionOfTheLastPosting",
+    {
+        {1, 1, "311", "", true, 10000, "", 2, 0, 0, {}, 3},
+        {1, 2, "9111", "311", false, 10000, "", 2, 0, 10000, {{3, 2, 10000}}, 3},
+        {2, 1, "311", "", true, 5000, "", 2, 0, 0, {}, 4},
+        {2, 2, "9111", "311", false, 5000, "", 2, 0, 3000, {{3, 3, 3000}}, 4},
+        {3, 1, "384", "", true, 13000, "", 0, 0, 13000, {{3, 4, 13000}}, 5},
+        {3, 2, "311", "384", false, 10000, "", 2, 0, 10000, {{1, 2, 10000}}, 5},
+        {3, 3, "311", "384", false, 3000, "", 2, 0, 3000, {{2, 2, 3000}}, 5},
+        {3, 4, "384", "384", false, 0, "", 0, 0, 13000, {{3, 1, 13000}}, 5},
+    },
+    [](const QString& folder, faults::Action action, int at, int error) {
         auto t = Table::open(journalOf(folder), OpenMode::Shared);
         const auto shown = deletion::lastLine(*t);
         if (!shown) throw std::runtime_error("no last line");
+        if (at > 0) faults::arm(action, at, error);
         const deletion::Result r = deletion::deleteLastPosting(*t, settingsOf(folder), *shown);
         if (!r.refusal.isEmpty()) throw std::runtime_error(r.refusal.toStdString());
-    };
+    },
+};
+
+// Posting 1, a supplier invoice of 1270 still open; posting 2 pays it.
+const Operation kPosting = {
+    "PostingOfAPayment",
+    {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5}, {1, 2, "5211", "454", true, 1270, "", 1, 0, 0, {}, 5}},
+    [](const QString& folder, faults::Action action, int at, int error) {
+        auto t = Table::open(journalOf(folder), OpenMode::Shared);
+        posting::PostingSession s;
+        tables::Record head = t->blankRecord();
+        head.set("al_iktato", 1LL);
+        head.set("szamlaszam", "384");
+        head.set("osszeg", 1270LL);
+        head.set("honap", 5LL);
+        s.addLine(head);
+        tables::Record item = t->blankRecord();
+        item.set("al_iktato", 2LL);
+        item.set("szamlaszam", "454");
+        item.set("ellszamla", "384");
+        item.set("tartozik", true);
+        item.set("osszeg", 1270LL);
+        item.set("honap", 5LL);
+        item.set("partnerkod", 1LL);
+        item.set("rend_tetel", layout::formatLink({1, 2, 1270}));
+        item.set("rendezve", 1270LL);
+        item.set("kiegyenlit", true);
+        s.addLine(item);
+        s.settle(1, 2, 1270, 1, 2);  // record 1 is line 1/2
+        if (at > 0) faults::arm(action, at, error);
+        s.commit(*t);
+    },
+};
+
+// A sales invoice item of 10 000 already settled with 4 000 by posting 2, and
+// a payment of 8 000 of the same partner; 6 000 of it is settled by hand.
+const Operation kSettlement = {
+    "SettlementByHand",
+    {
+        {1, 1, "311", "", true, 10000},
+        {1, 2, "9111", "311", false, 10000, "", 2, 0, 4000, {{2, 2, 4000}}},
+        {2, 1, "384", "", true, 4000},
+        {2, 2, "311", "384", false, 4000, "", 2, 0, 4000, {{1, 2, 4000}}},
+        {3, 1, "384", "", true, 8000},
+        {3, 2, "311", "384", false, 8000, "", 2},
+    },
+    [](const QString& folder, faults::Action action, int at, int error) {
+        auto t = Table::open(journalOf(folder), OpenMode::Shared);
+        if (at > 0) faults::arm(action, at, error);
+        const settlement::Result r = settlement::settlePair(*t, 1, 5, 6000);  // lines 1/2 and 3/2
+        if (r.outcome != settlement::Outcome::Recorded) throw std::runtime_error(r.message.toStdString());
+    },
+};
+
+struct Mode {
+    const char* name;
+    faults::Action action;
+    int error;
+};
+const Mode kModes[] = {
+    {"KilledAtEachChange", faults::Action::Kill, 0},
+    {"DiskFullFromEachWrite", faults::Action::Fail, ENOSPC},
+    {"DiskFailingFromEachWrite", faults::Action::Fail, EIO},
+};
+const Operation* const kOperations[] = {&kDeletion, &kPosting, &kSettlement};
+
+void PrintTo(const Operation* op, std::ostream* os) { *os << op->name; }
+void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
+
+// The operation stopped at its first change, then its second, and so on until
+// it runs to its end; after each, the next opening must leave the company as
+// it was before or as the whole operation leaves it.
+class StoppedHalfWay : public ::testing::TestWithParam<std::tuple<const Operation*, Mode>> {};
+
+TEST_P(StoppedHalfWay, TheNextOpeningLeavesTheCompanyWhole) {
+    const Operation& op = *std::get<0>(GetParam());
+    const Mode mode = std::get<1>(GetParam());
     QString before, after;
     {
         QTemporaryDir reference;
-        settlement_fixture::newCompany(reference.path(), 5, kPaidItems);
+        settlement_fixture::newCompany(reference.path(), 5, op.lines);
         before = state(reference.path());
-        deleteLast(reference.path());
-        after = state(reference.path());
-        ASSERT_NE(before, after);
-        ASSERT_TRUE(after.endsWith(QLatin1String("month 4"))) << after.toStdString();
-    }
-
-    int killed = 0, finished = 0, undone = 0;
-    for (int at = 1;; ++at) {
-        ASSERT_LT(at, 500) << "the deletion never ran to its end";
-        SCOPED_TRACE(at);
-        QTemporaryDir folder;
-        settlement_fixture::newCompany(folder.path(), 5, kPaidItems);
-        const bool wasKilled = killedInChild([&] {
-            faults::arm(faults::Action::Kill, at);
-            deleteLast(folder.path());
-        });
-        const QString now = expectWholeAfterReopening(folder.path(), before, after);
-        if (!wasKilled) {
-            EXPECT_EQ(now, after);
-            break;
-        }
-        ++killed;
-        (now == after ? finished : undone)++;
-    }
-    // Killed before its note it leaves the posting; after, the opening finishes it.
-    EXPECT_GT(undone, 0);
-    EXPECT_GT(finished, 0);
-    EXPECT_GT(killed, 3);
-    std::printf("%d kills: %d finished, %d undone\n", killed, finished, undone);
-}
-
-// Posting 1, a supplier invoice of 1270 still open; posting 2 pays it.
-const std::vector<Line> kInvoice = {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5},
-                                    {1, 2, "5211", "454", true, 1270, "", 1, 0, 0, {}, 5}};
-
-// Posts the payment; the faults begin after the journal is opened, as the
-// program's is open before "Rögzít": action at the at-th change, none when 0.
-void postPayment(const QString& folder, faults::Action action = faults::Action::None, int at = 0, int error = 0) {
-    auto t = Table::open(journalOf(folder), OpenMode::Shared);
-    posting::PostingSession s;
-    tables::Record head = t->blankRecord();
-    head.set("al_iktato", 1LL);
-    head.set("szamlaszam", "384");
-    head.set("osszeg", 1270LL);
-    head.set("honap", 5LL);
-    s.addLine(head);
-    tables::Record item = t->blankRecord();
-    item.set("al_iktato", 2LL);
-    item.set("szamlaszam", "454");
-    item.set("ellszamla", "384");
-    item.set("tartozik", true);
-    item.set("osszeg", 1270LL);
-    item.set("honap", 5LL);
-    item.set("partnerkod", 1LL);
-    item.set("rend_tetel", layout::formatLink({1, 2, 1270}));
-    item.set("rendezve", 1270LL);
-    item.set("kiegyenlit", true);
-    s.addLine(item);
-    s.settle(1, 2, 1270, 1, 2);  // record 1 is line 1/2
-    if (at > 0) faults::arm(action, at, error);
-    s.commit(*t);
-}
-
-class InterruptedPosting : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QTemporaryDir reference;
-        settlement_fixture::newCompany(reference.path(), 5, kInvoice);
-        before = state(reference.path());
-        postPayment(reference.path());
+        op.run(reference.path(), faults::Action::None, 0, 0);
         after = state(reference.path());
         ASSERT_NE(before, after);
     }
-    QString before, after;
-};
 
-TEST_F(InterruptedPosting, KilledAtAnyChangeThePostingIsWholeOrAbsentAfterTheOpening) {
-    int killed = 0;
+    int stopped = 0, whole = 0, absent = 0;
     for (int at = 1;; ++at) {
-        ASSERT_LT(at, 500) << "the posting never ran to its end";
-        SCOPED_TRACE(at);
+        ASSERT_LT(at, 500) << "the operation never ran to its end";
+        SCOPED_TRACE(testing::Message() << "stopped at change " << at);
         QTemporaryDir folder;
-        settlement_fixture::newCompany(folder.path(), 5, kInvoice);
-        const bool wasKilled = killedInChild([&] { postPayment(folder.path(), faults::Action::Kill, at); });
-        const QString now = expectWholeAfterReopening(folder.path(), before, after);
-        if (!wasKilled) {
-            EXPECT_EQ(now, after);
-            break;
-        }
-        ++killed;
-    }
-    EXPECT_GT(killed, 2);
-}
-
-TEST_F(InterruptedPosting, AFailingDiskAtAnyWriteLeavesThePostingWholeOrAbsent) {
-    for (int error : {ENOSPC, EIO}) {
-        int failures = 0;
-        for (int at = 1;; ++at) {
-            ASSERT_LT(at, 500) << "the posting never ran to its end";
-            SCOPED_TRACE(testing::Message() << std::strerror(error) << " at write " << at);
-            QTemporaryDir folder;
-            settlement_fixture::newCompany(folder.path(), 5, kInvoice);
+        settlement_fixture::newCompany(folder.path(), 5, op.lines);
+        bool wasStopped = false;
+        if (mode.action == faults::Action::Kill) {
+            wasStopped = killedInChild([&] { op.run(folder.path(), mode.action, at, 0); });
+        } else {
             bool failed = false;
             try {
-                postPayment(folder.path(), faults::Action::Fail, at, error);
-            } catch (const tables::TableError&) {
+                op.run(folder.path(), mode.action, at, mode.error);
+            } catch (const std::exception&) {
                 failed = true;
             }
-            const bool tripped = faults::tripped;
+            wasStopped = faults::tripped;
             faults::disarm();
-            EXPECT_EQ(failed, tripped) << "a failed write is never a success";
-            expectWholeAfterReopening(folder.path(), before, after);
-            if (!tripped) {
-                EXPECT_EQ(state(folder.path()), after);
-                break;
-            }
-            ++failures;
+            EXPECT_EQ(failed, wasStopped) << "a failed write is never a success";
         }
-        EXPECT_GT(failures, 2);
-        std::printf("%d failing writes tried\n", failures);
+        const QString now = expectWholeAfterReopening(folder.path(), before, after);
+        if (!wasStopped) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++stopped;
+        (now == after ? whole : absent)++;
+    }
+    EXPECT_GT(stopped, 2);
+    // Killed before its note, nothing is left of it; after, the opening completes it.
+    if (mode.action == faults::Action::Kill) {
+        EXPECT_GT(absent, 0);
+        EXPECT_GT(whole, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, StoppedHalfWay,
+                         ::testing::Combine(::testing::ValuesIn(kOperations), ::testing::ValuesIn(kModes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
