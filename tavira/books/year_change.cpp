@@ -129,6 +129,12 @@ const AccountSums* sumsOf(const std::unordered_map<std::string, AccountSums>& su
     return it == sums.end() ? nullptr : &it->second;
 }
 
+// An account whose first character sorts before "5" (classes 0 to 4); a
+// letter, accented or not, sorts after the digits.
+bool balanceSheetAccount(const std::string& account) {
+    return !account.empty() && static_cast<unsigned char>(account[0]) < '5';
+}
+
 std::vector<std::string> chartAccounts(const tables::Table& chart) {
     std::vector<std::string> accounts;
     const int field = chart.requireField("szamlaszam");
@@ -225,7 +231,7 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
         // The balance: debits added, credits subtracted.
         const auto* s = sumsOf(sums, account);
         const int64_t m = s ? s->balance : 0;
-        const std::string& contra = !account.empty() && account[0] < '5' ? closing : result;
+        const std::string& contra = balanceSheetAccount(account) ? closing : result;
         std::optional<bool> accountDebit;
         if (m != 0) accountDebit = m < 0;
         std::optional<bool> contraDebit;
@@ -269,7 +275,7 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
     };
     for (const std::string& account : accounts) {
         if (progress) progress(++done, static_cast<int>(accounts.size()));
-        if (account.empty() || account[0] >= '5') continue;
+        if (!balanceSheetAccount(account)) continue;
         const auto* s = sumsOf(sums, account);
         if (!s) continue;
         for (uint32_t r : s->openItems) {

@@ -153,6 +153,18 @@ TEST(YearClosing, ClosesEveryAccountOfTheChartAgainstTheClosingOrResultAccount) 
     EXPECT_EQ(Company::count(c.folder / "25sz_tavir.dbf"), 4u);
 }
 
+TEST(YearClosing, AnAccountStartingWithALetterIsClosedAgainstTheResultAccount) {
+    // "ÁFA", the placeholder account of older journals, stored in code page 852.
+    Company c({"ÁFA", "AB"}, {{"ÁFA", T, 1'000, 0, 0, "", 2, 1}, {"AB", K, 1'000, 0, 0, "", 2, 2}});
+    ASSERT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+    auto closed = [](std::string account, bool side, long long number, std::string contra) {
+        return Line{account, side, 1'000, 0, 0, "4", 3, number, contra, 12, "zárás"};
+    };
+    EXPECT_EQ(Company::read(c.journal(), 2),
+              (std::vector<Line>{closed("493", T, 1, ""), closed("ÁFA", K, 2, "493"), closed("493", K, 3, ""),
+                                 closed("AB", T, 4, "493")}));
+}
+
 TEST(YearClosing, ASecondClosingIsRefusedAndLeavesTheJournalAsItWas) {
     Company c({"384"}, {{"384", T, 1'000, 0, 0, "", 3, 1}});
     ASSERT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
@@ -237,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"911", "531", "384"},
                     {{"911", K, 1'000}, {"531", T, 900}, {"384", T, 700}, {"384", K, 700, 0, 0, "4"}},
                     {opened("491", K, 700, 2), opened("384", T, 700, 3, "491")}},
-        OpeningCase{"NothingToCarry", {"384"}, {{"384", T, 10}, {"384", K, 10}}, {}}),
+        OpeningCase{"NothingToCarry", {"384"}, {{"384", T, 10}, {"384", K, 10}}, {}},
+        OpeningCase{"AccountsStartingWithALetterLeftOut",
+                    {"ÁFA", "466"},
+                    {{"ÁFA", T, 500}, {"466", T, 500, 0, 0, "", 1, 2, "ÁFA"}},
+                    {opened("491", K, 500, 2), opened("466", T, 500, 3, "491")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(YearOpeningTables, WithoutEntriesTheJournalAndInvoiceTablesAreEmptied) {
