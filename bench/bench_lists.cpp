@@ -7,8 +7,9 @@
 // items go to the customers' and suppliers' accounts with partner codes and
 // settlement links, and to cost and revenue accounts, some with job codes
 // and some posted to allocation keys.  Then times the figures of the
-// current-account list (all customers, one partner, only open items) and
-// of the job costing (the cost summary and the costing sheet of one job),
+// current-account list (all customers, one partner, only open items; and the
+// texts of the rows of all customers, made as the list is drawn) and of the
+// job costing (the cost summary and the costing sheet of one job),
 // each with its ratio to a plain read of the journal file in the same run.
 // With --folder DIR the company is written there and kept (DIR must hold no
 // journal); else a temporary folder is used and removed.
@@ -179,12 +180,16 @@ int main(int argc, char** argv) {
     one.partner = 17;
     ca::Selection open = all;
     open.openOnly = true;
-    ca::Rows rows;
-    const double allTime = best(3, [&] { rows = ca::build(*journal, *partners, all, "yyyy.MM.dd."); });
-    const size_t allRows = rows.size();
-    const double layOutTime = best(3, [&] { ca::layOut(rows); });
-    const double oneTime = best(3, [&] { rows = ca::build(*journal, *partners, one, "yyyy.MM.dd."); });
-    const double openTime = best(3, [&] { rows = ca::build(*journal, *partners, open, "yyyy.MM.dd."); });
+    ca::List list;
+    const double allTime = best(3, [&] { list = ca::build(*journal, all); });
+    const size_t allRows = list.entries.size();
+    size_t cellCount = 0;
+    const double cellsTime = best(3, [&] {
+        ca::Cells cells(*journal, *partners, "yyyy.MM.dd.");
+        for (const ca::Entry& e : list.entries) cellCount += cells.of(e).size();
+    });
+    const double oneTime = best(3, [&] { list = ca::build(*journal, one); });
+    const double openTime = best(3, [&] { list = ca::build(*journal, open); });
 
     std::vector<jc::SummaryRow> summary;
     const double summaryTime = best(3, [&] { summary = jc::costSummary(*journal); });
@@ -193,10 +198,11 @@ int main(int argc, char** argv) {
 
     std::printf("current accounts: %zu rows for all customers; cost summary: %zu rows; sheet of M1: %zu rows\n",
                 allRows, summary.size(), sheet.reportRows.size());
+    if (cellCount == 1) std::printf(" ");
     bench::printSteps({
         {"plain read of sz_tavir.dbf", plain},
         {"current accounts, all customers, a year", allTime},
-        {"current accounts, printed lines", layOutTime},
+        {"current accounts, texts of the rows drawn", cellsTime},
         {"current accounts, one partner", oneTime},
         {"current accounts, only open items", openTime},
         {"job costing, cost summary", summaryTime},

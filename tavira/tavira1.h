@@ -35,6 +35,9 @@ struct Selection;
 namespace ledger_card {
 class Cards;
 }  // namespace ledger_card
+namespace current_account {
+struct List;
+}  // namespace current_account
 }  // namespace reports
 
 // The values of TForm2::mode, the state of the main window's work.
@@ -418,8 +421,9 @@ public:
     void CheckBox8Click();      // "Minden partner"
     void Edit37Change();        // partner search
     void Button21Click();       // "Lista készítése"
-    // Draws report_rows as the current-account list; false when the document failed.
-    bool folyoszamla();
+    // Draws the current-account list, the texts of each row read from the
+    // journal as it is drawn; false when the document failed.
+    bool folyoszamla(const reports::current_account::List& list);
 
     // Job costing (reports/job_costing.cpp).
     void buildJobCostingPanel();

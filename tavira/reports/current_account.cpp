@@ -149,15 +149,15 @@ void TForm2::Button21Click() {
         s.openOnly = widget<QCheckBox>("CheckBox13")->isChecked();
 
         Table1.reopen();  // with what other programs wrote since
-        report_rows = ca::build(Table1.table(), Table3.table(), s, platform::registry::shortDateFormat());
+        const ca::List list = ca::build(Table1.table(), s);
         report_header[1][1] = ca::title(s.side);
-        folyoszamla();
+        folyoszamla(list);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
     }
 }
 
-bool TForm2::folyoszamla() {
+bool TForm2::folyoszamla(const ca::List& list) {
     const bool toPrinter = widget<QCheckBox>("CheckBox9")->isChecked();
     std::unique_ptr<ReportFrame> frame =
         beginReport({QStringLiteral("Folyószámla"), reports::Orientation::Portrait, 0.018, 7}, toPrinter);
@@ -188,14 +188,14 @@ bool TForm2::folyoszamla() {
         f.y = g.lineY(6);
     });
 
-    const ca::Printed printed = ca::layOut(report_rows);
-    for (const ca::PrintedRow& row : printed.rows) {
-        const std::vector<QString>& c = *row.cells;
+    ca::Cells cells(Table1.table(), Table3.table(), platform::registry::shortDateFormat());
+    for (const ca::Entry& row : list.entries) {
+        const std::vector<QString> c = cells.of(row);
         frame->beforeRow(cell(c, 1).trimmed() == QStringLiteral("0"));
         ReportFrame& f = *frame;
-        if (row.separator) {
+        if (row.kind == ca::Entry::Kind::Separator) {
             f.text(x1, f.y, QStringLiteral("Rendezetlen"));
-            f.text(x5, f.y, QString::number(row.balance), Align::Right);
+            f.text(x5, f.y, QString::number(row.amount), Align::Right);
             f.down(2);
             continue;
         }
@@ -213,7 +213,7 @@ bool TForm2::folyoszamla() {
     frame->rule(frame->y);
     frame->down();
     frame->text(x2, frame->y, QStringLiteral("Összes rendezetlen : "), Align::Right);
-    frame->text(x5, frame->y, QString::number(printed.total), Align::Right);
+    frame->text(x5, frame->y, QString::number(list.total), Align::Right);
     frame->rule(frame->y);
     return finishReport(*frame);
 }

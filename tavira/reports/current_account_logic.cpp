@@ -1,8 +1,11 @@
 #include "reports/current_account_logic.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "books/links.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -10,13 +13,6 @@
 namespace reports::current_account {
 
 namespace {
-
-const QString kSeparator = QStringLiteral("-----");
-
-// A (posting, line) pair as one key: line numbers have five digits.
-uint64_t lineKey(int64_t posting, int64_t line) {
-    return (static_cast<uint64_t>(posting) << 20) ^ static_cast<uint64_t>(line & 0xFFFFF);
-}
 
 // A prefix in the table's bytes; nullopt when the table's code page cannot
 // hold it (then no account begins with it).
@@ -33,112 +29,78 @@ bool beginsWith(std::string_view stored, const std::optional<std::string>& prefi
 // The stored date "yyyyMMdd" of a day.
 std::string storedDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toStdString() : std::string(); }
 
+// An amount field of the journal: read in place when it holds whole numbers.
+class Amount {
+public:
+    Amount(const tables::Table& journal, const tables::RecordWalk& walk, std::string_view name)
+        : journal_(journal), walk_(walk), field_(walk.field(name)), index_(journal.requireField(name)),
+          whole_(journal.fields()[static_cast<size_t>(index_)].decimals == 0) {}
+    int64_t operator()(uint32_t r) const { return whole_ ? walk_.integer(r, field_) : journal_.get(r, index_).asInt(); }
+
+private:
+    const tables::Table& journal_;
+    const tables::RecordWalk& walk_;
+    const tables::RecordWalk::Field field_;
+    const int index_;
+    const bool whole_;
+};
+
 }  // namespace
 
 QString title(Side side) {
     return side == Side::Suppliers ? QStringLiteral("Szállítói követelések") : QStringLiteral("Vevő tartozások");
 }
 
-Rows build(const tables::Table& journal, const tables::Table& partners, const Selection& s, const QString& dateFormat) {
+List build(const tables::Table& journal, const Selection& s) {
     const tables::RecordWalk walk(journal);
+    const auto postingField = walk.field("iktatoszam");
+    const auto lineField = walk.field("al_iktato");
     const auto partnerCode = walk.field("partnerkod");
     const auto account = walk.field("szamlaszam");
     const auto contra = walk.field("ellszamla");
     const auto debitSide = walk.field("tartozik");
     const auto date = walk.field("sz_datum");
     const auto kind = walk.field("afatipus");
-    const int amountIndex = journal.requireField("osszeg");
-    const int vatIndex = journal.requireField("afa");
-    const int settledIndex = journal.requireField("rendezve");
-    const int postingIndex = journal.requireField("iktatoszam");
-    const int lineIndex = journal.requireField("al_iktato");
-    const int dateIndex = journal.requireField("sz_datum");
-    const int textIndex = journal.requireField("megnevezes");
-    const int documentIndex = journal.fieldIndex("biz_szam");
+    const auto linksField = walk.field("rend_tetel");
     const int linksIndex = journal.requireField("rend_tetel");
+    const Amount osszeg(journal, walk, "osszeg"), afa(journal, walk, "afa"), rendezve(journal, walk, "rendezve");
 
     const auto customer = storedPrefix(journal, s.customerAccount);
     const auto supplier = storedPrefix(journal, s.supplierAccount);
     const auto& control = s.side == Side::Suppliers ? supplier : customer;
     const std::string from = storedDate(s.from), to = storedDate(s.to);
 
-    // The names of the partners by code.
-    std::unordered_map<int64_t, QString> names;
-    {
-        const int code = partners.requireField("partnerkod");
-        const int name = partners.requireField("nev");
-        for (uint32_t r = 0; r < partners.recordCount(); ++r)
-            if (!partners.isDeleted(r)) names.try_emplace(partners.getInt(r, code), QString::fromStdString(partners.getText(r, name)));
-    }
-    auto nameOf = [&](int64_t code) {
-        const auto it = names.find(code);
-        return it == names.end() ? QString() : it->second;
+    // One walk: every live line goes into the index by posting and line
+    // number (the first one with a number pair is the one a link names); a
+    // selected line has its figures taken and its links read while it is at
+    // hand.
+    struct Item {
+        uint32_t recno;
+        int64_t posting;
+        int64_t amount;
+        std::optional<bool> partnerDebited;
+        size_t firstLink, endLink;  // in links
     };
-    auto text = [&journal](uint32_t r, int field) {
-        return field < 0 ? QString() : QString::fromStdString(journal.getText(r, field));
-    };
-    auto dateText = [&](uint32_t r) {
-        const auto d = journal.get(r, dateIndex).asDate();
-        return d && d->valid() ? QDate(d->year, d->month, d->day).toString(dateFormat) : QString();
-    };
-    auto number = [&journal](uint32_t r, int field) { return journal.get(r, field).asInt(); };
-
-    // The selected lines, in journal order.
-    std::vector<uint32_t> selected;
+    std::vector<Item> items;
+    std::vector<tables::layout::SettlementLink> links;
+    books::LineIndex index;
     walk.forEachLive([&](uint32_t r) {
+        if (r + 16 < walk.count()) __builtin_prefetch(walk.record(r + 16) + partnerCode.offset);
+        if (!trimmedRight(walk.raw(r, postingField)).empty() && !trimmedRight(walk.raw(r, lineField)).empty())
+            index.add(walk.integer(r, postingField), walk.integer(r, lineField), r);
+
         const int64_t code = walk.integer(r, partnerCode);
         if (code < 1) return;
-        if (!beginsWith(trimmedRight(walk.raw(r, account)), control) && !beginsWith(trimmedRight(walk.raw(r, contra)), control))
-            return;
+        const std::string_view own = trimmedRight(walk.raw(r, account));
+        const std::string_view other = trimmedRight(walk.raw(r, contra));
+        if (!beginsWith(own, control) && !beginsWith(other, control)) return;
         if (s.partner && code != *s.partner) return;
         const std::string_view d = walk.raw(r, date);
         if (d < from || d > to) return;
-        selected.push_back(r);
-    });
-    if (s.openOnly) {
-        std::erase_if(selected, [&](uint32_t r) {
-            return number(r, amountIndex) + number(r, vatIndex) == number(r, settledIndex);
-        });
-    }
+        if (s.openOnly && osszeg(r) + afa(r) == rendezve(r)) return;
 
-    // Their links, and the counterpart lines the links name.
-    std::vector<std::vector<tables::layout::SettlementLink>> links(selected.size());
-    std::unordered_map<uint64_t, std::optional<uint32_t>> counterparts;
-    for (size_t i = 0; i < selected.size(); ++i) {
-        for (const auto& link : tables::layout::parseLinks(journal.get(selected[i], linksIndex).asText())) {
-            if (link.posting <= 0) continue;
-            links[i].push_back(link);
-            counterparts.try_emplace(lineKey(link.posting, link.line));
-        }
-    }
-    if (!counterparts.empty()) {
-        const auto posting = walk.field("iktatoszam");
-        const auto line = walk.field("al_iktato");
-        size_t open = counterparts.size();
-        for (uint32_t r = 0; r < walk.count() && open > 0; ++r) {
-            if (walk.deleted(r) || trimmedRight(walk.raw(r, posting)).empty() || trimmedRight(walk.raw(r, line)).empty())
-                continue;
-            const auto it = counterparts.find(lineKey(walk.integer(r, posting), walk.integer(r, line)));
-            if (it == counterparts.end() || it->second) continue;
-            it->second = r;
-            --open;
-        }
-    }
-
-    Rows rows(1, std::vector<QString>(9));
-    auto separator = [] {
-        std::vector<QString> row(9);
-        row[1] = kSeparator;
-        return row;
-    };
-    for (size_t i = 0; i < selected.size(); ++i) {
-        const uint32_t r = selected[i];
-        if (i > 0) rows.push_back(separator());
         const bool reverseCharge = trimmedRight(walk.raw(r, kind)) == "F";
-        const int64_t amount = number(r, amountIndex) + (reverseCharge ? 0 : number(r, vatIndex));
         const bool debit = walk.logical(r, debitSide);
-        const std::string_view own = trimmedRight(walk.raw(r, account));
-        const std::string_view other = trimmedRight(walk.raw(r, contra));
         // Four tests in this order; a later one that applies wins.  The
         // partner's account is debited when the control account is the
         // line's own and the line debits it, or the contra and it credits.
@@ -148,59 +110,128 @@ Rows build(const tables::Table& journal, const tables::Table& partners, const Se
         if (beginsWith(other, supplier)) partnerDebited = !debit;
         if (beginsWith(own, supplier)) partnerDebited = debit;
 
-        std::vector<QString> item(9);
-        const int64_t itemPosting = number(r, postingIndex);
-        item[1] = QString::number(itemPosting);
-        item[2] = dateText(r);
-        item[3] = text(r, textIndex);
-        if (partnerDebited) (*partnerDebited ? item[5] : item[4]) = QString::number(amount);
-        item[6] = text(r, documentIndex);
-        item[7] = nameOf(walk.integer(r, partnerCode));
-        rows.push_back(std::move(item));
+        const size_t first = links.size();
+        if (!trimmedRight(walk.raw(r, linksField)).empty())  // a memo block
+            for (const auto& link : tables::layout::parseLinks(journal.get(r, linksIndex).asText()))
+                if (link.posting > 0) links.push_back(link);
+        items.push_back({r, walk.integer(r, postingField), osszeg(r) + (reverseCharge ? 0 : afa(r)), partnerDebited,
+                         first, links.size()});
+    });
+    index.finish();
 
-        for (const auto& link : links[i]) {
-            const auto& found = counterparts[lineKey(link.posting, link.line)];
-            if (!found || number(*found, postingIndex) != link.posting || number(*found, lineIndex) != link.line) continue;
-            const uint32_t c = *found;
-            std::vector<QString> row(9);
-            const int64_t cPosting = number(c, postingIndex);
-            row[1] = QString::number(cPosting);
-            row[2] = dateText(c);
-            row[3] = text(c, textIndex);
-            bool inDebit;  // cell [5]
-            if (cPosting == itemPosting)
-                inDebit = walk.logical(c, debitSide) == partnerDebited.value_or(false);
-            else
-                inDebit = !partnerDebited.value_or(false);
-            (inDebit ? row[5] : row[4]) = QString::number(link.amount);
-            row[7] = nameOf(walk.integer(c, partnerCode));
-            rows.push_back(std::move(row));
+    List list;
+    list.entries.reserve(2 * items.size() + links.size());
+    for (const Item& item : items) {
+        int64_t balance = 0;
+        auto add = [&](Entry::Kind kind, uint32_t recno, int64_t amount, bool debitCell) {
+            list.entries.push_back({kind, static_cast<uint8_t>(debitCell ? 5 : 4), recno, amount});
+            balance += debitCell ? amount : -amount;
+        };
+        if (item.partnerDebited)
+            add(Entry::Kind::Item, item.recno, item.amount, *item.partnerDebited);
+        else
+            list.entries.push_back({Entry::Kind::Item, 0, item.recno, item.amount});
+        for (size_t k = item.firstLink; k < item.endLink; ++k) {
+            const tables::layout::SettlementLink& link = links[k];
+            const auto c = index.find(link.posting, link.line);
+            if (!c) continue;
+            // In the item's own posting the line's side decides; else the
+            // link settles against the partner's side.
+            const bool inDebit = link.posting == item.posting
+                                     ? walk.logical(*c, debitSide) == item.partnerDebited.value_or(false)
+                                     : !item.partnerDebited.value_or(false);
+            add(Entry::Kind::Link, *c, link.amount, inDebit);
         }
+        list.entries.push_back({Entry::Kind::Separator, 0, 0, balance});
+        list.total += balance;
     }
-    rows.push_back(separator());
-    return rows;
+    if (items.empty()) list.entries.push_back({});
+    return list;
 }
 
-Printed layOut(const Rows& rows) {
-    Printed out;
-    int64_t balance = 0;
-    auto amount = [](const std::vector<QString>& row, size_t i) {
-        return i < row.size() ? row[i].trimmed().toLongLong() : 0;
-    };
-    for (size_t i = 1; i < rows.size(); ++i) {
-        PrintedRow p;
-        p.cells = &rows[i];
-        p.separator = !rows[i].empty() && rows[i].size() > 1 && rows[i][1] == kSeparator;
-        if (p.separator) {
-            p.balance = balance;
-            out.total += balance;
-            balance = 0;
-        } else {
-            balance += amount(rows[i], 5) - amount(rows[i], 4);
-        }
-        out.rows.push_back(p);
+// ---- the texts ----------------------------------------------------------------------------
+
+struct Cells::Data {
+    Data(const tables::Table& journal, const QString& dateFormat)
+        : journal(journal),
+          walk(journal),
+          posting(walk.field("iktatoszam")),
+          partnerCode(walk.field("partnerkod")),
+          date(walk.field("sz_datum")),
+          text(walk.field("megnevezes")),
+          dateIndex(journal.requireField("sz_datum")),
+          documentIndex(journal.fieldIndex("biz_szam")),
+          document(documentIndex >= 0 ? walk.field("biz_szam") : tables::RecordWalk::Field{}),
+          dateFormat(dateFormat) {}
+
+    // A stored text in the table's code page.
+    QString decoded(std::string_view stored) const {
+        for (const char c : stored)
+            if (static_cast<unsigned char>(c) >= 0x80) return QString::fromStdString(journal.codec().decode(stored));
+        return QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));  // ASCII in every code page
     }
-    return out;
+    // Each distinct date and description is made once: they repeat over the
+    // lines, and a copy of a made text costs nothing.
+    QString dateText(uint32_t r) {
+        const std::string_view stored = walk.raw(r, date);
+        auto it = dates.find(stored);
+        if (it == dates.end()) {
+            const auto d = journal.get(r, dateIndex).asDate();
+            it = dates.emplace(std::string(stored), d && d->valid() ? QDate(d->year, d->month, d->day).toString(dateFormat)
+                                                                     : QString())
+                     .first;
+        }
+        return it->second;
+    }
+    QString description(uint32_t r) {
+        const std::string_view stored = trimmedRight(walk.raw(r, text));
+        auto it = texts.find(stored);
+        if (it == texts.end()) it = texts.emplace(std::string(stored), decoded(stored)).first;
+        return it->second;
+    }
+    QString documentNumber(uint32_t r) const {
+        return documentIndex < 0 ? QString() : decoded(trimmedRight(walk.raw(r, document)));
+    }
+    QString nameOf(int64_t code) const {
+        const auto it = names.find(code);
+        return it == names.end() ? QString() : it->second;
+    }
+
+    const tables::Table& journal;
+    const tables::RecordWalk walk;
+    const tables::RecordWalk::Field posting, partnerCode, date, text;
+    const int dateIndex, documentIndex;
+    const tables::RecordWalk::Field document;
+    const QString dateFormat;
+    using Texts = std::unordered_map<std::string, QString, StoredBytesHash, std::equal_to<>>;
+    Texts dates, texts;
+    std::unordered_map<int64_t, QString> names;
+};
+
+Cells::Cells(const tables::Table& journal, const tables::Table& partners, const QString& dateFormat)
+    : d_(std::make_unique<Data>(journal, dateFormat)) {
+    const int code = partners.requireField("partnerkod");
+    const int name = partners.requireField("nev");
+    for (uint32_t r = 0; r < partners.recordCount(); ++r)
+        if (!partners.isDeleted(r)) d_->names.try_emplace(partners.getInt(r, code), QString::fromStdString(partners.getText(r, name)));
+}
+
+Cells::~Cells() = default;
+
+std::vector<QString> Cells::of(const Entry& e) {
+    std::vector<QString> cells(9);
+    if (e.kind == Entry::Kind::Separator) {
+        cells[1] = QStringLiteral("-----");
+        return cells;
+    }
+    const uint32_t r = e.recno;
+    cells[1] = QString::number(d_->walk.integer(r, d_->posting));
+    cells[2] = d_->dateText(r);
+    cells[3] = d_->description(r);
+    if (e.amountCell == 4 || e.amountCell == 5) cells[e.amountCell] = QString::number(e.amount);
+    if (e.kind == Entry::Kind::Item) cells[6] = d_->documentNumber(r);
+    cells[7] = d_->nameOf(d_->walk.integer(r, d_->partnerCode));
+    return cells;
 }
 
 }  // namespace reports::current_account

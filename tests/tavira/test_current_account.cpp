@@ -73,22 +73,22 @@ protected:
     // The drawn rows as "[1]|[2]|[3]|[4]|[5]|[7]", separators as
     // "Rendezetlen <balance>", then "Összes <total>".
     QStringList printed() {
-        rows_ = ca::build(*journal_, *partners_, selection_, "yyyy.MM.dd.");
-        const ca::Printed p = ca::layOut(rows_);
+        list_ = ca::build(*journal_, selection_);
+        ca::Cells cells(*journal_, *partners_, "yyyy.MM.dd.");
         QStringList out;
-        for (const ca::PrintedRow& r : p.rows) {
-            const auto& c = *r.cells;
-            out << (r.separator ? QStringLiteral("Rendezetlen %1").arg(r.balance)
-                                : QStringList{c[1], c[2], c[3], c[4], c[5], c[7]}.join('|'));
+        for (const ca::Entry& e : list_.entries) {
+            const std::vector<QString> c = cells.of(e);
+            out << (e.kind == ca::Entry::Kind::Separator ? QStringLiteral("Rendezetlen %1").arg(e.amount)
+                                                          : QStringList{c[1], c[2], c[3], c[4], c[5], c[7]}.join('|'));
         }
-        out << QStringLiteral("Összes %1").arg(p.total);
+        out << QStringLiteral("Összes %1").arg(list_.total);
         return out;
     }
 
     QTemporaryDir dir_;
     std::unique_ptr<tables::Table> journal_, partners_;
     ca::Selection selection_;
-    ca::Rows rows_;
+    ca::List list_;
 };
 
 // A sale of 100 + 27 VAT on 911 against the customers' account, settled by a
@@ -111,7 +111,7 @@ TEST_F(CurrentAccount, AnItemSettledByOnePaymentLeavesNothing) {
                              "Rendezetlen 0",
                              "Összes 0",
                          }));
-    EXPECT_EQ(rows_.size(), 7u);  // row 0, six rows; the final separator is drawn
+    EXPECT_EQ(list_.entries.size(), 6u);  // the final separator is drawn
     EXPECT_EQ(ca::title(selection_.side), QStringLiteral("Vevő tartozások"));
 }
 
@@ -161,6 +161,28 @@ TEST_F(CurrentAccount, TheSupplierTestWinsAndSamePostingLinksFollowTheirSide) {
     // The counterpart in the same posting credits: the item's side is credit too, so [5].
     EXPECT_EQ(p[1], "1|2026.03.10.|Ugyanaz||200|Szállító Bt.");
     EXPECT_EQ(p[2], "Rendezetlen -300");
+}
+
+// A link names the first live line with its posting and line number,
+// wherever it lies in the journal: later than the item, out of posting
+// order, with a deleted or a later copy of the same numbers beside it.
+TEST_F(CurrentAccount, EachLinkFindsTheFirstLiveLineOfItsNumbers) {
+    write({{7, 1, "384", "", true, 30, 0, 0, 20, "", 0, "", "Törölt"},
+           {5, 2, "911", "311", false, 100, 0, 5, 10, "7;1;30;\r\n3;1;20;\r\n", 50, "", "Árú számla"},
+           {3, 1, "384", "", true, 20, 0, 0, 5, "", 0, "", "Előbb"},
+           {7, 1, "384", "", true, 30, 0, 6, 21, "", 0, "", "Élő"},
+           {7, 1, "384", "", true, 30, 0, 0, 22, "", 0, "", "Második"}});
+    journal_->remove(0);
+    tables::Record r = journal_->record(1);
+    r.set("biz_szam", "SZ-ő/1");
+    journal_->update(1, r);
+    EXPECT_EQ(printed(), (QStringList{"5|2026.03.10.|Árú számla||100|Vevő Kft.",
+                                      "7|2026.03.21.|Élő|30||Szállító Bt.",
+                                      "3|2026.03.05.|Előbb|20||",
+                                      "Rendezetlen 50", "Összes 50"}));
+    ca::Cells cells(*journal_, *partners_, "yyyy.MM.dd.");
+    EXPECT_EQ(cells.of(list_.entries[0])[6], QStringLiteral("SZ-ő/1"));
+    EXPECT_EQ(cells.of(list_.entries[1])[6], QString());  // a link row shows no document number
 }
 
 TEST_F(CurrentAccount, LinksToLinesThatAreGoneAddNothing) {
