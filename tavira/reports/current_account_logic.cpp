@@ -1,7 +1,5 @@
 #include "reports/current_account_logic.h"
 
-#include <charconv>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -157,32 +155,15 @@ struct Cells::Data {
           walk(journal),
           posting(walk.field("iktatoszam")),
           partnerCode(walk.field("partnerkod")),
-          date(walk.field("sz_datum")),
           text(walk.field("megnevezes")),
-          dateIndex(journal.requireField("sz_datum")),
           documentIndex(journal.fieldIndex("biz_szam")),
           document(documentIndex >= 0 ? walk.field("biz_szam") : tables::RecordWalk::Field{}),
-          dateFormat(dateFormat) {}
+          dates(journal, "sz_datum", dateFormat) {}
 
     // A stored text in the table's code page.
-    QString decoded(std::string_view stored) const {
-        for (const char c : stored)
-            if (static_cast<unsigned char>(c) >= 0x80) return QString::fromStdString(journal.codec().decode(stored));
-        return QString::fromLatin1(stored.data(), static_cast<qsizetype>(stored.size()));  // ASCII in every code page
-    }
-    // Each distinct date and description is made once: they repeat over the
-    // lines, and a copy of a made text costs nothing.
-    QString dateText(uint32_t r) {
-        const std::string_view stored = walk.raw(r, date);
-        auto it = dates.find(stored);
-        if (it == dates.end()) {
-            const auto d = journal.get(r, dateIndex).asDate();
-            it = dates.emplace(std::string(stored), d && d->valid() ? QDate(d->year, d->month, d->day).toString(dateFormat)
-                                                                     : QString())
-                     .first;
-        }
-        return it->second;
-    }
+    QString decoded(std::string_view stored) const { return QString::fromStdString(journal.codec().decode(stored)); }
+    // Each distinct description is made once: they repeat over the lines,
+    // and a copy of a made text costs nothing.
     QString description(uint32_t r) {
         const std::string_view stored = trimmedRight(walk.raw(r, text));
         auto it = texts.find(stored);
@@ -199,12 +180,11 @@ struct Cells::Data {
 
     const tables::Table& journal;
     const tables::RecordWalk walk;
-    const tables::RecordWalk::Field posting, partnerCode, date, text;
-    const int dateIndex, documentIndex;
+    const tables::RecordWalk::Field posting, partnerCode, text;
+    const int documentIndex;
     const tables::RecordWalk::Field document;
-    const QString dateFormat;
-    using Texts = std::unordered_map<std::string, QString, StoredBytesHash, std::equal_to<>>;
-    Texts dates, texts;
+    DateTexts dates;
+    std::unordered_map<std::string, QString, StoredBytesHash, std::equal_to<>> texts;
     std::unordered_map<int64_t, QString> names;
 };
 
@@ -226,7 +206,7 @@ std::vector<QString> Cells::of(const Entry& e) {
     }
     const uint32_t r = e.recno;
     cells[1] = QString::number(d_->walk.integer(r, d_->posting));
-    cells[2] = d_->dateText(r);
+    cells[2] = d_->dates.of(r);
     cells[3] = d_->description(r);
     if (e.amountCell == 4 || e.amountCell == 5) cells[e.amountCell] = QString::number(e.amount);
     if (e.kind == Entry::Kind::Item) cells[6] = d_->documentNumber(r);
