@@ -55,8 +55,10 @@ QString twoDecimals(double amount) {
 
 std::vector<SummaryRow> costSummary(const tables::Table& journal) {
     const JobLines lines(journal);
-    // Keyed by the stored job code and account, which is the munkaszam tag's key.
-    std::map<std::string, SummaryRow> groups;
+    // Keyed by the stored job code and account, which is the munkaszam tag's
+    // key; the key of a line is made in one buffer, without an allocation.
+    std::unordered_map<std::string, SummaryRow, StoredBytesHash, std::equal_to<>> groups;
+    std::string key;
     lines.walk.forEachLive([&](uint32_t r) {
         const std::string_view job = lines.walk.raw(r, lines.job);
         if (blank(job)) {
@@ -64,22 +66,25 @@ std::vector<SummaryRow> costSummary(const tables::Table& journal) {
             if (t != 3 && t != 4) return;
         }
         const std::string_view account = lines.walk.raw(r, lines.account);
-        std::string key;
-        key.reserve(job.size() + account.size());
-        key.append(job).append(account);
-        auto [it, added] = groups.try_emplace(std::move(key));
-        SummaryRow& g = it->second;
-        if (added) {
-            g.job = lines.text(job);
-            g.account = lines.text(account);
+        key.assign(job).append(account);
+        auto it = groups.find(std::string_view(key));
+        if (it == groups.end()) {
+            it = groups.try_emplace(key).first;
+            it->second.job = lines.text(job);
+            it->second.account = lines.text(account);
         }
+        SummaryRow& g = it->second;
         const bool costAccount = !account.empty() && account[0] == '5';
         const bool debitSide = lines.walk.logical(r, lines.debit) == costAccount;
         (debitSide ? g.debit : g.credit) += lines.osszeg(r);
     });
+    std::vector<std::pair<const std::string, SummaryRow>*> ordered;
+    ordered.reserve(groups.size());
+    for (auto& group : groups) ordered.push_back(&group);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::vector<SummaryRow> out;
-    out.reserve(groups.size());
-    for (auto& [key, row] : groups) out.push_back(std::move(row));
+    out.reserve(ordered.size());
+    for (auto* group : ordered) out.push_back(std::move(group->second));
     return out;
 }
 
@@ -188,24 +193,25 @@ Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> jobRows, co
         uint32_t first = 0;
         int64_t amount = 0;
     };
-    std::unordered_map<std::string, Group> groups;
+    std::unordered_map<std::string, Group, StoredBytesHash, std::equal_to<>> groups;
+    std::string key;  // the stored job code and account, and the job type's bytes
     lines.walk.forEachLive([&](uint32_t r) {
         const std::string_view account = lines.walk.raw(r, lines.account);
         if (account.empty() || (account[0] != '5' && account[0] != '9')) return;
         const std::string_view code = lines.walk.raw(r, lines.job);
         const int64_t type = lines.type(r);
-        std::string key;
-        key.append(code).append(account).append(std::to_string(type));
-        auto [it, added] = groups.try_emplace(std::move(key));
-        Group& g = it->second;
-        if (added) {
+        key.assign(code).append(account).append(reinterpret_cast<const char*>(&type), sizeof type);
+        auto it = groups.find(std::string_view(key));
+        if (it == groups.end()) {
+            it = groups.try_emplace(key).first;
+            Group& g = it->second;
             g.key = std::string(code).append(account);
             g.job = lines.table.codec().decode(trimmedRight(code));
             g.account = lines.table.codec().decode(trimmedRight(account));
             g.type = static_cast<int>(type);
             g.first = r;
         }
-        g.amount += lines.osszeg(r) + lines.afa(r);
+        it->second.amount += lines.osszeg(r) + lines.afa(r);
     });
     std::vector<const Group*> ordered;
     ordered.reserve(groups.size());
