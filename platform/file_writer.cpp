@@ -49,13 +49,22 @@ Plan take() {
 }
 }  // namespace write_faults
 
-namespace {
-
 using write_faults::Step;
 
-class NewFile {
+class FileReplacement::NewFile {
 public:
-    NewFile(const std::filesystem::path& target) : target_(target) {}
+    NewFile(const std::filesystem::path& target, std::optional<mode_t> mode) : target_(target) {
+        plan_ = write_faults::take();
+        mode_t m = 0644;
+        struct stat st{};
+        if (mode) m = *mode;
+        else if (::stat(target_.c_str(), &st) == 0) m = st.st_mode & 07777;
+        std::string pattern = target_.string() + ".XXXXXX";
+        fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) fail("megnyitás", errno);
+        temp_ = pattern;
+        if (::fchmod(fd_, m) != 0) fail("megnyitás", errno);
+    }
     ~NewFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -71,21 +80,12 @@ public:
         return true;
     }
 
-    void write(std::string_view bytes, std::optional<mode_t> mode) {
-        plan_ = write_faults::take();
-        mode_t m = 0644;
-        struct stat st{};
-        if (mode) m = *mode;
-        else if (::stat(target_.c_str(), &st) == 0) m = st.st_mode & 07777;
-        std::string pattern = target_.string() + ".XXXXXX";
-        fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) fail("megnyitás", errno);
-        temp_ = pattern;
-        if (::fchmod(fd_, m) != 0) fail("megnyitás", errno);
-
+    void write(std::string_view bytes) {
+        if (fd_ < 0) fail("írás", EBADF);
         const char* p = bytes.data();
         size_t left = bytes.size();
-        if (plan_.error && plan_.step == Step::Write) left /= 2;
+        const bool failing = plan_.error && plan_.step == Step::Write;
+        if (failing) left /= 2;  // a failing disk takes part of the bytes first
         while (left > 0) {
             ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -93,7 +93,11 @@ public:
             p += n;
             left -= static_cast<size_t>(n);
         }
-        if (faultAt(Step::Write)) fail("írás", errno);
+        if (failing && faultAt(Step::Write)) fail("írás", errno);
+    }
+
+    void commit() {
+        if (fd_ < 0) fail("lezárás", EBADF);
         if (faultAt(Step::Sync) || ::fsync(fd_) != 0) fail("lemezre írás", errno);
         const int fd = fd_;
         fd_ = -1;
@@ -120,10 +124,16 @@ private:
     write_faults::Plan plan_;
 };
 
-}  // namespace
+FileReplacement::FileReplacement(const std::filesystem::path& path, std::optional<mode_t> mode)
+    : file_(std::make_unique<NewFile>(path, mode)) {}
+FileReplacement::~FileReplacement() = default;
+void FileReplacement::write(std::string_view bytes) { file_->write(bytes); }
+void FileReplacement::commit() { file_->commit(); }
 
 void writeFileWhole(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {
-    NewFile(path).write(bytes, mode);
+    FileReplacement file(path, mode);
+    file.write(bytes);
+    file.commit();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -24,6 +25,26 @@ public:
 // (Hungarian, naming the file and the system's reason) on failure.
 void writeFileWhole(const std::filesystem::path& path, std::string_view bytes,
                     std::optional<mode_t> mode = std::nullopt);
+
+// A file written piece by piece (a long report), with the same guarantees:
+// the pieces go to a new file beside path, and only commit() puts it in place
+// of the old one; a writer destroyed before commit() removes its new file and
+// leaves path as it was.  Every member throws WriteError on failure.
+class FileReplacement {
+public:
+    explicit FileReplacement(const std::filesystem::path& path, std::optional<mode_t> mode = std::nullopt);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    void write(std::string_view bytes);
+    // Syncs, closes and renames the new file over path.
+    void commit();
+
+private:
+    class NewFile;
+    std::unique_ptr<NewFile> file_;
+};
 
 // Faults for the tests: the next checked writes fail at a step as a full or
 // failing disk would.

@@ -69,4 +69,31 @@ TEST_F(FileWriter, TheModeIsKeptOrGiven) {
     EXPECT_THROW(platform::writeFileWhole(dir / "no-such-folder" / "x", "a"), platform::WriteError);
 }
 
+TEST_F(FileWriter, AFileWrittenPieceByPieceReplacesTheOldOneOnlyWhenCommitted) {
+    const fs::path file = dir / "lista.pdf";
+    platform::writeFileWhole(file, "old");
+    {
+        platform::FileReplacement pieces(file);
+        pieces.write("first ");
+        pieces.write("second");
+        EXPECT_EQ(read(file), "old");
+    }  // abandoned: nothing of it stays
+    EXPECT_EQ(read(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    platform::write_faults::inject(Step::Write, ENOSPC, 0);
+    {
+        platform::FileReplacement pieces(file);
+        EXPECT_THROW(pieces.write(std::string(1000, 'x')), platform::WriteError);
+    }
+    EXPECT_EQ(read(file), "old");
+
+    platform::FileReplacement pieces(file);
+    pieces.write("first ");
+    pieces.write("second");
+    pieces.commit();
+    EXPECT_EQ(read(file), "first second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 }  // namespace
