@@ -165,6 +165,11 @@ void TForm2::buildMenu() {
     on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
     on("Nyitegyenlegektadsa1", &TForm2::NyitoAdatokShow);
     on("Hnapvlts1", &TForm2::Hnapvlts1Click);
+    on("Programinfo1", &TForm2::Programinfo1Click);
+    on("vnyits1", &TForm2::vzrs1Click);
+    on("Programfrisstse1", &TForm2::rogramfriistse1Click);
+    on("Tvsegtsg1", &TForm2::vsegtsg1Click);
+    on("Lers1", &TForm2::Lers1Click);
     if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("Adatokmentse1")))
         connect(a, &QAction::triggered, this, [this] { Ments1Click(); });
 }
@@ -212,6 +217,7 @@ void TForm2::buildPanels() {
     buildInvoiceImportPanels();
     buildReportLinePanels();
     buildOpeningBalancePanel();
+    buildInfoPanel();
 }
 
 QWidget* TForm2::panel(const QString& name) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db_grid.h"
+#include "platform/update_server.h"
 #include "posting/posting_buffer.h"
 #include "posting/posting_session.h"
 #include "table_component.h"
@@ -234,6 +235,9 @@ public:
     void Lers2Click();
     void Programinfo1Click();      // menu "Program info."
     void buildInfoPanel();
+    // How the update check and "Évnyitás" reach the update server (tests
+    // give their own signing key).
+    platform::UpdateServerOptions update_server_options;
 
     // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
     posting::Buffer posting_lines;

@@ -43,6 +43,7 @@ void TForm2::FormCreate() {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return;
     }
+    ujverzioell();
 }
 
 void TForm2::FormActivate() {

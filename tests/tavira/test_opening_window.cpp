@@ -83,9 +83,7 @@ using ftp_test::closedPort;
 using ftp_test::FtpServer;
 
 void writeServerSettings(int port) {
-    const QString path = platform::UpdateServer::settingsPath();
-    writeFile(path, ftp_test::settingsText(port).toUtf8());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!ftp_test::writeSettings(platform::UpdateServer::settingsPath(), port)) qFatal("cannot write the server settings");
 }
 
 // Another process that holds a table open until it is destroyed.
@@ -422,6 +420,8 @@ private slots:
         QFETCH(int, localManualSize);
         makeCompany(program_->path());
         QFile::remove(programPath("beszamolo.dbf"));  // no report lines: the template is fetched
+        // The invoice download kit is in place, so the update check at start asks nothing.
+        QVERIFY(QDir(program_->path()).mkdir("nav"));
 
         QTemporaryDir remote;
         const QByteArray remoteManual = randomBytes(20000);

@@ -1,0 +1,211 @@
+// The update check at start, the outside programs that the menu Egyéb starts
+// (the updater, the year-change program, the remote-help client, the manual)
+// and the about panel.
+#include "update_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "about.h"
+#include "ini_file.h"
+#include "platform/dialogs.h"
+#include "platform/programs.h"
+#include "platform/update_server.h"
+#include "reports/report_frame.h"
+#include "tables/layouts.h"
+#include "tables/paths.h"
+#include "tavira1.h"
+
+namespace files = platform::update_files;
+
+namespace update_check {
+
+QString versionIn(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("00.0");
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    return QString::fromLatin1(line);
+}
+
+bool newer(const QString& server, const QString& local) { return QString::compare(server, local) > 0; }
+
+QString offerText(const std::optional<QStringList>& changes) {
+    QString text = QStringLiteral("A programhoz új frissítés található\n");
+    if (changes) {
+        text += QStringLiteral("Változás(ok)\n");
+        for (const QString& line : *changes) text += QStringLiteral("   ") + line + QLatin1Char('\n');
+    }
+    return text + QStringLiteral("\nFrissíti most?");
+}
+
+bool fetchKit(platform::UpdateServer& server, const QString& remoteFolder, const std::vector<files::KitFile>& kit,
+              const QString& folder) {
+    for (const files::KitFile& file : kit) {
+        const auto present = tables::resolvePath(std::filesystem::path(QFile::encodeName(folder).toStdString()) /
+                                                 QFile::encodeName(file.name).toStdString());
+        if (file.keepWhenPresent && present) continue;
+        const bool fetched = file.program ? server.fetchProgram(remoteFolder + file.name, folder, file.name)
+                                          : server.fetch(remoteFolder + file.name, folder, file.name);
+        if (!fetched) return false;
+    }
+    return true;
+}
+
+std::optional<QStringList> fetchLines(platform::UpdateServer& server, const QString& remotePath, const QString& folder,
+                                      const QString& localName) {
+    if (!server.fetch(remotePath, folder, localName)) return std::nullopt;
+    const QString path = QString::fromStdString(
+        tables::resolveForWriting(std::filesystem::path(QFile::encodeName(folder).toStdString()) /
+                                  QFile::encodeName(localName).toStdString())
+            .string());
+    std::optional<QStringList> lines = ini::load(path);
+    QFile::remove(path);
+    return lines;
+}
+
+}  // namespace update_check
+
+namespace {
+
+QString programFolderPath(const QString& programFolder, const QString& name) {
+    return QString::fromStdString(
+        tables::resolveForWriting(std::filesystem::path(programFolder.toStdString()) / name.toStdString()).string());
+}
+
+// Starts a program without waiting for it; one that cannot be started is
+// told, naming the file.
+bool startProgram(QWidget* parent, const QString& what, const QString& program, const QStringList& arguments,
+                  const QString& workingFolder) {
+    if (QFileInfo(program).isFile() && platform::programs::start(program, arguments, workingFolder)) return true;
+    const QString why = QFileInfo(program).isFile() ? QStringLiteral(" nem indítható el: ")
+                                                    : QStringLiteral(" nem található: ");
+    platform::dialogs::error(parent, what + why + program);
+    return false;
+}
+
+}  // namespace
+
+void TForm2::ujverzioell() {
+    const QString local = update_check::versionIn(currentFolderPath(files::kVersion));
+    platform::UpdateServer server(update_server_options);
+    // No settings, no network, a server that does not answer: the start-up
+    // goes on at once (within the connection's timeout), silently.
+    if (!server.connect()) return;
+
+    // The remote-help kit, when its folder is missing.
+    const QString vnc = currentFolderPath(files::kRemoteHelpFolder.chopped(1));
+    if (!QFileInfo::exists(vnc) && QDir().mkpath(vnc))
+        update_check::fetchKit(server, files::kRemoteHelpFolder, files::remoteHelpKit(), vnc);
+
+    // The invoice download kit: offered while the nav folder is missing, and
+    // completed at every start while the program is older than 7.02.
+    const QString nav = companyPath(QString::fromUtf8(tables::layout::kNavFolder.data()));
+    if (!QFileInfo::exists(nav) &&
+        platform::dialogs::confirm(this, QStringLiteral("Másolás megerősítése"),
+                                   QStringLiteral("Letölthetemm a NAV rendszert ?")) &&
+        QDir().mkpath(nav))
+        update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
+    if (update_check::newer(QStringLiteral("7.02"), local) && QFileInfo(nav).isDir())
+        update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
+
+    // The server's version.
+    QString serverVersion;
+    if (auto lines = update_check::fetchLines(server, files::remote(files::kVersion), current_folder, files::kVersionCopy);
+        lines && !lines->isEmpty())
+        serverVersion = lines->first();
+    if (!update_check::newer(serverVersion, local)) return;
+
+    const std::optional<QStringList> changes =
+        update_check::fetchLines(server, files::remote(files::kChanges), current_folder, files::kChanges);
+    server.disconnect();  // no connection stays open while the user reads
+    if (!platform::dialogs::confirm(this, QStringLiteral("Program frissítés"), update_check::offerText(changes)))
+        return;
+    data_folder = program_folder;
+    company_data[7] = ini_beolvas(QStringLiteral("[CEG ADATOK]"), QStringLiteral("adószám"));
+    rogramfriistse1Click();
+}
+
+void TForm2::rogramfriistse1Click() {
+    const QString updater = programFolderPath(program_folder, files::kUpdater);
+    if (!QFileInfo(updater).isFile()) {
+        platform::dialogs::error(this, QStringLiteral("A programfrissítő nem található: ") + updater);
+        return;
+    }
+    // The updater replaces the program's files: nothing of ours stays open on
+    // them, and nothing opens them again.
+    Table1.close();
+    Table2.close();
+    Table3.close();
+    Table4.close();
+    Table5.close();
+    startProgram(this, QStringLiteral("A programfrissítő"), updater, {company_data[7]}, current_folder);
+}
+
+// The year-change program is measured, fetched and started in the program
+// folder, next to this program.
+void TForm2::vzrs1Click() {
+    const QString yearOpen = programFolderPath(program_folder, files::kYearOpen);
+    const QFileInfo info(yearOpen);
+    if (info.isFile() && info.size() >= 2) {
+        startProgram(this, QStringLiteral("Az évnyitó program"), yearOpen, {company_data[7]}, current_folder);
+        return;
+    }
+    platform::UpdateServer server(update_server_options);
+    if (!server.connect()) {
+        platform::dialogs::message(this, QStringLiteral("Évnyitás letöltése nem sikerült"));
+        return;
+    }
+    const bool fetched = server.fetchProgram(files::remote(files::kYearOpen), program_folder, files::kYearOpen);
+    server.disconnect();
+    platform::dialogs::message(this, fetched ? QStringLiteral("Évnyitás letöltve") : QStringLiteral("Évnyitás nem elérhető"));
+}
+
+void TForm2::vsegtsg1Click() {
+    startProgram(this, QStringLiteral("A távsegítség programja"),
+                 currentFolderPath(files::kRemoteHelpFolder + files::kRemoteHelpClient), {}, current_folder);
+}
+
+void TForm2::Lers1Click() {
+    const QString manual = currentFolderPath(files::kManual);
+    if (!QFileInfo(manual).isFile()) {
+        platform::dialogs::error(this, QStringLiteral("A leírás nem található: ") + manual);
+        return;
+    }
+    // The manual opens at 80 % on every screen (the zoom of a narrow one).
+    if (!reports::openInViewer(pdf_viewer, manual, 0))
+        platform::dialogs::error(this, QStringLiteral("A leírás nem nyitható meg, a PDF-megjelenítő nem indítható: ") + manual);
+}
+
+void TForm2::Lers2Click() { Lers1Click(); }
+
+void TForm2::buildInfoPanel() {
+    QWidget* p = panel(QStringLiteral("Panel_info"));
+    auto* layout = new QVBoxLayout(p);
+    auto label = [p, layout](const char* name, const QString& text) {
+        auto* l = new QLabel(text, p);
+        l->setObjectName(QString::fromUtf8(name));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* title = label("Label_info_cim", about::kTitle);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setBold(true);
+    title->setFont(big);
+    const QString maker = about::kAddress.isEmpty() ? about::kMaker : about::kMaker + QStringLiteral(", ") + about::kAddress;
+    label("Label_info_keszito", QStringLiteral("Készítő : ") + maker);
+    label("Label_info_email", QStringLiteral("E-mail : ") + about::kEmail);
+    label("Label_info_telefon", QStringLiteral("Telefon : ") + about::kTelephone);
+    layout->addStretch();
+}
+
+void TForm2::Programinfo1Click() {
+    panelki();
+    panel(QStringLiteral("Panel_info"))->show();
+}

@@ -1,0 +1,43 @@
+// The rules of the update check that need no window: the version file, the
+// comparison of versions, the question that offers an update, and the
+// fetches of kits and text files from the update server.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "platform/update_files.h"
+
+namespace platform {
+class UpdateServer;
+}
+
+namespace update_check {
+
+// The version a version file holds: its first line without its line end;
+// "00.0" when the file is missing or cannot be read.
+QString versionIn(const QString& path);
+
+// Versions compare as text, character by character by character code, not as
+// numbers: "7.10" is newer than "7.05", "10.01" is not newer than "9.99".
+bool newer(const QString& server, const QString& local);
+
+// The question that offers the update: the change list's lines, each
+// indented by three blanks, or nothing of it when it could not be fetched.
+QString offerText(const std::optional<QStringList>& changes);
+
+// Fetches the files of a kit from remoteFolder ("vnc/") into folder, in
+// order; the first failure ends it, and what was fetched so far stays.
+// False when a file failed.
+bool fetchKit(platform::UpdateServer& server, const QString& remoteFolder,
+              const std::vector<platform::update_files::KitFile>& kit, const QString& folder);
+
+// A remote text file's lines (Windows-1250), read through a local copy
+// folder/localName that is removed afterwards; nullopt when it could not be
+// fetched or read.
+std::optional<QStringList> fetchLines(platform::UpdateServer& server, const QString& remotePath, const QString& folder,
+                                      const QString& localName);
+
+}  // namespace update_check
