@@ -5,6 +5,7 @@
 // derives from ScreenTest.
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QList>
@@ -183,6 +184,12 @@ protected:
     static QPushButton* button(TForm2& w, const char* name) { return widget<QPushButton>(w, name); }
     static QComboBox* combo(TForm2& w, const char* name) { return widget<QComboBox>(w, name); }
     static void click(TForm2& w, const char* name) { button(w, name)->click(); }
+    // Chooses the menu item of this component name.
+    static void trigger(TForm2& w, const char* item) {
+        auto* a = w.findChild<QAction*>(item);
+        if (!a) qFatal("no menu item %s", item);
+        a->trigger();
+    }
 
     std::unique_ptr<QTemporaryDir> config_;
     std::unique_ptr<QTemporaryDir> company_;

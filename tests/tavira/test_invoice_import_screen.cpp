@@ -43,11 +43,6 @@ class InvoiceImportScreen : public company_fixture::ScreenTest {
         return w;
     }
 
-    static void trigger(TForm2& w, const char* name) {
-        auto* item = w.findChild<QAction*>(name);
-        if (!item) qFatal("no menu item %s", name);
-        item->trigger();
-    }
     static QCheckBox* box(TForm2& w, const char* name) { return widget<QCheckBox>(w, name); }
     static DbGrid* grid(TForm2& w) { return widget<DbGrid>(w, "DBGrid9"); }
 

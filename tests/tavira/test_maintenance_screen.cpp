@@ -27,11 +27,6 @@ class MaintenanceScreen : public company_fixture::ScreenTest {
         return w;
     }
 
-    static void trigger(TForm2& w, const char* item) {
-        auto* a = w.findChild<QAction*>(item);
-        if (!a) qFatal("no menu item %s", item);
-        a->trigger();
-    }
 
     QString mentes() const { return company_->filePath("mentes"); }
     static QString todaysArchive() { return backup::archiveName(QDate::currentDate()); }

@@ -136,11 +136,6 @@ class UpdateCheckScreen : public company_fixture::ScreenTest {
         asked_.clear();
         return w;
     }
-    static void trigger(TForm2& w, const char* item) {
-        auto* a = w.findChild<QAction*>(item);
-        if (!a) qFatal("no menu item %s", item);
-        a->trigger();
-    }
     // The captions and texts of the dialogs asked, "caption: text".
     QStringList questions() const {
         QStringList out;
