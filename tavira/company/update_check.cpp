@@ -13,6 +13,7 @@
 #include "about.h"
 #include "ini_file.h"
 #include "platform/dialogs.h"
+#include "platform/program_signature.h"
 #include "platform/programs.h"
 #include "platform/update_server.h"
 #include "reports/report_frame.h"
@@ -31,8 +32,6 @@ QString versionIn(const QString& path) {
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     return QString::fromLatin1(line);
 }
-
-bool newer(const QString& server, const QString& local) { return QString::compare(server, local) > 0; }
 
 QString offerText(const std::optional<QStringList>& changes) {
     QString text = QStringLiteral("A programhoz új frissítés található\n");
@@ -110,7 +109,7 @@ void TForm2::ujverzioell() {
                                    QStringLiteral("Letölthetemm a NAV rendszert ?")) &&
         QDir().mkpath(nav))
         update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
-    if (update_check::newer(QStringLiteral("7.02"), local) && QFileInfo(nav).isDir())
+    if (platform::versionBefore(local, QStringLiteral("7.02")) && QFileInfo(nav).isDir())
         update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
 
     // The server's version.
@@ -118,7 +117,9 @@ void TForm2::ujverzioell() {
     if (auto lines = update_check::fetchLines(server, files::remote(files::kVersion), current_folder, files::kVersionCopy);
         lines && !lines->isEmpty())
         serverVersion = lines->first();
-    if (!update_check::newer(serverVersion, local)) return;
+    // Versions compare as text, character by character: "7.10" is newer than
+    // "7.05", "10.01" is not newer than "9.99".
+    if (!platform::versionBefore(local, serverVersion)) return;
 
     const std::optional<QStringList> changes =
         update_check::fetchLines(server, files::remote(files::kChanges), current_folder, files::kChanges);

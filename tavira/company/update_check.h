@@ -20,10 +20,6 @@ namespace update_check {
 // "00.0" when the file is missing or cannot be read.
 QString versionIn(const QString& path);
 
-// Versions compare as text, character by character by character code, not as
-// numbers: "7.10" is newer than "7.05", "10.01" is not newer than "9.99".
-bool newer(const QString& server, const QString& local);
-
 // The question that offers the update: the change list's lines, each
 // indented by three blanks, or nothing of it when it could not be fetched.
 QString offerText(const std::optional<QStringList>& changes);

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "ftp_test_server.h"
+#include "program_signing.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 
@@ -85,35 +86,9 @@ public:
 
 using ftp_test::closedPort;
 
-using SecretKey = std::array<unsigned char, crypto_sign_SECRETKEYBYTES>;
-
-QByteArray sign(const QByteArray& message, const SecretKey& secretKey) {
-    QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.constData()),
-                         static_cast<unsigned long long>(message.size()), secretKey.data());
-    return signature;
-}
-
-QByteArray sha256Hex(const QByteArray& bytes) {
-    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-    crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
-                       reinterpret_cast<const unsigned char*>(bytes.constData()),
-                       static_cast<unsigned long long>(bytes.size()));
-    return digest.toHex();
-}
-
-// The four signed lines of a program's signature file.
-QByteArray signedLines(const QByteArray& name, const QByteArray& version, const QByteArray& program) {
-    return "tavira-program-signature\n" + name + '\n' + version + '\n' + sha256Hex(program) + '\n';
-}
-
-// A program's signature file as the release makes it.
-QByteArray signatureFile(const QByteArray& name, const QByteArray& version, const QByteArray& program,
-                         const SecretKey& key) {
-    const QByteArray lines = signedLines(name, version, program);
-    return lines + sign(lines, key).toHex() + '\n';
-}
+using program_signing::SecretKey;
+using program_signing::sign;
+using program_signing::signatureFile;
 
 class UpdateServerTest : public ::testing::Test {
 protected:

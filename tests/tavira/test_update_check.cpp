@@ -6,6 +6,7 @@
 
 #include "company/update_check.h"
 #include "file_bytes.h"
+#include "platform/program_signature.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(VersionComparison, CharacterByCharacterNotAsNumbers) {
         {"7.02", "7.1", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(update_check::newer(QString::fromUtf8(c.server), QString::fromUtf8(c.local)), c.newer)
+        EXPECT_EQ(platform::versionBefore(QString::fromUtf8(c.local), QString::fromUtf8(c.server)), c.newer)
             << c.server << " against " << c.local;
 }
 

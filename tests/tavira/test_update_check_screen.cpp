@@ -21,6 +21,7 @@
 #include "company_fixture.h"
 #include "file_bytes.h"
 #include "ftp_test_server.h"
+#include "program_signing.h"
 #include "platform/programs.h"
 #include "platform/update_server.h"
 #include "reports/report_frame.h"
@@ -82,7 +83,7 @@ class UpdateCheckScreen : public company_fixture::ScreenTest {
     std::unique_ptr<FtpServer> ftp_;
     QList<Start> starts_;
     bool startsSucceed_ = true;
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey_{};
+    program_signing::SecretKey secretKey_{};
     platform::UpdateKey publicKey_{};
 
     QString programPath(const QString& name) const { return program_->filePath(name); }
@@ -92,11 +93,7 @@ class UpdateCheckScreen : public company_fixture::ScreenTest {
     void serve(const QString& name, const QByteArray& bytes, bool signedProgram = false) {
         writeFile(remotePath(name), bytes);
         if (!signedProgram) return;
-        QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(bytes.constData()),
-                             static_cast<unsigned long long>(bytes.size()), secretKey_.data());
-        writeFile(remotePath(name + ".sig"), signature);
+        writeFile(remotePath(name + ".sig"), program_signing::signatureFile(name.toLatin1(), "7.10", bytes, secretKey_));
     }
     static QByteArray windows1250(const QString& text) {
         return QByteArray::fromStdString(tables::toWindows1250(text.toStdString()));
@@ -237,7 +234,7 @@ private slots:
         w->ujverzioell();
         QCOMPARE(questions(), QStringList{"Másolás megerősítése: " + kNavQuestion});
         QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files),
-                 (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini"}));
+                 (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini", "uvnc2me.sig"}));
         for (const char* name : {"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini"})
             QCOMPARE(readFile(programPath(QString("vnc/") + name)), readFile(remotePath(QString("vnc/") + name)));
         QVERIFY(QFileInfo(programPath("vnc/uvnc2me")).isExecutable());
