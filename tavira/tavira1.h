@@ -36,6 +36,10 @@ struct Selection;
 namespace ledger_card {
 class Cards;
 }  // namespace ledger_card
+namespace vat_table {
+struct Selection;
+struct VatAccounts;
+}  // namespace vat_table
 namespace current_account {
 struct List;
 }  // namespace current_account
@@ -454,10 +458,11 @@ public:
     void buildVatTablePanel();
     void FAtbla1Click();     // menu "ÁFA tábla"
     void ComboBox1Change();  // the kind: "Fordítottan adózó" takes the reclaimable side and hides the choice
-    void Button23Click();    // "Lista készítés": report_header and report_rows, then afatabla
-    // Draws report_rows as the VAT table (the last row holds the two VAT
-    // accounts' totals); false when the document failed (shown).
-    bool afatabla();
+    void Button23Click();    // "Lista készítés": report_header, then afatabla
+    // Draws the VAT table of the selection, each line as the journal is
+    // read, then the column sums and the two VAT accounts' totals; false when
+    // the document failed (shown).
+    bool afatabla(const reports::vat_table::Selection& selection, const reports::vat_table::VatAccounts& accounts);
     void buildVatReturnPanel();
     void FAbevalls1Click();  // menu "ÁFA bevallás"
     void Button39Click();    // "Bevallás készítése"

@@ -145,18 +145,17 @@ void TForm2::Button23Click() {
         if (!Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
         // With what other users posted since.
         Table1.refresh();
-        vt::Listing listing =
-            vt::build(Table1.table(), vt::selection(choice), accounts, platform::registry::shortDateFormat());
         report_header = vt::header(choice);
-        report_rows = std::move(listing.rows);
+        // The rows go to the pages as they are made; report_rows keeps none.
+        report_rows.clear();
+        afatabla(vt::selection(choice), accounts);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return;
     }
-    afatabla();
 }
 
-bool TForm2::afatabla() {
+bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& accounts) {
     const bool toPrinter = widget<QCheckBox>("CheckBox10")->isChecked();
     std::unique_ptr<ReportFrame> frame =
         beginReport({QStringLiteral("Áfa tábla"), reports::Orientation::Landscape, 0.028, 5}, toPrinter);
@@ -212,10 +211,9 @@ bool TForm2::afatabla() {
     std::array<int, vt::kAmountColumns> amountX{};
     for (size_t c = 0; c < amountX.size(); ++c) amountX[c] = g.x(amountFractions[c]);
 
-    // Every row but the last is a line; the last is the totals row.
-    const size_t lines = report_rows.empty() ? 0 : report_rows.size() - 1;
-    for (size_t i = 0; i < lines; ++i) {
-        const std::vector<QString>& r = report_rows[i];
+    std::array<int64_t, vt::kAmountColumns> sums{};
+    auto draw = [&](const std::vector<QString>& r) {
+        vt::addToColumnSums(sums, r);
         frame->beforeRow(cellOf(r, 1).trimmed() == QLatin1String("0"));
         ReportFrame& f = *frame;
         f.text(g.x(0.0451), f.y, cellOf(r, 1).trimmed(), Align::Right);
@@ -234,12 +232,12 @@ bool TForm2::afatabla() {
         for (size_t c = 0; c < amountX.size(); ++c)
             f.text(amountX[c], f.y, cellOf(r, vt::cell::kFirstAmount + c).trimmed(), Align::Right);
         f.down();
-    }
+    };
 
     // The totals block: six lines kept together on a page, so that none of
     // them falls below the page's edge.
-    const std::vector<QString> totals = report_rows.empty() ? std::vector<QString>() : report_rows.back();
-    const std::array<int64_t, vt::kAmountColumns> sums = vt::columnSums(report_rows);
+    const std::vector<QString> totals =
+        vt::totalsRow(vt::forEachRow(Table1.table(), selection, accounts, platform::registry::shortDateFormat(), draw));
     frame->beforeRow(cellOf(totals, 1).trimmed() == QLatin1String("0"));
     frame->ensureRoom(6);
     ReportFrame& f = *frame;

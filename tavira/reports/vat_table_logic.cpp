@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "books/journal.h"
+#include "reports/journal_walk.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -101,11 +102,6 @@ std::optional<std::pair<int, int>> rateCells(int rate) {
 
 namespace {
 
-std::string_view trimmedRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
 bool blank(std::string_view s) { return s.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }
 
 // A logical field: true, false, or blank (neither).
@@ -118,17 +114,11 @@ std::optional<bool> logical(std::string_view s) {
     }
 }
 
-QString dateText(const tables::Value& v, const QString& format) {
-    const std::optional<tables::Date> d = v.asDate();
-    if (!d || !d->valid()) return {};
-    return QDate(d->year, d->month, d->day).toString(format);
-}
-
 }  // namespace
 
-Listing build(const tables::Table& journal, const Selection& sel, const VatAccounts& accounts,
-              const QString& dateFormat) {
-    Listing out;
+Totals forEachRow(const tables::Table& journal, const Selection& sel, const VatAccounts& accounts,
+                  const QString& dateFormat, const std::function<void(const std::vector<QString>&)>& visit) {
+    Totals out;
     const tables::RecordWalk walk(journal);
     const auto month = walk.field("honap");
     const auto contra = walk.field("ellszamla");
@@ -139,17 +129,18 @@ Listing build(const tables::Table& journal, const Selection& sel, const VatAccou
     const bool wholeMonths = journal.fields()[static_cast<size_t>(monthIndex)].decimals == 0;
     const int posting = journal.requireField("iktatoszam");
     const int document = journal.requireField("biz_szam");
-    const int docDate = journal.requireField("sz_datum");
     const int account = journal.requireField("szamlaszam");
     const int contraIndex = journal.requireField("ellszamla");
     const int partner = journal.requireField("ugyfel");
-    const int perfDate = journal.requireField("telj_datum");
     const int text = journal.requireField("megnevezes");
     const int amount = journal.requireField("osszeg");
     const int vat = journal.requireField("afa");
     const int rateIndex = journal.requireField("afaszaz");
 
     const qsizetype prefixLength = sel.prefix.trimmed().size();
+    DateTexts docDates(journal, "sz_datum", dateFormat);
+    DateTexts perfDates(journal, "telj_datum", dateFormat);
+    std::vector<QString> row(cell::kCount);
 
     walk.forEachLive([&](uint32_t r) {
         const int64_t m = wholeMonths ? walk.integer(r, month) : journal.get(r, monthIndex).asInt();
@@ -171,37 +162,53 @@ Listing build(const tables::Table& journal, const Selection& sel, const VatAccou
             if (acc == accounts.reclaimable) out.reclaimableTotal += net;
         }
 
-        std::vector<QString> row(cell::kCount);
+        std::fill(row.begin(), row.end(), QString());
         row[cell::kPosting] = QString::fromStdString(journal.get(r, posting).asText());
         row[cell::kDocument] = QString::fromStdString(journal.getText(r, document));
-        row[cell::kDocDate] = row[cell::kDocDate2] = dateText(journal.get(r, docDate), dateFormat);
+        row[cell::kDocDate] = row[cell::kDocDate2] = docDates.of(r);
         row[cell::kAccount] = acc;
         row[cell::kPartner] = QString::fromStdString(journal.getText(r, partner)).left(20);
-        row[cell::kPerfDate] = dateText(journal.get(r, perfDate), dateFormat);
+        row[cell::kPerfDate] = perfDates.of(r);
         row[cell::kText] = QString::fromStdString(journal.getText(r, text)).left(28);
         row[cell::kGross] = QString::number(net + tax);
         if (const auto cells = rateCells(books::vatRate(QString::fromStdString(journal.getText(r, rateIndex))))) {
             row[static_cast<size_t>(cells->first)] = QString::number(net);
             if (cells->second >= 0) row[static_cast<size_t>(cells->second)] = QString::number(tax);
         }
-        out.rows.push_back(std::move(row));
+        visit(row);
     });
-
-    std::vector<QString> totals(cell::kCount);
-    totals[1] = QStringLiteral("afa");
-    totals[2] = QString::number(out.payableTotal);
-    totals[3] = QString::number(out.reclaimableTotal);
-    out.rows.push_back(std::move(totals));
     return out;
+}
+
+std::vector<QString> totalsRow(const Totals& totals) {
+    std::vector<QString> row(cell::kCount);
+    row[1] = QStringLiteral("afa");
+    row[2] = QString::number(totals.payableTotal);
+    row[3] = QString::number(totals.reclaimableTotal);
+    return row;
+}
+
+Listing build(const tables::Table& journal, const Selection& selection, const VatAccounts& accounts,
+              const QString& dateFormat) {
+    Listing out;
+    const Totals totals = forEachRow(journal, selection, accounts, dateFormat,
+                                     [&](const std::vector<QString>& row) { out.rows.push_back(row); });
+    out.payableTotal = totals.payableTotal;
+    out.reclaimableTotal = totals.reclaimableTotal;
+    out.rows.push_back(totalsRow(totals));
+    return out;
+}
+
+void addToColumnSums(std::array<int64_t, kAmountColumns>& sums, const std::vector<QString>& row) {
+    for (size_t c = 0; c < sums.size(); ++c) {
+        const size_t i = cell::kFirstAmount + c;
+        if (i < row.size() && !row[i].trimmed().isEmpty()) sums[c] += wholeNumber(row[i].trimmed()).value_or(0);
+    }
 }
 
 std::array<int64_t, kAmountColumns> columnSums(const std::vector<std::vector<QString>>& rows) {
     std::array<int64_t, kAmountColumns> sums{};
-    for (const std::vector<QString>& row : rows)
-        for (size_t c = 0; c < sums.size(); ++c) {
-            const size_t i = cell::kFirstAmount + c;
-            if (i < row.size() && !row[i].trimmed().isEmpty()) sums[c] += wholeNumber(row[i].trimmed()).value_or(0);
-        }
+    for (const std::vector<QString>& row : rows) addToColumnSums(sums, row);
     return sums;
 }
 

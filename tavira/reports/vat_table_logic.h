@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -90,6 +91,12 @@ inline constexpr int kAmountColumns = 10;
 // table has no column for.  The exempt rate 0 has no VAT cell (-1).
 std::optional<std::pair<int, int>> rateCells(int rate);
 
+// The totals of the lines booked on the two VAT accounts.
+struct Totals {
+    int64_t payableTotal = 0;
+    int64_t reclaimableTotal = 0;
+};
+
 struct Listing {
     // One row per listed line in the journal's physical order, then the
     // totals row: cell 1 "afa", cell 2 the payable-account total, cell 3 the
@@ -106,11 +113,23 @@ struct Listing {
 // afatipus is the kind's code.  A listed line on a VAT account whose
 // ellszamla is no whole number adds its osszeg to that account's total.
 // Dates are written in dateFormat (QDate::toString); sums are 64-bit.
+//
+// forEachRow hands each listed line's row to visit as soon as it is made (the
+// row is valid during the call), so that the table is drawn while the
+// journal is read, and returns the totals; build gathers the rows and ends
+// them with the totals row.
+Totals forEachRow(const tables::Table& journal, const Selection& selection, const VatAccounts& accounts,
+                  const QString& dateFormat, const std::function<void(const std::vector<QString>&)>& visit);
 Listing build(const tables::Table& journal, const Selection& selection, const VatAccounts& accounts,
               const QString& dateFormat);
+// The totals row: cell 1 "afa", cell 2 the payable-account total, cell 3 the
+// reclaimable-account total.
+std::vector<QString> totalsRow(const Totals& totals);
 
 // The sums of the ten amount columns (cells 10 to 19) over rows; an empty
 // cell adds nothing, so the totals row may be among them.
 std::array<int64_t, kAmountColumns> columnSums(const std::vector<std::vector<QString>>& rows);
+// The same, one row at a time.
+void addToColumnSums(std::array<int64_t, kAmountColumns>& sums, const std::vector<QString>& row);
 
 }  // namespace reports::vat_table
