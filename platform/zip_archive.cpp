@@ -190,15 +190,31 @@ std::optional<QByteArray> readEntry(const QString& archive, const QString& name,
         if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, name);
         return std::nullopt;
     }
+    if (st.size > static_cast<zip_uint64_t>(kEntrySizeLimit)) {
+        if (error) *error = QStringLiteral("A(z) %1 túl nagy a(z) %2 archívumban.").arg(name, archive);
+        return std::nullopt;
+    }
     zip_file_t* file = zip_fopen(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS);
     if (!file) {
         if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
         return std::nullopt;
     }
-    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(file, bytes.data(), st.size);
+    // The sizes in the archive are outside input: the entry's bytes are
+    // kept as they come, never more than it says it holds nor than the limit.
+    QByteArray bytes;
+    bool failed = false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 || static_cast<zip_uint64_t>(bytes.size()) + static_cast<zip_uint64_t>(n) > st.size) {
+            failed = true;
+            break;
+        }
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
     zip_fclose(file);
-    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
+    if (failed || static_cast<zip_uint64_t>(bytes.size()) != st.size) {
         if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
         return std::nullopt;
     }

@@ -53,7 +53,9 @@ private:
 // The names of an archive's entries in their order; nullopt (with error) when
 // the file is no readable ZIP archive.
 std::optional<QStringList> entryNames(const QString& archive, QString* error = nullptr);
-// The bytes of one entry; nullopt when it is missing or cannot be read.
+// The bytes of one entry; nullopt when it is missing, cannot be read, or says
+// it holds more than kEntrySizeLimit bytes (the archive's sizes are not trusted).
+inline constexpr qint64 kEntrySizeLimit = qint64(256) << 20;
 std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error = nullptr);
 
 }  // namespace platform::zip
