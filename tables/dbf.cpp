@@ -377,6 +377,13 @@ void Table::Impl::mapMemo() {
 // the mapping; anything else (a block written since by another program, a
 // damaged length reaching past that part) is read from the file itself.
 std::string Table::Impl::readMemo(uint32_t block) const {
+    std::string spare;
+    const std::string_view bytes = memoBytes(block, spare);
+    if (bytes.data() == spare.data()) return spare;
+    return std::string(bytes);
+}
+
+std::string_view Table::Impl::memoBytes(uint32_t block, std::string& spare) const {
     if (memoFd < 0 || block == 0) return {};
     const uint64_t offset = static_cast<uint64_t>(block) * memoBlockSize;
     if (memoMap && offset + 8 <= memoSize) {
@@ -386,12 +393,13 @@ std::string Table::Impl::readMemo(uint32_t block) const {
         if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
             const uint32_t length = le32(head + 4);
             if (length < 8) return {};
-            if (length <= room) return std::string(at + 8, length - 8);
+            if (length <= room) return {at + 8, length - 8};
         } else if (const void* end = std::memchr(at, 0x1A, room)) {
-            return std::string(at, static_cast<size_t>(static_cast<const char*>(end) - at));
+            return {at, static_cast<size_t>(static_cast<const char*>(end) - at)};
         }
     }
-    return readMemoFromFile(block);
+    spare = readMemoFromFile(block);
+    return spare;
 }
 
 std::string Table::Impl::readMemoFromFile(uint32_t block) const {
@@ -754,6 +762,13 @@ RecordWalk::Field RecordWalk::field(std::string_view name) const {
     int i = table_->requireField(name);
     const auto& l = *table_->impl_->layout;
     return {1 + l.offsets[static_cast<size_t>(i)], l.fields[static_cast<size_t>(i)].length};
+}
+
+std::string_view RecordWalk::memo(uint32_t recno, Field f, std::string& spare) const {
+    const std::string_view number = trimBoth(raw(recno, f));
+    uint32_t block = 0;
+    std::from_chars(number.data(), number.data() + number.size(), block);
+    return table_->impl_->memoBytes(block, spare);
 }
 
 int64_t RecordWalk::longInteger(uint32_t recno, Field f) const {

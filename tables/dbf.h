@@ -258,6 +258,11 @@ public:
         }
         return negative ? -v : v;
     }
+    // The bytes of a memo field's text, in the table's code page (not
+    // decoded): a view into the memo file's mapping, or of spare when the
+    // memo had to be read from the file; empty when the field names none.
+    // Valid until the next write through the table (and spare's next use).
+    std::string_view memo(uint32_t recno, Field f, std::string& spare) const;
     bool logical(uint32_t recno, Field f) const {
         char c = record(recno)[f.offset];
         return c == 'T' || c == 't' || c == 'Y' || c == 'y';

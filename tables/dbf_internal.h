@@ -86,6 +86,9 @@ struct Table::Impl {
     void unmapMemo();
     uint32_t countOnDisk() const;
     std::string readMemo(uint32_t block) const;
+    // The memo's bytes: a view into the mapping when it lies wholly within
+    // it, else read into spare (and a view of spare).
+    std::string_view memoBytes(uint32_t block, std::string& spare) const;
     std::string readMemoFromFile(uint32_t block) const;
     uint32_t writeMemo(std::string_view encoded);
     void ensureWritable();

@@ -186,28 +186,29 @@ std::string formatLinks(const std::vector<SettlementLink>& links) {
     return out;
 }
 
+std::optional<SettlementLink> parseLink(std::string_view line) {
+    int64_t parts[3];
+    size_t p = 0;
+    for (int k = 0; k < 3; ++k) {
+        const size_t semi = line.find(';', p);
+        if (semi == std::string_view::npos) return std::nullopt;
+        const std::string_view field = trim(line.substr(p, semi - p));
+        const auto [q, ec] = std::from_chars(field.data(), field.data() + field.size(), parts[k]);
+        if (ec != std::errc() || q != field.data() + field.size() || field.empty()) return std::nullopt;
+        p = semi + 1;
+    }
+    return SettlementLink{parts[0], parts[1], parts[2]};
+}
+
 std::vector<SettlementLink> parseLinks(std::string_view memo) {
     std::vector<SettlementLink> out;
     size_t start = 0;
     while (start < memo.size()) {
-        size_t end = memo.find("\r\n", start);
-        std::string_view line = memo.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const size_t end = memo.find("\r\n", start);
+        const std::string_view line =
+            memo.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end == std::string_view::npos ? memo.size() : end + 2;
-        int64_t parts[3];
-        size_t p = 0;
-        bool ok = true;
-        for (int k = 0; k < 3 && ok; ++k) {
-            size_t semi = line.find(';', p);
-            if (semi == std::string_view::npos) {
-                ok = false;
-                break;
-            }
-            std::string_view field = trim(line.substr(p, semi - p));
-            auto [q, ec] = std::from_chars(field.data(), field.data() + field.size(), parts[k]);
-            ok = ec == std::errc() && q == field.data() + field.size() && !field.empty();
-            p = semi + 1;
-        }
-        if (ok) out.push_back({parts[0], parts[1], parts[2]});
+        if (const auto link = parseLink(line)) out.push_back(*link);
     }
     return out;
 }

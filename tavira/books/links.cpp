@@ -45,6 +45,7 @@ std::optional<uint32_t> findLine(const tables::Table& journal, int64_t posting, 
 }
 
 void LineIndex::add(int64_t posting, int64_t line, uint32_t recno) {
+    postingStart_.clear();  // made again by finish()
     if (!entries_.empty()) {
         const Entry& b = entries_.back();
         if (b.posting > posting || (b.posting == posting && b.line >= line)) sorted_ = false;
@@ -53,20 +54,54 @@ void LineIndex::add(int64_t posting, int64_t line, uint32_t recno) {
 }
 
 void LineIndex::finish() {
-    if (sorted_) return;  // the usual journal: postings and lines in ascending order
-    // Ties keep their physical order, so the first line with a key stays first.
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return a.posting != b.posting ? a.posting < b.posting : a.line < b.line;
-    });
-    sorted_ = true;
+    if (!sorted_) {
+        // Ties keep their physical order, so the first line with a key stays first.
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.posting != b.posting ? a.posting < b.posting : a.line < b.line;
+        });
+        sorted_ = true;
+    }
+    postingStart_.clear();
+    if (entries_.empty() || entries_.size() >= UINT32_MAX) return;
+    const int64_t first = entries_.front().posting;
+    const int64_t last = entries_.back().posting;
+    // Sparse numbers keep to the binary search: the table would be too large.
+    if (last < first || static_cast<uint64_t>(last) - static_cast<uint64_t>(first) > 4 * entries_.size() + 1024)
+        return;
+    firstPosting_ = first;
+    const size_t postings = static_cast<size_t>(last - first) + 1;
+    postingStart_.resize(postings + 1);
+    size_t e = 0;
+    for (size_t p = 0; p < postings; ++p) {
+        const int64_t posting = first + static_cast<int64_t>(p);
+        while (e < entries_.size() && entries_[e].posting < posting) ++e;
+        postingStart_[p] = static_cast<uint32_t>(e);
+    }
+    postingStart_[postings] = static_cast<uint32_t>(entries_.size());
 }
 
 std::optional<uint32_t> LineIndex::find(int64_t posting, int64_t line) const {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{posting, line},
+    auto from = entries_.begin();
+    auto to = entries_.end();
+    if (!postingStart_.empty()) {
+        if (posting < firstPosting_ ||
+            static_cast<uint64_t>(posting) - static_cast<uint64_t>(firstPosting_) >= postingStart_.size() - 1)
+            return std::nullopt;
+        const size_t p = static_cast<size_t>(posting - firstPosting_);
+        from = entries_.begin() + postingStart_[p];
+        to = entries_.begin() + postingStart_[p + 1];
+        // A posting's few lines are looked through in turn.
+        if (to - from <= 8) {
+            for (auto it = from; it != to; ++it)
+                if (it->line >= line) return it->line == line ? std::optional<uint32_t>(it->recno) : std::nullopt;
+            return std::nullopt;
+        }
+    }
+    const auto it = std::lower_bound(from, to, std::pair{posting, line},
                                      [](const Entry& e, const std::pair<int64_t, int64_t>& k) {
                                          return e.posting != k.first ? e.posting < k.first : e.line < k.second;
                                      });
-    if (it == entries_.end() || it->posting != posting || it->line != line) return std::nullopt;
+    if (it == to || it->posting != posting || it->line != line) return std::nullopt;
     return it->recno;
 }
 

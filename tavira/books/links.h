@@ -79,6 +79,11 @@ private:
     };
     std::vector<Entry> entries_;
     bool sorted_ = true;
+    // When the posting numbers are dense (the usual journal), the position
+    // in entries_ of each posting's first line, by posting - firstPosting_,
+    // with one more for the end: a find goes straight to its posting.
+    std::vector<uint32_t> postingStart_;
+    int64_t firstPosting_ = 0;
 };
 
 // One link of a line that goes away: the counterpart it named, and the line's own number.

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "books/journal.h"
+#include "books/links.h"
 #include "books/settlement_note.h"
 #include "tables/layouts.h"
 
@@ -19,7 +21,11 @@ namespace layout = tables::layout;
 // The progress is reported every so many lines.
 constexpr uint32_t kProgressStep = 4096;
 
-bool blank(std::string_view raw) { return raw.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }
+bool blank(std::string_view raw) {
+    for (const char c : raw)
+        if (c != ' ' && c != '\0') return false;
+    return true;
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
@@ -144,7 +150,8 @@ void BookCheck::checkAmounts() {
         if (!head) difference -= f.amount(r, f.net, f.netIndex);
         if (head) {
             if (placeholder) report(prefix + number(posting) + QStringLiteral(" (ÁFA számlaszám)"));
-            if (std::nearbyint(difference) != 0)
+            // Whole amounts sum exactly: only amounts with decimals are rounded.
+            if ((f.wholeNumbers ? difference : std::nearbyint(difference)) != 0)
                 report(prefix + number(current) + QStringLiteral(" (két oldal összege nem egyenlő (") +
                        QString::number(static_cast<double>(difference), 'f', 2) + QStringLiteral("))"));
             current = posting;
@@ -154,20 +161,140 @@ void BookCheck::checkAmounts() {
     });
 }
 
-bool BookCheck::returnsLink(int64_t posting, int64_t line, int64_t ownPosting, int64_t ownLine, int64_t amount) const {
-    const auto r = indexed_ ? index_.find(posting, line) : books::findLine(journal_, posting, line);
-    if (!r) return false;
-    const books::SettlementLink wanted{ownPosting, ownLine, amount};
-    for (const auto& l : linksAt(*r))
-        if (l == wanted) return true;
-    return false;
-}
+namespace {
 
-const std::vector<books::SettlementLink>& BookCheck::linksAt(uint32_t recno) const {
-    auto it = links_.find(recno);
-    if (it == links_.end()) it = links_.emplace(recno, books::linksOf(journal_, recno)).first;
-    return it->second;
-}
+// What the link pass keeps of one line of a memo, or of one link that the
+// lines of the journal look for in it.
+struct MemoEntry {
+    enum : uint8_t {
+        kMemoLine = 1,    // a line of the memo, checked in turn
+        kWellFormed = 2,  // the line holds one link
+        kRepeated = 4,    // the same text comes again further down the memo
+        kLookedUp = 8,    // a link that a counterpart finds here
+        kKept = 16,       // returned by its counterpart (while the line is checked)
+    };
+    books::SettlementLink link;
+    uint8_t flags = 0;
+};
+
+// A line that holds links, with what its settled sum and flag are worked out from.
+struct LinkedLine {
+    uint32_t recno;
+    uint32_t firstEntry;
+    uint32_t entryCount;
+    bool flagged;
+    bool reverseCharge;
+    int64_t posting, line, net, vat, settled;
+};
+
+// The memos of the journal's linked lines, each read once, in a compact form.
+class MemoTable {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    explicit MemoTable(uint32_t records) : slot_(records, kNone) {}
+
+    // Reads the memo of record recno (its bytes in the table's code page)
+    // into entries; false, with nothing kept, when it has no line at all.
+    //
+    // The memo's lines are its text split at CR LF, a lone CR or LF dropped
+    // (books::memoLines); a counterpart looks for the links of the whole
+    // text (tables::layout::parseLinks).  In a memo of plain ASCII without a
+    // lone CR or LF the two are one reading, taken in place; any other memo
+    // is decoded and read the long way.
+    bool read(std::string_view bytes, const tables::Codec& codec) {
+        const size_t begin = entries_.size();
+        if (plain(bytes)) {
+            pieces_.clear();
+            size_t start = 0;
+            while (start < bytes.size()) {
+                const size_t end = bytes.find("\r\n", start);
+                if (end == std::string_view::npos) {
+                    pieces_.push_back(bytes.substr(start));
+                    break;
+                }
+                pieces_.push_back(bytes.substr(start, end - start));
+                start = end + 2;
+            }
+            for (size_t i = 0; i < pieces_.size(); ++i) {
+                MemoEntry e;
+                e.flags = MemoEntry::kMemoLine;
+                if (const auto link = tables::layout::parseLink(pieces_[i])) {
+                    e.link = *link;
+                    e.flags |= MemoEntry::kWellFormed | MemoEntry::kLookedUp;
+                }
+                if (repeatedLater(pieces_, i)) e.flags |= MemoEntry::kRepeated;
+                entries_.push_back(e);
+            }
+        } else {
+            const std::string text = codec.decode(bytes);
+            const std::vector<std::string> lines = books::memoLines(text);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                MemoEntry e;
+                e.flags = MemoEntry::kMemoLine;
+                if (const auto link = tables::layout::parseLink(lines[i])) {
+                    e.link = *link;
+                    e.flags |= MemoEntry::kWellFormed;
+                }
+                if (repeatedLater(lines, i)) e.flags |= MemoEntry::kRepeated;
+                entries_.push_back(e);
+            }
+            for (const auto& link : tables::layout::parseLinks(text)) entries_.push_back({link, MemoEntry::kLookedUp});
+        }
+        if (entries_.size() == begin) return false;
+        entryBegin_ = begin;
+        return true;
+    }
+
+    // Keeps the line whose memo read() took last.
+    void keep(LinkedLine line) {
+        line.firstEntry = static_cast<uint32_t>(entryBegin_);
+        line.entryCount = static_cast<uint32_t>(entries_.size() - entryBegin_);
+        slot_[line.recno] = static_cast<uint32_t>(lines_.size());
+        lines_.push_back(line);
+    }
+
+    std::vector<LinkedLine>& lines() { return lines_; }
+    std::span<MemoEntry> entries(const LinkedLine& l) { return {entries_.data() + l.firstEntry, l.entryCount}; }
+
+    // Whether the line at recno holds the link wanted among those looked up.
+    bool holds(uint32_t recno, const books::SettlementLink& wanted) const {
+        const uint32_t s = slot_[recno];
+        if (s == kNone) return false;
+        const LinkedLine& l = lines_[s];
+        for (uint32_t i = l.firstEntry; i < l.firstEntry + l.entryCount; ++i)
+            if ((entries_[i].flags & MemoEntry::kLookedUp) && entries_[i].link == wanted) return true;
+        return false;
+    }
+
+private:
+    // ASCII only, every CR followed by LF and every LF after a CR.
+    static bool plain(std::string_view bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80 || c == '\n') return false;
+            if (c == '\r') {
+                if (i + 1 == bytes.size() || bytes[i + 1] != '\n') return false;
+                ++i;
+            }
+        }
+        return true;
+    }
+    template <typename Lines>
+    static bool repeatedLater(const Lines& lines, size_t i) {
+        for (size_t j = i + 1; j < lines.size(); ++j)
+            if (lines[j] == lines[i]) return true;
+        return false;
+    }
+
+    std::vector<uint32_t> slot_;  // by record number: the line's place in lines_, or kNone
+    std::vector<LinkedLine> lines_;
+    std::vector<MemoEntry> entries_;
+    std::vector<std::string_view> pieces_;
+    size_t entryBegin_ = 0;
+};
+
+}  // namespace
 
 void BookCheck::checkLinks(bool repair) {
     tables::Table::WriteLock lock(journal_);
@@ -175,85 +302,89 @@ void BookCheck::checkLinks(bool repair) {
     // A settlement that stopped between its two links is completed first, so
     // that its first link is not taken for a one-sided one.
     books::completeInterruptedSettlement(journal_);
+
+    // One walk: the index of the lines by posting and line number, and the
+    // memo of every line that has one, read once.
+    books::LineIndex index;
+    std::vector<uint32_t> unlinked;  // with the repair: lines without links that keep a settled sum or flag
+    MemoTable memos(journal_.recordCount());
     {
-        // The index of the lines, in one pass over their two numbers.
         const Fields f(journal_);
-        index_ = books::LineIndex();
+        const tables::Codec& codec = journal_.codec();
+        std::string spare;
         f.walk.forEachLive([&](uint32_t r) {
-            if (blank(f.walk.raw(r, f.posting)) || blank(f.walk.raw(r, f.line))) return;
-            index_.add(f.walk.integer(r, f.posting), f.walk.integer(r, f.line), r);
-        });
-        index_.finish();
-        indexed_ = true;
-        links_.clear();
-    }
-    const int memo = journal_.requireField("rend_tetel");
-    const uint32_t count = journal_.recordCount();
-    Fields f(journal_);
-    for (uint32_t r = 0; r < count; ++r) {
-        if (f.walk.deleted(r)) continue;
-        const int64_t posting = f.walk.integer(r, f.posting);
-        const int64_t lineNo = f.walk.integer(r, f.line);
-        reading(r, posting);
-        const int64_t settled = f.settledOf(r);
-        const bool flagged = f.walk.logical(r, f.fullySettled);
-        std::vector<std::string> lines;
-        if (!blank(f.walk.raw(r, f.links))) {
-            const std::string text = journal_.get(r, memo).asText();
-            lines = books::memoLines(text);
-            if (!links_.count(r)) links_.emplace(r, layout::parseLinks(text));
-        }
-        if (lines.empty()) {
-            // Without links: no settled sum and no flag.
-            if ((settled != 0 || flagged) && repair) {
-                tables::Record rec = journal_.record(r);
-                rec.set(memo, tables::Value());
-                rec.set("rendezve", 0);
-                rec.set("kiegyenlit", false);
-                journal_.update(r, rec);
-                f.renew();
+            const int64_t posting = f.walk.integer(r, f.posting);
+            const int64_t lineNo = f.walk.integer(r, f.line);
+            reading(r, posting);
+            if (!blank(f.walk.raw(r, f.posting)) && !blank(f.walk.raw(r, f.line))) index.add(posting, lineNo, r);
+            const int64_t settled = f.settledOf(r);
+            const bool flagged = f.walk.logical(r, f.fullySettled);
+            if (!blank(f.walk.raw(r, f.links)) && memos.read(f.walk.memo(r, f.links, spare), codec)) {
+                memos.keep({r, 0, 0, flagged, f.kind(r) == 'F', posting, lineNo, f.netOf(r), f.vatOf(r), settled});
+                return;
             }
-            continue;
-        }
+            if ((settled != 0 || flagged) && repair) unlinked.push_back(r);
+        });
+        index.finish();
+    }
+
+    // The lines are settled in physical order; a line repaired before its
+    // counterpart is checked shows the counterpart only the links it kept.
+    const int memo = journal_.requireField("rend_tetel");
+    auto clearLinks = [&](uint32_t r) {
+        // Without links: no settled sum and no flag.
+        tables::Record rec = journal_.record(r);
+        rec.set(memo, tables::Value());
+        rec.set("rendezve", 0);
+        rec.set("kiegyenlit", false);
+        journal_.update(r, rec);
+    };
+    size_t next = 0;
+    for (const LinkedLine& l : memos.lines()) {
+        while (next < unlinked.size() && unlinked[next] < l.recno) clearLinks(unlinked[next++]);
         // A link that occurs again further down is a duplicate; its last
-        // occurrence is the one that counts.
+        // occurrence is the one that counts.  A link is kept when the line it
+        // names holds the link back, with the same amount.
         bool faulty = false;
-        std::vector<books::SettlementLink> kept;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            bool again = false;
-            for (size_t j = i + 1; j < lines.size() && !again; ++j) again = lines[j] == lines[i];
-            if (again) {
+        int64_t keptSum = 0;
+        const auto entries = memos.entries(l);
+        for (MemoEntry& e : entries) {
+            if (!(e.flags & MemoEntry::kMemoLine)) continue;
+            e.flags &= static_cast<uint8_t>(~MemoEntry::kKept);
+            if ((e.flags & MemoEntry::kRepeated) || !(e.flags & MemoEntry::kWellFormed)) {
+                faulty = true;  // a duplicate, or not a link at all
+                continue;
+            }
+            const auto other = index.find(e.link.posting, e.link.line);
+            if (!other || !memos.holds(*other, {l.posting, l.line, e.link.amount})) {
                 faulty = true;
                 continue;
             }
-            const auto parsed = layout::parseLinks(lines[i]);
-            if (parsed.size() == 1 && returnsLink(parsed[0].posting, parsed[0].line, posting, lineNo, parsed[0].amount))
-                kept.push_back(parsed[0]);
-            else
-                faulty = true;  // not returned, or not a link at all
+            e.flags |= MemoEntry::kKept;
+            keptSum += e.link.amount;
         }
         const bool rewrite = faulty && repair;
-        int64_t newSettled = settled;
+        const int64_t newSettled = rewrite ? keptSum : l.settled;
+        const bool full = fullySettled(l.net, l.vat, l.reverseCharge, newSettled);
+        if (!rewrite && full == l.flagged) continue;
+        tables::Record rec = journal_.record(l.recno);
         if (rewrite) {
-            newSettled = 0;
-            for (const auto& l : kept) newSettled += l.amount;
-        }
-        const bool full = fullySettled(f.netOf(r), f.vatOf(r), f.kind(r) == 'F', newSettled);
-        if (!rewrite && full == flagged) continue;
-        tables::Record rec = journal_.record(r);
-        if (rewrite) {
+            std::vector<books::SettlementLink> kept;
+            for (MemoEntry& e : entries) {
+                const bool keptHere = e.flags & MemoEntry::kKept;
+                if (keptHere) kept.push_back(e.link);
+                e.flags = static_cast<uint8_t>(keptHere ? e.flags | MemoEntry::kLookedUp : e.flags & ~MemoEntry::kLookedUp);
+            }
             if (kept.empty())
                 rec.set(memo, tables::Value());
             else
                 rec.set(memo, layout::formatLinks(kept));
             rec.set("rendezve", static_cast<long long>(newSettled));
-            links_[r] = kept;
         }
         rec.set("kiegyenlit", full);
-        journal_.update(r, rec);
-        f.renew();
+        journal_.update(l.recno, rec);
     }
-    links_.clear();
+    while (next < unlinked.size()) clearLinks(unlinked[next++]);
 }
 
 void BookCheck::fillVatRates() {

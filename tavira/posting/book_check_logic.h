@@ -5,7 +5,7 @@
 //     the VAT placeholder account "ÁFA", postings whose two sides differ;
 //  2. settlement links: every link must be returned by the line it names
 //     (found through an index on posting and line number, never by walking
-//     the journal again); with the repair a line keeps only the links that
+//     the journal again; each line and memo is read once); with the repair a line keeps only the links that
 //     are returned, once each, and its settled sum becomes theirs; a line
 //     without links keeps no settled sum; the fully-settled flag of every
 //     linked line follows its settled sum;
@@ -19,10 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
-#include <vector>
 
-#include "books/links.h"
 #include "tables/dbf.h"
 
 namespace bookcheck {
@@ -38,16 +35,12 @@ class BookCheck {
 public:
     BookCheck(tables::Table& journal, Events events);
 
-    // Phase 1.  Also builds the index of the lines that phase 2 looks up.
+    // Phase 1.
     void checkAmounts();
     // Phase 2, under the journal's write lock; repair: "Hibás összevezetés szétbontása".
     void checkLinks(bool repair);
     // Phase 4, under the journal's write lock.
     void fillVatRates();
-
-    // Whether the line (posting, line) exists and holds the link back to
-    // (ownPosting, ownLine) for amount.
-    bool returnsLink(int64_t posting, int64_t line, int64_t ownPosting, int64_t ownLine, int64_t amount) const;
 
 private:
     void report(const QString& text) const;
@@ -55,12 +48,6 @@ private:
 
     tables::Table& journal_;
     Events events_;
-    books::LineIndex index_;
-    bool indexed_ = false;
-    // The links of the lines read so far in phase 2, so that each memo is
-    // read once whether its line is met first as a counterpart or in turn.
-    mutable std::unordered_map<uint32_t, std::vector<books::SettlementLink>> links_;
-    const std::vector<books::SettlementLink>& linksAt(uint32_t recno) const;
 };
 
 // Phase 3: appends to the chart, in the reference chart's order, every

@@ -126,6 +126,9 @@ TEST_F(Memos, DbaseIIIMemosAreRead) {
     writeBytes(file("old.dbt"), dbt);
     auto t = Table::open(file("old.dbf"), OpenMode::ReadOnly);
     EXPECT_EQ(t->get(0, "megj").asText(), "Régi megjegyzés");
+    const RecordWalk walk(*t);
+    std::string spare;
+    EXPECT_EQ(walk.memo(0, walk.field("megj"), spare), "R\x82gi megjegyz\x82s");
 }
 
 // A damaged memo block: its length is cut to what the file holds, never read
@@ -163,6 +166,9 @@ TEST_F(Memos, ADamagedMemoLengthNeverReadsBeyondTheFile) {
         EXPECT_EQ(t->get(2, "szoveg").asText(), expected) << c.what;
         EXPECT_EQ(t->record(2).get("szoveg").asText(), expected) << c.what;
         EXPECT_EQ(t->get(0, "szoveg").asText(), "tétel 0") << c.what;
+        const RecordWalk walk(*t);
+        std::string spare;
+        EXPECT_EQ(walk.memo(2, walk.field("szoveg"), spare), c.expected) << c.what;  // the bytes, not decoded
     }
 }
 
@@ -185,6 +191,13 @@ TEST_F(Memos, MemosWrittenAfterTheOpeningAreRead) {
     writer->update(0, edit);
     EXPECT_EQ(reader->get(1, "szoveg").asText(), "saját " + text(700));
     EXPECT_EQ(reader->get(0, "szoveg").asText(), "javított");
+    // A walk reads the same memos as bytes in the table's code page.
+    reader->refresh();
+    const RecordWalk walk(*reader);
+    const auto field = walk.field("szoveg");
+    std::string spare;
+    EXPECT_EQ(reader->codec().decode(walk.memo(0, field, spare)), "javított");
+    EXPECT_EQ(reader->codec().decode(walk.memo(1, field, spare)), "saját " + text(700));
 }
 
 // The memo file's next-free pointer in its first four bytes, set by hand.

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <tuple>
 
 #include "books/links.h"
 #include "journal_lines.h"
@@ -177,6 +178,63 @@ TEST_F(BookCheck, ACounterpartFoundOutOfOrderOrMalformedLinksDoNotStopTheCheck) 
     EXPECT_TRUE(state(3).full);
 }
 
+// The memo of line 10/2 in many shapes against a counterpart that returns
+// its link: whatever reads as the link stays untouched, the rest is repaired.
+TEST_F(BookCheck, LinksAreReadFromMemosOfEveryShape) {
+    struct Case {
+        const char* memo;
+        const char* repaired;  // nullptr: left as it is
+    } cases[] = {
+        {"20;3;5000;", nullptr},                // no CR LF after the last link
+        {" 20; 3;5000;\r\n", nullptr},           // blanks around the numbers
+        {"20;3;5000;20;3;5000;\r\n", nullptr},   // one line: its first link counts
+        {"20;3;5000; é\r\n", nullptr},           // text after the link
+        {"20;3;5000;\r", nullptr},               // a lone CR
+        {"\r\n20;3;5000;\r\n", "20;3;5000;\r\n"},  // an empty line is no link
+        {"20;3;5000;\r\n20;3;5000;\r\n", "20;3;5000;\r\n"},
+        {"20;3;4000;\r\n", ""},
+        {"20;3;5000;\r\n20;3;5000\r\n", "20;3;5000;\r\n"},
+    };
+    for (const Case& c : cases) {
+        {
+            auto t = Table::open(path, OpenMode::Exclusive);
+            t->empty();
+        }
+        add({{10, 1, "384", "", 5000},
+             {10, 2, "311", "384", 5000, 0, c.memo, 5000, "", true},
+             {20, 1, "384", "", 5000},
+             {20, 3, "311", "384", 5000, 0, "10;2;5000;\r\n", 5000, "", true}});
+        links(true);
+        const State own = state(1);
+        EXPECT_EQ(own.links, c.repaired ? c.repaired : c.memo) << c.memo;
+        EXPECT_EQ(own.settled, c.repaired && !*c.repaired ? 0 : 5000) << c.memo;
+        EXPECT_EQ(state(3).links, *c.memo == '2' && c.memo[5] == '4' ? "" : "10;2;5000;\r\n") << c.memo;
+    }
+}
+
+// A link is returned only by a live line that carries the posting and line
+// number it names; of two lines with the same numbers the first one answers.
+TEST_F(BookCheck, OnlyTheFirstLiveLineWithTheNumbersAnswersALink) {
+    add({{10, 1, "384", "", 3000},
+         {10, 2, "311", "384", 1000, 0, "20;2;1000;\r\n", 1000},
+         {10, 3, "311", "384", 1000, 0, "20;3;1000;\r\n", 1000},
+         {10, 4, "311", "384", 1000, 0, "0;5;1000;\r\n", 1000},
+         {20, 1, "384", "", 3000},
+         {20, 2, "311", "384", 1000, 0, "10;2;1000;\r\n", 1000},  // deleted below
+         {20, 3, "311", "384", 1000, 0, "", 0},                   // the first 20/3 holds no link
+         {20, 3, "311", "384", 1000, 0, "10;3;1000;\r\n", 1000},
+         {0, 5, "311", "384", 1000, 0, "10;4;1000;\r\n", 1000}});  // no posting number
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        t->remove(5);
+    }
+    links(true);
+    for (uint32_t r : {1u, 2u, 3u, 7u, 8u}) {
+        EXPECT_EQ(state(r).links, "") << r;
+        EXPECT_EQ(state(r).settled, 0) << r;
+    }
+}
+
 TEST_F(BookCheck, MissingVatRatesAreFilledWhenTheyAreTwentySevenOrEighteen) {
     add({{1, 1, "384", "", 12700},
          {1, 2, "311", "384", 10000, 2700, "", 0, "N"},
@@ -236,6 +294,37 @@ TEST(LineIndex, FindsTheFirstLineOfAKeyInPhysicalOrder) {
     EXPECT_EQ(index.find(3, 1), 2u);
     EXPECT_FALSE(index.find(3, 2));
     EXPECT_FALSE(index.find(6, 1));
+}
+
+// Postings numbered closely and far apart, one with many lines, a gap and
+// negative numbers: every key is found and no other.
+TEST(LineIndex, FindsEveryKeyWhateverThePostingNumbers) {
+    const std::vector<std::vector<int64_t>> numberings = {
+        {1, 2, 3, 5, 6}, {-3, -1, 0, 2}, {7, 1000000, 5000000000LL, INT64_MAX}, {INT64_MIN, 0, INT64_MAX}};
+    for (const auto& postings : numberings) {
+        books::LineIndex index;
+        uint32_t recno = 0;
+        std::vector<std::tuple<int64_t, int64_t, uint32_t>> keys;
+        for (int64_t p : postings)
+            for (int64_t line = 1; line <= (p == postings[1] ? 12 : 2); ++line) {
+                keys.emplace_back(p, line, recno);
+                index.add(p, line, recno++);
+            }
+        index.finish();
+        EXPECT_EQ(index.size(), keys.size());
+        for (const auto& [p, line, r] : keys) {
+            EXPECT_EQ(index.find(p, line), r) << p << "/" << line;
+            EXPECT_FALSE(index.find(p, line + 20)) << p;
+            EXPECT_FALSE(index.find(p, 0)) << p;
+            if (p != INT64_MIN) {
+                EXPECT_FALSE(index.find(p - 1, 13)) << p;
+            }
+            if (p != INT64_MAX) {
+                EXPECT_FALSE(index.find(p + 1, 13)) << p;
+            }
+        }
+        EXPECT_FALSE(index.find(4, 1));
+    }
 }
 
 }  // namespace
