@@ -63,14 +63,25 @@ public:
         fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) fail("megnyitás", errno);
         temp_ = pattern;
-        if (::fchmod(fd_, m) != 0) fail("megnyitás", errno);
+        if (::fchmod(fd_, m) != 0) {
+            // No destructor runs for a constructor that throws: the new file goes now.
+            const int error = errno;
+            discard();
+            fail("megnyitás", error);
+        }
     }
-    ~NewFile() {
+    ~NewFile() { discard(); }
+
+    void discard() {
         if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
     }
 
+    // Every failure is final: a new file that missed a piece is never put in place.
     [[noreturn]] void fail(const char* what, int error) {
+        failed_ = true;
         throw WriteError("A fájl nem írható (" + std::string(what) + "): " + target_.string() + " (" +
                          std::strerror(error) + ")");
     }
@@ -81,7 +92,7 @@ public:
     }
 
     void write(std::string_view bytes) {
-        if (fd_ < 0) fail("írás", EBADF);
+        if (fd_ < 0 || failed_) fail("írás", EBADF);
         const char* p = bytes.data();
         size_t left = bytes.size();
         const bool failing = plan_.error && plan_.step == Step::Write;
@@ -97,7 +108,7 @@ public:
     }
 
     void commit() {
-        if (fd_ < 0) fail("lezárás", EBADF);
+        if (fd_ < 0 || failed_) fail("lezárás", EBADF);
         if (faultAt(Step::Sync) || ::fsync(fd_) != 0) fail("lemezre írás", errno);
         const int fd = fd_;
         fd_ = -1;
@@ -121,6 +132,7 @@ private:
     std::filesystem::path target_;
     std::string temp_;
     int fd_ = -1;
+    bool failed_ = false;
     write_faults::Plan plan_;
 };
 

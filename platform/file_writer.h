@@ -29,7 +29,8 @@ void writeFileWhole(const std::filesystem::path& path, std::string_view bytes,
 // A file written piece by piece (a long report), with the same guarantees:
 // the pieces go to a new file beside path, and only commit() puts it in place
 // of the old one; a writer destroyed before commit() removes its new file and
-// leaves path as it was.  Every member throws WriteError on failure.
+// leaves path as it was.  Every member throws WriteError on failure, and
+// after a failure every later write() and commit() does too.
 class FileReplacement {
 public:
     explicit FileReplacement(const std::filesystem::path& path, std::optional<mode_t> mode = std::nullopt);

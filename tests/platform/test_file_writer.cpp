@@ -96,4 +96,21 @@ TEST_F(FileWriter, AFileWrittenPieceByPieceReplacesTheOldOneOnlyWhenCommitted) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A writer that goes on after a failed piece (a device that only reports the
+// failure and is written to again) never puts the broken file in place.
+TEST_F(FileWriter, AFailedPieceIsNeverCommitted) {
+    const fs::path file = dir / "lista.pdf";
+    platform::writeFileWhole(file, "old");
+    {
+        platform::write_faults::inject(Step::Write, EIO, 0);
+        platform::FileReplacement pieces(file);
+        EXPECT_THROW(pieces.write(std::string(1000, 'x')), platform::WriteError);
+        EXPECT_THROW(pieces.write("more"), platform::WriteError);
+        EXPECT_THROW(pieces.commit(), platform::WriteError);
+        EXPECT_EQ(read(file), "old");
+    }
+    EXPECT_EQ(read(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 }  // namespace
