@@ -27,10 +27,12 @@
 //
 // A program that is kept gets its signature file beside it under its local
 // name + ".sig" (yearopen.sig). That copy is how the version of the program in
-// place is known: it counts when it verifies, names the same remote program and
-// its SHA-256 is that of the file in place. Without such a copy (a first
-// download, a program put there by hand) no version is known and any correctly
-// signed version is taken.
+// place is known: it counts when it verifies and names the same remote
+// program. Its SHA-256 is not compared with the file in place: the copy is
+// written just before the program is put in place, so a program that did not
+// reach its place still keeps every older release out. Without such a copy (a
+// first download, a program put there by hand) no version is known and any
+// correctly signed version is taken.
 #pragma once
 
 #include <QByteArray>
