@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -165,6 +167,88 @@ void ReportFrame::applyFont() {
     // The metrics of the font just set, for every text until the next change.
     metrics_ = std::make_unique<QFontMetricsF>(painter_->font(), painter_->device());
     ascent_ = metrics_->ascent();
+    const QFont& set = painter_->font();
+    if (set.underline() || set.strikeOut() || set.overline()) {
+        numbers_ = nullptr;  // lines through or under the text are drawn with the text
+        return;
+    }
+    auto [at, added] = numberFonts_.try_emplace(set.key());
+    if (added) at->second = NumberGlyphs::of(set, *metrics_);
+    numbers_ = at->second.usable ? &at->second : nullptr;
+}
+
+namespace {
+constexpr QLatin1StringView kNumberCharacters("0123456789-");
+}
+
+// What the font makes of the number characters: each character one glyph
+// of its own advance, and each pair of them the two glyphs with the first
+// one's advance changed by the pair's kerning (Arial kerns "11"), the same in
+// the pair's width.  Not usable when a character or a pair is set otherwise.
+ReportFrame::NumberGlyphs ReportFrame::NumberGlyphs::of(const QFont& font, const QFontMetricsF& metrics) {
+    NumberGlyphs n;
+    n.font = QRawFont::fromFont(font);
+    if (!n.font.isValid()) return n;
+    auto shaped = [&font](const QString& s) {
+        QTextLayout layout(s, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        return layout.glyphRuns();
+    };
+    constexpr size_t count = 11;
+    for (size_t i = 0; i < count; ++i) {
+        const QString one(kNumberCharacters[static_cast<qsizetype>(i)]);
+        const QList<QGlyphRun> runs = shaped(one);
+        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1) return n;
+        n.glyph[i] = runs[0].glyphIndexes()[0];
+        n.advance[i] = metrics.horizontalAdvance(one);
+    }
+    for (size_t a = 0; a < count; ++a)
+        for (size_t b = 0; b < count; ++b) {
+            const QString pair =
+                QString(kNumberCharacters[static_cast<qsizetype>(a)]) + kNumberCharacters[static_cast<qsizetype>(b)];
+            const QList<QGlyphRun> runs = shaped(pair);
+            if (runs.size() != 1 || runs[0].glyphIndexes().size() != 2) return n;
+            const QList<quint32> glyphs = runs[0].glyphIndexes();
+            const QList<QPointF> at = runs[0].positions();
+            const double step = at[1].x() - at[0].x();
+            if (glyphs[0] != n.glyph[a] || glyphs[1] != n.glyph[b] || at[1].y() != at[0].y() ||
+                metrics.horizontalAdvance(pair) != step + n.advance[b])
+                return n;
+            n.kerning[a * count + b] = step - n.advance[a];
+        }
+    n.usable = true;
+    return n;
+}
+
+bool ReportFrame::drawNumber(double x, int top, const QString& s, Align align) {
+    if (!numbers_ || s.size() > 40) return false;
+    QList<quint32>& glyphs = numberGlyphs_;
+    QList<QPointF>& at = numberPositions_;
+    glyphs.resize(s.size());
+    at.resize(s.size());
+    double width = 0;
+    size_t previous = 11;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        const size_t k = c >= u'0' && c <= u'9' ? c - u'0' : c == u'-' ? 10 : 11;
+        if (k == 11) return false;
+        if (previous < 11) width += numbers_->kerning[previous * 11 + k];
+        glyphs[i] = numbers_->glyph[k];
+        at[i] = QPointF(width, ascent_);
+        width += numbers_->advance[k];
+        previous = k;
+    }
+    double left = x;
+    if (align == Align::Right) left = x - width;
+    else if (align == Align::Center) left = x - width / 2;
+    QGlyphRun run;
+    run.setRawFont(numbers_->font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(at);
+    painter_->drawGlyphRun(QPointF(left, top), run);
+    return true;
 }
 
 void ReportFrame::setFontSize(double points) {
@@ -187,6 +271,8 @@ void ReportFrame::setBodyFont() {
 
 void ReportFrame::text(int x, int top, const QString& s, Align align) {
     if (!painter_ || s.isEmpty()) return;
+    // Numbers, the most of a list's cells, skip the shaping of their text.
+    if (drawNumber(x, top, s, align)) return;
     double left = x;
     if (align == Align::Right) left = x - metrics_->horizontalAdvance(s);
     else if (align == Align::Center) left = x - metrics_->horizontalAdvance(s) / 2;
@@ -255,6 +341,7 @@ void ReportFrame::abandon() {
     painter_.reset();
     device_.reset();
     metrics_.reset();
+    numbers_ = nullptr;
     // The part of the document written so far, and the reserved name with it.
     const bool wasPdf = file_ != nullptr;
     file_.reset();

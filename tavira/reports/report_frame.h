@@ -21,16 +21,21 @@
 // temporary PDF file, the error boxes and the viewer.
 #pragma once
 
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QPainter;
 class QPagedPaintDevice;
 class QFile;
+class QFont;
 class QFontMetricsF;
 
 namespace reports {
@@ -154,6 +159,20 @@ private:
     void resetFont();
     void applyFont();
 
+    // The glyphs of the characters of whole numbers in one font, with their
+    // advances and pair kerning, so that a number is drawn as those glyphs
+    // at the places its shaped text would put them.
+    struct NumberGlyphs {
+        bool usable = false;
+        QRawFont font;
+        std::array<quint32, 11> glyph{};  // '0' to '9', then '-'
+        std::array<double, 11> advance{};
+        std::array<double, 11 * 11> kerning{};  // added to the first one's advance in a pair
+        static NumberGlyphs of(const QFont& font, const QFontMetricsF& metrics);
+    };
+    // Draws s when it is a whole number and the font allows; false otherwise.
+    bool drawNumber(double x, int top, const QString& s, Align align);
+
     ListSettings settings_;
     PageGeometry geometry_;
     bool toPrinter_ = false;
@@ -163,6 +182,10 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QFontMetricsF> metrics_;  // of the painter's font
     double ascent_ = 0;
+    std::unordered_map<QString, NumberGlyphs> numberFonts_;  // by QFont::key()
+    const NumberGlyphs* numbers_ = nullptr;                   // of the painter's font, when usable
+    QList<quint32> numberGlyphs_;
+    QList<QPointF> numberPositions_;
     std::function<void(ReportFrame&)> header_;
     int pages_ = 0;
     bool open_ = false;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -412,6 +414,64 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     ASSERT_EQ(pages.size(), size_t(201));
     EXPECT_EQ(pages[0].lines().first(), "sor 1");
     EXPECT_EQ(pages[200].lines(), QStringList{QString("sor %1").arg(i)});
+}
+
+TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
+    // The frame draws whole numbers from the font's glyphs without shaping
+    // each text again; they must land glyph for glyph where the shaped text
+    // lands, kerned pairs ("11") and the three alignments included.  The
+    // same page is drawn once through the frame and once as shaped text.
+    const QStringList numbers = {"0", "11", "-1", "111", "1234567890", "-9876543210", "7411", "101", "-0", "5"};
+    struct Font {
+        double size;
+        bool bold;
+    };
+    const Font fonts[] = {{6, false}, {6, true}, {8, false}, {10, true}, {14, true}, {4, false}};
+    auto draw = [&](const QString& file, bool shaped) {
+        ReportFrame frame({"Számok", Orientation::Portrait, 0.018, 6});
+        QString error;
+        EXPECT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
+        frame.beforeRow();
+        int y = 40;
+        for (const Font& font : fonts) {
+            frame.setStyle(font.bold);
+            frame.setFontSize(font.size);
+            for (const QString& n : numbers) {
+                const std::pair<int, Align> places[] = {{60, Align::Left}, {300, Align::Right}, {420, Align::Center}};
+                for (const auto& [x, align] : places) {
+                    if (!shaped) {
+                        frame.text(x, y, n, align);
+                        continue;
+                    }
+                    QPainter& p = frame.painter();
+                    const QFontMetricsF m(p.font(), p.device());
+                    const double width = m.horizontalAdvance(n);
+                    const double left = align == Align::Right ? x - width : align == Align::Center ? x - width / 2 : x;
+                    p.drawText(QPointF(left, y + m.ascent()), n);
+                }
+                y += 12;
+            }
+        }
+        EXPECT_TRUE(frame.finish(&error)) << error.toStdString();
+    };
+    const QString byFrame = path("_80.pdf"), byShaping = path("_81.pdf");
+    QFile(byFrame).open(QIODevice::WriteOnly);
+    QFile(byShaping).open(QIODevice::WriteOnly);
+    draw(byFrame, false);
+    draw(byShaping, true);
+    const auto a = pdf_reader::read(byFrame), b = pdf_reader::read(byShaping);
+    ASSERT_EQ(a.size(), size_t(1));
+    ASSERT_EQ(b.size(), size_t(1));
+    ASSERT_EQ(a[0].words.size(), b[0].words.size());
+    EXPECT_EQ(a[0].words.size(), static_cast<size_t>(numbers.size()) * 3 * std::size(fonts));
+    for (size_t i = 0; i < a[0].words.size(); ++i) {
+        const auto& x = a[0].words[i];
+        const auto& y = b[0].words[i];
+        EXPECT_EQ(x.text, y.text);
+        EXPECT_DOUBLE_EQ(x.xMin, y.xMin) << y.text.toStdString();
+        EXPECT_DOUBLE_EQ(x.xMax, y.xMax) << y.text.toStdString();
+        EXPECT_DOUBLE_EQ(x.yMin, y.yMin) << y.text.toStdString();
+    }
 }
 
 TEST_F(FramePdf, AnAbandonedDocumentLeavesNoFile) {
