@@ -1,0 +1,575 @@
+// Benchmark of the program's real paths, from the click to the finished file.
+//
+//   bench_paths [--lines N] [--folder DIR] [--runs R]
+//
+// Generates a company of N journal lines (1,000,000 by default; see
+// bench_program_company.h) and the same postings as a ledger-cli journal beside it,
+// then times each path as the user's click runs it: the main window made
+// offscreen on the company, the menu item chosen, the panel's button
+// pressed, the dialogs answered.  Each step runs in a child process of its
+// own (this program again, with --step), so that its peak memory is the
+// child's peak resident set (getrusage of the child, taken by wait4) and
+// no step profits from what another built:
+//
+//   open            the window shown until the company's tables are open
+//   trial-balance   menu "Főkönyvi kivonat", the whole year, all accounts, to PDF
+//   ledger-card     menu "Főkönyvi számla", the whole year, all accounts, to PDF
+//   journal-list    menu "Napló", every posting, to PDF
+//   vat-return      menu "ÁFA bevallás", the whole year, afa.xml written
+//   posting         menu "Könyvelés", two supplier invoices recorded with "Rögzít"
+//   menus           every top-level menu opened once the journal's tags are built
+//
+// Every time is printed with its ratio to a plain read(2) of sz_tavir.dbf in
+// the same run (warm cache), and the median of R runs (1 by default).  When
+// `ledger` is found on the PATH, `ledger bal` and `ledger reg` are timed on
+// the same postings the same way.  With --folder DIR the company is written
+// there and kept; a DIR that already holds a company written by this
+// benchmark is used again as it is.  The posting step's lines are cut off
+// the journal again after each run, so every run sees the same books.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench_program_company.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "reports/report_frame.h"
+#include "reports/vat_return_file.h"
+#include "tables/dbf.h"
+#include "tables/layouts.h"
+#include "tavira1.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+namespace layout = tables::layout;
+using Clock = std::chrono::steady_clock;
+using bench::secondsSince;
+
+namespace {
+
+constexpr const char* kLedgerFile = "bench.ledger";
+
+// ---------------------------------------------------------------- the child: one step
+
+// What a step reports to the parent: "figure NAME SECONDS" and "note TEXT"
+// lines on its standard output.
+void figure(const char* name, double seconds) {
+    std::printf("figure %s %.6f\n", name, seconds);
+    std::fflush(stdout);
+}
+void note(const std::string& text) {
+    std::printf("note %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+// The pages of a PDF that Qt wrote: its page objects counted.
+long pdfPages(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    long pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        if (at + 11 >= bytes.size() || bytes[at + 11] != 's') ++pages;
+    return pages;
+}
+
+class Step {
+public:
+    explicit Step(const fs::path& company) : company_(company) {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd.");
+        // The form program's import launcher: one that is there, started by nobody.
+        platform::registry::write(vat_return::kLauncherKey, vat_return::kLauncherValue, "/bin/true");
+        platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
+            asked_ << r.text;
+            std::fprintf(stderr, "dialog: %s\n", r.text.toUtf8().constData());
+            return r.buttons.isEmpty() ? QString() : r.buttons.first();
+        });
+        reports::setViewerStarter([this](const reports::ViewerStart& s) {
+            viewed_ << s.arguments.value(s.arguments.size() - 1);
+            return true;
+        });
+    }
+
+    // The window shown and activated: the company's tables opened.
+    void open() {
+        const auto start = Clock::now();
+        w_ = std::make_unique<TForm2>(QString::fromStdString(company_.string()));
+        w_->show();
+        while (w_->data_folder.isEmpty() || !w_->Table1.isOpen()) {
+            QCoreApplication::processEvents();
+            if (secondsSince(start) > 120)
+                fail("the company did not open (mode \"" + w_->mode.toStdString() + "\", folder \"" +
+                     w_->data_folder.toStdString() + "\")");
+        }
+        figure("open", secondsSince(start));
+        w_->pdf_viewer = QStringLiteral("/bin/true");
+        w_->vat_import_starter = [](const QString&, const QStringList&) { return true; };
+    }
+
+    TForm2& w() { return *w_; }
+
+    // A menu item chosen as the user does: its top-level menu opened, then the item.
+    double choose(const char* top, const char* item) {
+        const auto start = Clock::now();
+        auto* menu = w_->menuBar()->findChild<QMenu*>(QString::fromUtf8(top));
+        if (!menu) fail(std::string("no menu ") + top);
+        emit menu->aboutToShow();
+        auto* action = w_->findChild<QAction*>(QString::fromUtf8(item));
+        if (!action) fail(std::string("no menu item ") + item);
+        action->trigger();
+        QCoreApplication::processEvents();
+        return secondsSince(start);
+    }
+
+    double click(const char* button) {
+        auto* b = w_->findChild<QPushButton*>(QString::fromUtf8(button));
+        if (!b) fail(std::string("no button ") + button);
+        const auto start = Clock::now();
+        b->click();
+        QCoreApplication::processEvents();
+        return secondsSince(start);
+    }
+
+    template <typename T>
+    T* widget(const char* name) {
+        auto* x = w_->findChild<T*>(QString::fromUtf8(name));
+        if (!x) fail(std::string("no widget ") + name);
+        return x;
+    }
+
+    // The PDF the last list made: its pages noted, the file removed.
+    void lastPdf(const char* what) {
+        if (viewed_.isEmpty()) fail(std::string(what) + ": no PDF was made");
+        const QString file = viewed_.takeLast();
+        note(std::string(what) + ": " + std::to_string(pdfPages(file)) + " pages, " +
+             std::to_string(QFileInfo(file).size() / 1000000) + " MB of PDF");
+        QFile::remove(file);
+    }
+
+    // No dialog was shown since the last call.
+    void noDialogs(const char* what) {
+        if (!asked_.isEmpty()) fail(std::string(what) + ": the program said \"" + asked_.join(" / ").toStdString() + "\"");
+    }
+
+    [[noreturn]] static void fail(const std::string& why) {
+        note("FAILED " + why);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+
+    QStringList asked_;
+
+private:
+    fs::path company_;
+    QTemporaryDir config_;
+    QStringList viewed_;
+    std::unique_ptr<TForm2> w_;
+};
+
+// The month and account windows of the trial balance and ledger card: the
+// whole year, every account.
+void wholeYearAllAccounts(Step& s) {
+    s.widget<QComboBox>("ComboBox9")->setCurrentIndex(0);
+    s.widget<QComboBox>("ComboBox10")->setCurrentIndex(11);
+    s.widget<QComboBox>("DBLookupCombo3")->setEditText(QString());
+    s.widget<QComboBox>("DBLookupCombo5")->setEditText(QString());
+    s.widget<QCheckBox>("CheckBox3")->setChecked(false);
+}
+
+// A supplier invoice of one item with 27 % VAT, typed into the posting screen.
+void typeInvoice(Step& s, int number) {
+    s.widget<QLineEdit>("Edit1")->setText(QStringLiteral("BENCH-%1").arg(number));
+    s.widget<QComboBox>("DBLookupCombo1")->setEditText(QString::fromUtf8(bench::company::kSuppliers));
+    s.widget<QPushButton>("Button42")->setText(QStringLiteral("Követel"));
+    auto* type = s.widget<QComboBox>("ComboBox3");
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    s.widget<QComboBox>("DBLookupCombo2")->setEditText(QStringLiteral("5211"));
+    s.widget<QLineEdit>("Edit4")->setText(QStringLiteral("1270"));
+    s.widget<QLineEdit>("Edit3")->setText(QStringLiteral("1270"));
+}
+
+// The time of the journal file's last write (every write stamps it with the
+// present time), on the realtime clock.
+double journalWrittenAt(const fs::path& journal) {
+    struct stat st{};
+    if (::stat(journal.c_str(), &st) != 0) return 0;
+    return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+}
+double realtimeNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+int runStep(const std::string& step, const fs::path& company, int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavira"));
+    static QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    tables::setTextCollator([](std::string_view a, std::string_view b) {
+        return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+    });
+    Step s(company);
+    s.open();
+    s.asked_.clear();
+    const tables::TagWork before = tables::tagWork();
+    if (step == "open") {
+    } else if (step == "trial-balance" || step == "ledger-card") {
+        const bool card = step == "ledger-card";
+        figure("menu", s.choose("listk1", card ? "Fknyvikarton1" : "Fknyvikivonat1"));
+        wholeYearAllAccounts(s);
+        figure("click", s.click("Button19"));
+        s.noDialogs(step.c_str());
+        s.lastPdf(step.c_str());
+    } else if (step == "journal-list") {
+        figure("menu", s.choose("listk1", "Napl1"));
+        s.widget<QCheckBox>("CheckBox5")->setChecked(false);
+        figure("click", s.click("Button20"));
+        s.noDialogs(step.c_str());
+        s.lastPdf(step.c_str());
+    } else if (step == "vat-return") {
+        figure("menu", s.choose("listk1", "FAbevalls1"));
+        s.widget<QComboBox>("ComboBox12")->setCurrentIndex(2);  // "E - Éves"
+        const fs::path xml = company / "afa.xml";
+        fs::remove(xml);
+        figure("click", s.click("Button39"));
+        s.noDialogs(step.c_str());
+        if (!fs::exists(xml)) Step::fail("no afa.xml was written");
+        note("vat-return: afa.xml of " + std::to_string(fs::file_size(xml)) + " bytes");
+        fs::remove(xml);
+    } else if (step == "posting") {
+        figure("menu", s.choose("Adatrgz1", "Knyvels1"));
+        const fs::path journal = company / std::string(layout::kJournal);
+        for (int n = 1; n <= 2; ++n) {
+            typeInvoice(s, n);
+            const uint64_t size = fs::file_size(journal);
+            const double click = s.click("Button1");
+            const double ready = realtimeNow();
+            s.noDialogs(step.c_str());
+            if (fs::file_size(journal) <= size) Step::fail("the posting was not written");
+            if (s.w().mode != modes::kPosting) Step::fail("the posting screen is not ready for the next posting");
+            figure(n == 1 ? "click" : "click2", click);
+            figure(n == 1 ? "after-write" : "after-write2", ready - journalWrittenAt(journal));
+        }
+    } else if (step == "menus") {
+        // Every tag of the journal built, as after a list that used them.
+        for (const tables::TagDef& tag : layout::journalTags()) {
+            s.w().Table1.setTag(tag.name);
+            s.w().Table1.first();
+        }
+        s.w().Table1.setTag({});
+        const tables::TagWork built = tables::tagWork();
+        double slowest = 0;
+        for (QMenu* m : s.w().menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const auto start = Clock::now();
+            emit m->aboutToShow();
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, secondsSince(start));
+        }
+        figure("click", slowest);
+        note("menus: " + std::to_string(tables::tagWork().builds - built.builds) + " tags built by opening the menus");
+    } else {
+        Step::fail("unknown step " + step);
+    }
+    note(step + ": " + std::to_string(tables::tagWork().builds - before.builds) + " tag builds after the opening");
+    // Ended without closing the window: its close would run the exit's backup.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;  // wall time of the whole child
+    double peakMb = 0;   // its peak resident set
+    std::map<std::string, double> figures;
+    std::vector<std::string> notes;
+};
+
+// Runs argv as a child; its standard output read when keepOutput, else thrown
+// away (/dev/null).
+ChildRun runChild(const std::vector<std::string>& args, bool keepOutput) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (keepOutput) {
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    ChildRun run;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string output;
+    if (keepOutput) {
+        ::close(pipeFds[1]);
+        if (spawned == 0) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(pipeFds[0]);
+    }
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = secondsSince(start);
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(at, end - at);
+        at = end + 1;
+        char name[64];
+        double value = 0;
+        if (std::sscanf(line.c_str(), "figure %63s %lf", name, &value) == 2)
+            run.figures[name] = value;
+        else if (line.rfind("note ", 0) == 0)
+            run.notes.push_back(line.substr(5));
+    }
+    return run;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The program on the PATH, or empty.
+std::string onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::string dirs = path;
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(at, end - at)) / program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = end + 1;
+    }
+    return {};
+}
+
+// The journal's bytes before the posting step, to cut its postings off again.
+struct JournalEnd {
+    fs::path dbf, dbt;
+    uintmax_t dbfSize = 0, dbtSize = 0;
+    char header[32] = {};
+    bool take(const fs::path& folder) {
+        dbf = folder / std::string(layout::kJournal);
+        dbt = fs::path(dbf).replace_extension(".dbt");
+        std::error_code ec;
+        dbfSize = fs::file_size(dbf, ec);
+        if (ec) return false;
+        dbtSize = fs::exists(dbt) ? fs::file_size(dbt) : 0;
+        std::FILE* f = std::fopen(dbf.c_str(), "rb");
+        if (!f) return false;
+        const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+        std::fclose(f);
+        return read;
+    }
+    void restore() const {
+        fs::resize_file(dbf, dbfSize);
+        if (dbtSize) fs::resize_file(dbt, dbtSize);
+        int fd = ::open(dbf.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (::pwrite(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+            std::fprintf(stderr, "the journal's header could not be put back\n");
+        ::close(fd);
+    }
+};
+
+struct Row {
+    std::string label;
+    std::vector<double> seconds;
+    std::vector<double> peaks;  // MB; empty: not measured for this row
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--step") == 0 && std::strcmp(argv[3], "--company") == 0)
+        return runStep(argv[2], argv[4], 1, argv);
+
+    uint64_t lines = 1000000;
+    uint64_t runs = 1;
+    std::optional<fs::path> folderArg;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc && bench::wholeArgument(argv[i + 1], runs) && runs > 0)
+            ++i;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (!bench::linesAndFolder(static_cast<int>(rest.size()), rest.data(), lines, folderArg)) {
+        std::fprintf(stderr, "       (and --runs R)\n");
+        return 2;
+    }
+    bench::OwnedFolder folder;
+    const bool reuse = folderArg && fs::exists(*folderArg / kLedgerFile) &&
+                       tables::resolvePath(*folderArg / std::string(layout::kJournal));
+    if (reuse) {
+        folder.path = *folderArg;
+        std::printf("bench_paths: the company in %s used again\n", folder.path.c_str());
+    } else {
+        if (!bench::companyFolder(folder, folderArg, "tavira-bench-paths")) return 2;
+        const auto start = Clock::now();
+        bench::company::write(folder.path, lines, folder.path / kLedgerFile);
+        std::printf("bench_paths: %llu journal lines written in %.1f s (%s)\n", static_cast<unsigned long long>(lines),
+                    secondsSince(start), folder.path.c_str());
+    }
+    const fs::path journal = folder.path / std::string(layout::kJournal);
+    const fs::path ledgerFile = folder.path / kLedgerFile;
+    std::printf("journal %.0f MB, ledger journal %.0f MB\n", fs::file_size(journal) / 1e6, fs::file_size(ledgerFile) / 1e6);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+
+    // The first opening may bring the tables up to date; it is not timed.
+    if (!runChild({self, "--step", "open", "--company", folder.path.string()}, true).ok) {
+        std::fprintf(stderr, "the company could not be opened\n");
+        return 1;
+    }
+    std::vector<double> plainReads;
+    for (int i = 0; i < 5; ++i) plainReads.push_back(bench::plainRead(journal));
+    const char* steps[] = {"open", "trial-balance", "ledger-card", "journal-list", "vat-return", "posting", "menus"};
+    std::map<std::string, std::vector<ChildRun>> results;
+    JournalEnd end;
+    if (!end.take(folder.path)) return 1;
+    for (uint64_t run = 0; run < runs; ++run) {
+        for (const char* step : steps) {
+            ChildRun r = runChild({self, "--step", step, "--company", folder.path.string()}, true);
+            if (std::strcmp(step, "posting") == 0) end.restore();
+            for (const std::string& n : r.notes)
+                if (run == 0 || n.rfind("FAILED", 0) == 0) std::printf("  %s\n", n.c_str());
+            if (!r.ok) std::printf("  step %s failed\n", step);
+            results[step].push_back(std::move(r));
+            plainReads.push_back(bench::plainRead(journal));
+        }
+    }
+    const double plain = median(plainReads);
+
+    auto figures = [&](const char* step, const char* name) {
+        std::vector<double> v;
+        for (const ChildRun& r : results[step])
+            if (r.ok && r.figures.count(name)) v.push_back(r.figures.at(name));
+        return v;
+    };
+    auto peaks = [&](const char* step) {
+        std::vector<double> v;
+        for (const ChildRun& r : results[step])
+            if (r.ok) v.push_back(r.peakMb);
+        return v;
+    };
+    auto sum = [](std::vector<double> a, const std::vector<double>& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) a[i] += b[i];
+        return a;
+    };
+    std::vector<Row> rows = {
+        {"plain read of sz_tavir.dbf", plainReads, {}},
+        {"opening the company", figures("open", "open"), peaks("open")},
+        {"trial balance: menu", figures("trial-balance", "menu"), {}},
+        {"trial balance: click to PDF", figures("trial-balance", "click"), {}},
+        {"opening + trial balance to PDF", sum(figures("trial-balance", "open"), sum(figures("trial-balance", "menu"), figures("trial-balance", "click"))), peaks("trial-balance")},
+        {"ledger card: click to PDF", figures("ledger-card", "click"), peaks("ledger-card")},
+        {"journal list: click to PDF", figures("journal-list", "click"), peaks("journal-list")},
+        {"VAT return: click to afa.xml", figures("vat-return", "click"), peaks("vat-return")},
+        {"posting screen: menu", figures("posting", "menu"), {}},
+        {"posting 1: Rögzít to screen ready", figures("posting", "click"), {}},
+        {"posting 1: write to screen ready", figures("posting", "after-write"), {}},
+        {"posting 2: Rögzít to screen ready", figures("posting", "click2"), {}},
+        {"posting 2: write to screen ready", figures("posting", "after-write2"), peaks("posting")},
+        {"slowest top-level menu, tags built", figures("menus", "click"), peaks("menus")},
+    };
+
+    std::string ledger = onPath("ledger");
+    double ledgerBal = 0, ledgerReg = 0;
+    if (!ledger.empty()) {
+        for (const char* command : {"bal", "reg"}) {
+            std::vector<double> seconds, peak;
+            for (uint64_t run = 0; run < runs; ++run) {
+                ChildRun r = runChild({ledger, "-f", ledgerFile.string(), command}, false);
+                if (!r.ok) {
+                    std::printf("  ledger %s failed\n", command);
+                    continue;
+                }
+                seconds.push_back(r.seconds);
+                peak.push_back(r.peakMb);
+            }
+            (std::strcmp(command, "bal") == 0 ? ledgerBal : ledgerReg) = median(seconds);
+            rows.push_back({std::string("ledger ") + command + " (output to /dev/null)", seconds, peak});
+        }
+    }
+
+    // Labels padded by characters, not bytes.
+    auto label = [](const std::string& text) {
+        return text + std::string(std::max<qsizetype>(0, 40 - QString::fromStdString(text).size()), ' ');
+    };
+    std::printf("\n%-40s %10s %13s %10s\n", "step (median)", "seconds", "x plain read", "peak MB");
+    std::printf("%s\n", std::string(76, '-').c_str());
+    for (const Row& r : rows) {
+        const double s = median(r.seconds);
+        if (r.peaks.empty())
+            std::printf("%s %10.4f %13.2f %10s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, "");
+        else
+            std::printf("%s %10.4f %13.2f %10.0f\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, median(r.peaks));
+    }
+    std::printf("(%llu run%s; a peak is the whole child process's: the window, the opening and the step)\n",
+                static_cast<unsigned long long>(runs), runs == 1 ? "" : "s");
+    if (ledger.empty()) {
+        std::printf("\nledger is not on the PATH: no comparison with ledger-cli\n");
+    } else {
+        auto ratio = [](double theirs, double ours) { return ours > 0 ? theirs / ours : 0.0; };
+        const double tb = median(rows[4].seconds);
+        std::printf("\nledger bal / (opening + trial balance to PDF): %.2f times\n", ratio(ledgerBal, tb));
+        std::printf("ledger reg / ledger card:                      %.2f times\n", ratio(ledgerReg, median(rows[5].seconds)));
+        std::printf("ledger reg / journal list:                     %.2f times\n", ratio(ledgerReg, median(rows[6].seconds)));
+        std::printf("(above 1: tavira is faster)\n");
+    }
+    return 0;
+}
