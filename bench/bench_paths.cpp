@@ -295,7 +295,9 @@ int runStep(const std::string& step, const fs::path& company, int argc, char** a
         s.w().Table1.setTag({});
         const tables::TagWork built = tables::tagWork();
         double slowest = 0;
-        for (QMenu* m : s.w().menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QAction* top : s.w().menuBar()->actions()) {
+            QMenu* m = top->menu();
+            if (!m) continue;
             const auto start = Clock::now();
             emit m->aboutToShow();
             QCoreApplication::processEvents();

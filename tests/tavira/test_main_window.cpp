@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 #include "company_fixture.h"
 #include "tables/cursor.h"
@@ -132,6 +135,65 @@ private slots:
         w->Memo_ini->moveCursor(QTextCursor::End);
         QTest::keyClick(w->Memo_ini, Qt::Key_Return);
         QCOMPARE(w->Memo_ini->toPlainText(), QString("[ADATOK]\n"));
+    }
+
+    // Opening a top-level menu opens the journal again (the panel switch)
+    // and keeps its tags: nothing is built or checked, neither with the file
+    // unchanged nor after another program appended a line, which every tag
+    // then holds in its place.
+    void openingAMenuBuildsNoTag() {
+        newCompanyFolder();
+        const std::string journal = file(tables::layout::kJournal).toStdString();
+        auto line = [](tables::Table& t, const char* account, const char* job, int64_t partner) {
+            tables::Record r = t.blankRecord();
+            r.set("iktatoszam", 1);
+            r.set("al_iktato", 2);  // items: no trailing head line for the opening to take off
+            r.set("ellszamla", "311");
+            r.set("szamlaszam", account);
+            r.set("munkaszam", job);
+            r.set("partnerkod", static_cast<long long>(partner));
+            t.append(r);
+        };
+        company_fixture::fill(journal, [&](tables::Table& t) {
+            line(t, "454", "M2", 7);
+            line(t, "5211", "M1", 3);
+        });
+        auto w = showWindow();
+        QVERIFY(w->Table1.isOpen());
+        auto walk = [&](const std::string& tag) {
+            w->Table1.setTag(tag);
+            QList<uint32_t> order;
+            for (bool ok = w->Table1.first(); ok; ok = w->Table1.next()) order << w->Table1.recno();
+            w->Table1.setTag({});
+            return order;
+        };
+        const QList<uint32_t> before[] = {walk("szamlaszam"), walk("munkaszam"), walk("partnerkod")};
+        QCOMPARE(before[0], (QList<uint32_t>{0, 1}));
+        QCOMPARE(before[1], (QList<uint32_t>{1, 0}));
+        QCOMPARE(before[2], (QList<uint32_t>{1, 0}));
+        QList<QMenu*> menus;
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu()) menus << a->menu();
+        QCOMPARE(menus.size(), 5);
+
+        const tables::TagWork built = tables::tagWork();
+        for (QMenu* m : menus) emit m->aboutToShow();
+        QCOMPARE(tables::tagWork().builds, built.builds);
+        QCOMPARE(tables::tagWork().checks, built.checks);
+
+        // Another program appends a line; the file system's clock moves on first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        {
+            auto other = tables::Table::open(journal, tables::OpenMode::Shared);
+            line(*other, "384", "M1", 5);
+        }
+        for (QMenu* m : menus) emit m->aboutToShow();
+        QCOMPARE(tables::tagWork().builds, built.builds);
+        QCOMPARE(tables::tagWork().checks, built.checks);
+        QCOMPARE(walk("szamlaszam"), (QList<uint32_t>{2, 0, 1}));
+        QCOMPARE(walk("munkaszam"), (QList<uint32_t>{2, 1, 0}));  // M1 384 before M1 5211
+        QCOMPARE(walk("partnerkod"), (QList<uint32_t>{1, 2, 0}));
+        QCOMPARE(tables::tagWork().builds, built.builds);
     }
 
     void keyFiltersOfNumberFields() {
