@@ -318,62 +318,74 @@ int runStep(const std::string& step, const fs::path& company, int argc, char** a
 
 struct ChildRun {
     bool ok = false;
-    double seconds = 0;  // wall time of the whole child
-    double peakMb = 0;   // its peak resident set
+    double seconds = 0;      // wall time of the whole child
+    double peakMb = 0;       // its peak resident set
+    double anonymousMb = 0;  // its peak anonymous resident memory, sampled
     std::map<std::string, double> figures;
     std::vector<std::string> notes;
 };
 
-// Runs argv as a child; its standard output read when keepOutput, else thrown
-// away (/dev/null).
+// A process's anonymous resident memory (RssAnon of /proc/PID/status) in MB:
+// its heap and stacks, without the pages of mapped files, which the page
+// cache holds anyway.
+double anonymousMb(pid_t pid) {
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* f = std::fopen(status.c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// Runs argv as a child, sampling its anonymous memory every 2 ms until it
+// ends; its standard output read when keepOutput, else thrown away.
 ChildRun runChild(const std::vector<std::string>& args, bool keepOutput) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
+    std::FILE* out = keepOutput ? std::tmpfile() : nullptr;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (keepOutput) {
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    } else {
+    if (out)
+        posix_spawn_file_actions_adddup2(&actions, ::fileno(out), STDOUT_FILENO);
+    else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
     ChildRun run;
     const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    std::string output;
-    if (keepOutput) {
-        ::close(pipeFds[1]);
-        if (spawned == 0) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(pipeFds[0]);
+    if (spawned != 0) {
+        if (out) std::fclose(out);
+        return run;
     }
-    if (spawned != 0) return run;
     int status = 0;
     rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    pid_t ended = 0;
+    while ((ended = ::wait4(pid, &status, WNOHANG, &usage)) == 0) {
+        run.anonymousMb = std::max(run.anonymousMb, anonymousMb(pid));
+        ::usleep(2000);
+    }
     run.seconds = secondsSince(start);
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    size_t at = 0;
-    while (at < output.size()) {
-        size_t end = output.find('\n', at);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(at, end - at);
-        at = end + 1;
+    run.ok = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!out) return run;
+    std::rewind(out);
+    char line[1024];
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
         char name[64];
         double value = 0;
-        if (std::sscanf(line.c_str(), "figure %63s %lf", name, &value) == 2)
+        if (std::sscanf(text.c_str(), "figure %63s %lf", name, &value) == 2)
             run.figures[name] = value;
-        else if (line.rfind("note ", 0) == 0)
-            run.notes.push_back(line.substr(5));
+        else if (text.rfind("note ", 0) == 0)
+            run.notes.push_back(text.substr(5));
     }
+    std::fclose(out);
     return run;
 }
 
@@ -431,7 +443,8 @@ struct JournalEnd {
 struct Row {
     std::string label;
     std::vector<double> seconds;
-    std::vector<double> peaks;  // MB; empty: not measured for this row
+    std::vector<double> peaks;      // MB; empty: not measured for this row
+    std::vector<double> anonymous;  // MB
 };
 
 }  // namespace
@@ -502,10 +515,10 @@ int main(int argc, char** argv) {
             if (r.ok && r.figures.count(name)) v.push_back(r.figures.at(name));
         return v;
     };
-    auto peaks = [&](const char* step) {
+    auto memory = [&](const char* step, double ChildRun::*which) {
         std::vector<double> v;
         for (const ChildRun& r : results[step])
-            if (r.ok) v.push_back(r.peakMb);
+            if (r.ok) v.push_back(r.*which);
         return v;
     };
     auto sum = [](std::vector<double> a, const std::vector<double>& b) {
@@ -513,27 +526,27 @@ int main(int argc, char** argv) {
         return a;
     };
     std::vector<Row> rows = {
-        {"plain read of sz_tavir.dbf", plainReads, {}},
-        {"opening the company", figures("open", "open"), peaks("open")},
-        {"trial balance: menu", figures("trial-balance", "menu"), {}},
-        {"trial balance: click to PDF", figures("trial-balance", "click"), {}},
-        {"opening + trial balance to PDF", sum(figures("trial-balance", "open"), sum(figures("trial-balance", "menu"), figures("trial-balance", "click"))), peaks("trial-balance")},
-        {"ledger card: click to PDF", figures("ledger-card", "click"), peaks("ledger-card")},
-        {"journal list: click to PDF", figures("journal-list", "click"), peaks("journal-list")},
-        {"VAT return: click to afa.xml", figures("vat-return", "click"), peaks("vat-return")},
-        {"posting screen: menu", figures("posting", "menu"), {}},
-        {"posting 1: Rögzít to screen ready", figures("posting", "click"), {}},
-        {"posting 1: write to screen ready", figures("posting", "after-write"), {}},
-        {"posting 2: Rögzít to screen ready", figures("posting", "click2"), {}},
-        {"posting 2: write to screen ready", figures("posting", "after-write2"), peaks("posting")},
-        {"slowest top-level menu, tags built", figures("menus", "click"), peaks("menus")},
+        {"plain read of sz_tavir.dbf", plainReads, {}, {}},
+        {"opening the company", figures("open", "open"), memory("open", &ChildRun::peakMb), memory("open", &ChildRun::anonymousMb)},
+        {"trial balance: menu", figures("trial-balance", "menu"), {}, {}},
+        {"trial balance: click to PDF", figures("trial-balance", "click"), {}, {}},
+        {"opening + trial balance to PDF", sum(figures("trial-balance", "open"), sum(figures("trial-balance", "menu"), figures("trial-balance", "click"))), memory("trial-balance", &ChildRun::peakMb), memory("trial-balance", &ChildRun::anonymousMb)},
+        {"ledger card: click to PDF", figures("ledger-card", "click"), memory("ledger-card", &ChildRun::peakMb), memory("ledger-card", &ChildRun::anonymousMb)},
+        {"journal list: click to PDF", figures("journal-list", "click"), memory("journal-list", &ChildRun::peakMb), memory("journal-list", &ChildRun::anonymousMb)},
+        {"VAT return: click to afa.xml", figures("vat-return", "click"), memory("vat-return", &ChildRun::peakMb), memory("vat-return", &ChildRun::anonymousMb)},
+        {"posting screen: menu", figures("posting", "menu"), {}, {}},
+        {"posting 1: Rögzít to screen ready", figures("posting", "click"), {}, {}},
+        {"posting 1: write to screen ready", figures("posting", "after-write"), {}, {}},
+        {"posting 2: Rögzít to screen ready", figures("posting", "click2"), {}, {}},
+        {"posting 2: write to screen ready", figures("posting", "after-write2"), memory("posting", &ChildRun::peakMb), memory("posting", &ChildRun::anonymousMb)},
+        {"slowest top-level menu, tags built", figures("menus", "click"), memory("menus", &ChildRun::peakMb), memory("menus", &ChildRun::anonymousMb)},
     };
 
     std::string ledger = onPath("ledger");
     double ledgerBal = 0, ledgerReg = 0;
     if (!ledger.empty()) {
         for (const char* command : {"bal", "reg"}) {
-            std::vector<double> seconds, peak;
+            std::vector<double> seconds, peak, anonymous;
             for (uint64_t run = 0; run < runs; ++run) {
                 ChildRun r = runChild({ledger, "-f", ledgerFile.string(), command}, false);
                 if (!r.ok) {
@@ -542,9 +555,10 @@ int main(int argc, char** argv) {
                 }
                 seconds.push_back(r.seconds);
                 peak.push_back(r.peakMb);
+                anonymous.push_back(r.anonymousMb);
             }
             (std::strcmp(command, "bal") == 0 ? ledgerBal : ledgerReg) = median(seconds);
-            rows.push_back({std::string("ledger ") + command + " (output to /dev/null)", seconds, peak});
+            rows.push_back({std::string("ledger ") + command + " (output to /dev/null)", seconds, peak, anonymous});
         }
     }
 
@@ -552,16 +566,19 @@ int main(int argc, char** argv) {
     auto label = [](const std::string& text) {
         return text + std::string(std::max<qsizetype>(0, 40 - QString::fromStdString(text).size()), ' ');
     };
-    std::printf("\n%-40s %10s %13s %10s\n", "step (median)", "seconds", "x plain read", "peak MB");
-    std::printf("%s\n", std::string(76, '-').c_str());
+    std::printf("\n%-40s %10s %13s %10s %10s\n", "step (median)", "seconds", "x plain read", "peak RSS", "peak anon");
+    std::printf("%s\n", std::string(87, '-').c_str());
     for (const Row& r : rows) {
         const double s = median(r.seconds);
         if (r.peaks.empty())
             std::printf("%s %10.4f %13.2f %10s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, "");
         else
-            std::printf("%s %10.4f %13.2f %10.0f\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, median(r.peaks));
+            std::printf("%s %10.4f %13.2f %7.0f MB %7.0f MB\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0,
+                        median(r.peaks), median(r.anonymous));
     }
-    std::printf("(%llu run%s; a peak is the whole child process's: the window, the opening and the step)\n",
+    std::printf("(%llu run%s; a peak is the whole child process's: the window, the opening and the step.  The peak\n"
+                " RSS counts the pages of the mapped journal the process touched; peak anon is its heap and\n"
+                " stacks alone, sampled every 2 ms)\n",
                 static_cast<unsigned long long>(runs), runs == 1 ? "" : "s");
     if (ledger.empty()) {
         std::printf("\nledger is not on the PATH: no comparison with ledger-cli\n");
