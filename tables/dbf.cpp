@@ -319,10 +319,13 @@ void Table::Impl::unmap() {
     if (map) ::munmap(const_cast<char*>(map), mapSize);
     map = nullptr;
     mapSize = 0;
+    populated = 0;
 }
 
 // The file is mapped with room to grow, so that appends seldom map it anew;
-// only the bytes within the file's size are ever read.
+// only the bytes within the file's size are ever read.  Opening maps without
+// touching the pages (an opening that reads the header and the last lines
+// stays cheap on a large journal); a walk fills the page tables first.
 void Table::Impl::mapFile(size_t minimum) {
     struct stat st{};
     if (::fstat(fd, &st) != 0) ioError("Nem olvasható", path);
@@ -332,10 +335,22 @@ void Table::Impl::mapFile(size_t minimum) {
     unmap();
     if (size == 0) return;
     size_t capacity = size + std::max<size_t>(size / 8, 16u << 20);
-    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) ioError("Nem olvasható", path);
     map = static_cast<const char*>(p);
     mapSize = capacity;
+}
+
+void Table::Impl::populate(size_t bytes) {
+    bytes = std::min(bytes, fileSize);
+    if (!map || bytes <= populated) return;
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t from = populated / page * page;
+    // Without MADV_POPULATE_READ (kernels before 5.14) the pages come in by faults.
+#ifdef MADV_POPULATE_READ
+    ::madvise(const_cast<char*>(map) + from, bytes - from, MADV_POPULATE_READ);
+#endif
+    populated = bytes;
 }
 
 uint32_t Table::Impl::countOnDisk() const {
@@ -756,7 +771,9 @@ RecordWalk::RecordWalk(const Table& table)
     : table_(&table),
       base_(table.impl_->map ? table.impl_->map + table.impl_->headerLength : nullptr),
       length_(static_cast<size_t>(table.impl_->layout->recordLength)),
-      count_(table.impl_->map ? table.impl_->recordCount : 0) {}
+      count_(table.impl_->map ? table.impl_->recordCount : 0) {
+    if (count_) table.impl_->populate(table.impl_->headerLength + static_cast<size_t>(count_) * length_);
+}
 
 RecordWalk::Field RecordWalk::field(std::string_view name) const {
     int i = table_->requireField(name);

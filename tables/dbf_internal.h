@@ -67,6 +67,7 @@ struct Table::Impl {
     std::shared_ptr<Record::Layout> layout;
     const char* map = nullptr;
     size_t mapSize = 0;   // mapped bytes, with room to grow
+    size_t populated = 0; // bytes of the mapping whose page tables a walk filled
     const char* memoMap = nullptr;  // the memo file, mapped as the table is
     size_t memoMapSize = 0;         // mapped bytes, with room to grow
     size_t memoSize = 0;            // the memo file's size at the last look
@@ -82,6 +83,8 @@ struct Table::Impl {
     }
     void mapFile(size_t minimum);
     void unmap();
+    // Fills the mapping's page tables up to bytes in one call, before a walk.
+    void populate(size_t bytes);
     void mapMemo();
     void unmapMemo();
     uint32_t countOnDisk() const;
