@@ -480,6 +480,16 @@ int main(int argc, char** argv) {
         std::printf("bench_paths: %llu journal lines written in %.1f s (%s)\n", static_cast<unsigned long long>(lines),
                     secondsSince(start), folder.path.c_str());
     }
+    // The version file of an installed program folder, which the company
+    // folder is here: without it the opening takes the data for older than
+    // 2.08 and looks for the old VAT placeholder in every line.
+    if (!fs::exists(folder.path / "tavira.ver")) {
+        std::FILE* ver = std::fopen((folder.path / "tavira.ver").c_str(), "w");
+        if (ver) {
+            std::fputs(TAVIRA_BENCH_VERSION "\r\n", ver);
+            std::fclose(ver);
+        }
+    }
     const fs::path journal = folder.path / std::string(layout::kJournal);
     const fs::path ledgerFile = folder.path / kLedgerFile;
     std::printf("journal %.0f MB, ledger journal %.0f MB\n", fs::file_size(journal) / 1e6, fs::file_size(ledgerFile) / 1e6);
