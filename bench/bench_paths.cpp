@@ -38,11 +38,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -68,6 +66,7 @@
 #include "reports/vat_return_file.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "table_component.h"
 #include "tavira1.h"
 
 extern char** environ;
@@ -239,11 +238,7 @@ int runStep(const std::string& step, const fs::path& company, int argc, char** a
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavira"));
-    static QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
-    tables::setTextCollator([](std::string_view a, std::string_view b) {
-        return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
-                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
-    });
+    useHungarianNameOrder();
     Step s(company);
     s.open();
     s.asked_.clear();

@@ -1,5 +1,16 @@
 #include "table_component.h"
 
+#include <QCollator>
+#include <QLocale>
+
+void useHungarianNameOrder() {
+    static QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    tables::setTextCollator([](std::string_view a, std::string_view b) {
+        return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
+                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
+    });
+}
+
 void TableComponent::open(const std::vector<tables::TagDef>& tagDefs) {
     close();
     tagDefs_ = tagDefs;

@@ -14,6 +14,10 @@
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 
+// Name tags sort in Hungarian order from here on (QCollator "hu"): the
+// program sets it once before it opens a table.
+void useHungarianNameOrder();
+
 class TableComponent : public QObject {
     Q_OBJECT
 

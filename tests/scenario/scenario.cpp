@@ -59,7 +59,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -68,7 +67,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -729,11 +727,7 @@ int main(int argc, char* argv[]) {
     g_scriptName = script.toStdString();
 
     // Names sort in Hungarian order in every name tag, as in the program.
-    static QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
-    tables::setTextCollator([](std::string_view a, std::string_view b) {
-        return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
-                                QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
-    });
+    useHungarianNameOrder();
 
     static std::vector<Step> steps;
     if (!parse(script, steps)) return 1;
