@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "platform/dialogs.h"
@@ -240,6 +241,38 @@ TEST_F(YearOpenRun, KillTaskStopsOnlyTheProgramsItNames) {
     EXPECT_EQ(b.state(), QProcess::Running);
     b.kill();
     b.waitForFinished();
+}
+
+// A bookkeeping program that does not end when asked (it ignores SIGTERM):
+// the run stops before anything is copied or closed, and says why.
+TEST_F(YearOpenRun, AProgramThatDoesNotEndStopsTheRun) {
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleep.isEmpty());
+    const QString stubborn =
+        QString::fromStdString((root / "TaviraStubborn").string()) + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::copy(sleep, stubborn));
+    QFile::setPermissions(stubborn, QFile::ExeOwner | QFile::ReadOwner);
+    QProcess running;
+    running.setChildProcessModifier([] { ::signal(SIGTERM, SIG_IGN); });  // kept across exec
+    running.start(stubborn, {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted());
+    const std::string journal = bytes(program / "sz_tavir.dbf");
+
+    auto w = window();
+    w->taskName = stubborn;
+    w->CheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->Button1->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("A könyvelőprogram még fut, és nem sikerült leállítani. "
+                                                   "Lépjen ki belőle, majd indítsa újra az évnyitást.")});
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(root / "tavira2026"));
+    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    EXPECT_TRUE(w->Button1->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
+    running.kill();  // the one this test started
+    running.waitForFinished();
 }
 
 }  // namespace
