@@ -178,7 +178,7 @@ void ReportFrame::applyFont() {
 }
 
 namespace {
-constexpr QLatin1StringView kNumberCharacters("0123456789-");
+constexpr QLatin1StringView kNumberCharacters("0123456789-.");
 }
 
 // What the font makes of the number characters: each character one glyph
@@ -196,7 +196,7 @@ ReportFrame::NumberGlyphs ReportFrame::NumberGlyphs::of(const QFont& font, const
         layout.endLayout();
         return layout.glyphRuns();
     };
-    constexpr size_t count = 11;
+    constexpr size_t count = kNumberCharacterCount;
     for (size_t i = 0; i < count; ++i) {
         const QString one(kNumberCharacters[static_cast<qsizetype>(i)]);
         const QList<QGlyphRun> runs = shaped(one);
@@ -229,12 +229,13 @@ bool ReportFrame::drawNumber(double x, int top, const QString& s, Align align) {
     glyphs.resize(s.size());
     at.resize(s.size());
     double width = 0;
-    size_t previous = 11;
+    constexpr size_t none = kNumberCharacterCount;
+    size_t previous = none;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        const size_t k = c >= u'0' && c <= u'9' ? c - u'0' : c == u'-' ? 10 : 11;
-        if (k == 11) return false;
-        if (previous < 11) width += numbers_->kerning[previous * 11 + k];
+        const size_t k = c >= u'0' && c <= u'9' ? c - u'0' : c == u'-' ? 10 : c == u'.' ? 11 : none;
+        if (k == none) return false;
+        if (previous != none) width += numbers_->kerning[previous * kNumberCharacterCount + k];
         glyphs[i] = numbers_->glyph[k];
         at[i] = QPointF(width, ascent_);
         width += numbers_->advance[k];
@@ -271,7 +272,7 @@ void ReportFrame::setBodyFont() {
 
 void ReportFrame::text(int x, int top, const QString& s, Align align) {
     if (!painter_ || s.isEmpty()) return;
-    // Numbers, the most of a list's cells, skip the shaping of their text.
+    // Numbers and dates, the most of a list's cells, skip the shaping of their text.
     if (drawNumber(x, top, s, align)) return;
     double left = x;
     if (align == Align::Right) left = x - metrics_->horizontalAdvance(s);

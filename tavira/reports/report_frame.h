@@ -159,18 +159,20 @@ private:
     void resetFont();
     void applyFont();
 
-    // The glyphs of the characters of whole numbers in one font, with their
-    // advances and pair kerning, so that a number is drawn as those glyphs
-    // at the places its shaped text would put them.
+    // The glyphs of the characters of numbers and dates in one font, with
+    // their advances and pair kerning, so that a number is drawn as those
+    // glyphs at the places its shaped text would put them.
+    static constexpr size_t kNumberCharacterCount = 12;  // '0' to '9', '-' and '.'
     struct NumberGlyphs {
         bool usable = false;
         QRawFont font;
-        std::array<quint32, 11> glyph{};  // '0' to '9', then '-'
-        std::array<double, 11> advance{};
-        std::array<double, 11 * 11> kerning{};  // added to the first one's advance in a pair
+        std::array<quint32, kNumberCharacterCount> glyph{};
+        std::array<double, kNumberCharacterCount> advance{};
+        // Added to the first one's advance in a pair.
+        std::array<double, kNumberCharacterCount * kNumberCharacterCount> kerning{};
         static NumberGlyphs of(const QFont& font, const QFontMetricsF& metrics);
     };
-    // Draws s when it is a whole number and the font allows; false otherwise.
+    // Draws s when it is made of those characters and the font allows; false otherwise.
     bool drawNumber(double x, int top, const QString& s, Align align);
 
     ListSettings settings_;

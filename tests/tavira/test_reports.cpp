@@ -417,11 +417,13 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
 }
 
 TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
-    // The frame draws whole numbers from the font's glyphs without shaping
-    // each text again; they must land glyph for glyph where the shaped text
-    // lands, kerned pairs ("11") and the three alignments included.  The
+    // The frame draws numbers and dates from the font's glyphs without
+    // shaping each text again; they must land glyph for glyph where the
+    // shaped text lands, kerned pairs ("11") and the three alignments
+    // included.  The
     // same page is drawn once through the frame and once as shaped text.
-    const QStringList numbers = {"0", "11", "-1", "111", "1234567890", "-9876543210", "7411", "101", "-0", "5"};
+    const QStringList numbers = {"0",    "11",   "-1", "111",         "1234567890", "-9876543210",
+                                 "7411", "101",  "-0", "2026.11.01.", "1.1",        "-.5", "5"};
     struct Font {
         double size;
         bool bold;
@@ -431,9 +433,9 @@ TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
         ReportFrame frame({"Számok", Orientation::Portrait, 0.018, 6});
         QString error;
         EXPECT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
-        frame.beforeRow();
-        int y = 40;
         for (const Font& font : fonts) {
+            frame.newPage();  // a page for each font
+            int y = 40;
             frame.setStyle(font.bold);
             frame.setFontSize(font.size);
             for (const QString& n : numbers) {
@@ -460,17 +462,20 @@ TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
     draw(byFrame, false);
     draw(byShaping, true);
     const auto a = pdf_reader::read(byFrame), b = pdf_reader::read(byShaping);
-    ASSERT_EQ(a.size(), size_t(1));
-    ASSERT_EQ(b.size(), size_t(1));
-    ASSERT_EQ(a[0].words.size(), b[0].words.size());
-    EXPECT_EQ(a[0].words.size(), static_cast<size_t>(numbers.size()) * 3 * std::size(fonts));
-    for (size_t i = 0; i < a[0].words.size(); ++i) {
-        const auto& x = a[0].words[i];
-        const auto& y = b[0].words[i];
-        EXPECT_EQ(x.text, y.text);
-        EXPECT_DOUBLE_EQ(x.xMin, y.xMin) << y.text.toStdString();
-        EXPECT_DOUBLE_EQ(x.xMax, y.xMax) << y.text.toStdString();
-        EXPECT_DOUBLE_EQ(x.yMin, y.yMin) << y.text.toStdString();
+    ASSERT_EQ(a.size(), std::size(fonts));
+    ASSERT_EQ(b.size(), std::size(fonts));
+    for (size_t p = 0; p < a.size(); ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(a[p].words.size(), b[p].words.size());
+        EXPECT_EQ(a[p].words.size(), static_cast<size_t>(numbers.size()) * 3);
+        for (size_t i = 0; i < a[p].words.size(); ++i) {
+            const auto& x = a[p].words[i];
+            const auto& y = b[p].words[i];
+            EXPECT_EQ(x.text, y.text);
+            EXPECT_DOUBLE_EQ(x.xMin, y.xMin) << y.text.toStdString();
+            EXPECT_DOUBLE_EQ(x.xMax, y.xMax) << y.text.toStdString();
+            EXPECT_DOUBLE_EQ(x.yMin, y.yMin) << y.text.toStdString();
+        }
     }
 }
 
