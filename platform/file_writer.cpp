@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -51,14 +52,39 @@ Plan take() {
 
 using write_faults::Step;
 
+namespace {
+
+// The process's file mode creation mask, read without changing it (setting
+// it to read it back would race with any other thread making a file); 022
+// when the system does not say.
+mode_t currentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 022;
+    char buffer[4096];
+    std::string status;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        status.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const size_t at = status.find("\nUmask:");
+    if (at == std::string::npos) return 022;
+    return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8)) & 0777;
+}
+
+}  // namespace
+
 class FileReplacement::NewFile {
 public:
     NewFile(const std::filesystem::path& target, std::optional<mode_t> mode) : target_(target) {
         plan_ = write_faults::take();
-        mode_t m = 0644;
         struct stat st{};
+        mode_t m = 0;
         if (mode) m = *mode;
         else if (::stat(target_.c_str(), &st) == 0) m = st.st_mode & 07777;
+        else m = 0644 & ~currentUmask();
         std::string pattern = target_.string() + ".XXXXXX";
         fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) fail("megnyitás", errno);

@@ -69,6 +69,24 @@ TEST_F(FileWriter, TheModeIsKeptOrGiven) {
     EXPECT_THROW(platform::writeFileWhole(dir / "no-such-folder" / "x", "a"), platform::WriteError);
 }
 
+// A new file without a given mode is readable as the user's umask allows,
+// as any file the user's programs make.
+TEST_F(FileWriter, ANewFileFollowsTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{027, 0640}}) {
+        const fs::path file = dir / ("tavira-" + std::to_string(c.umask) + ".ini");
+        const mode_t old = ::umask(c.umask);
+        platform::writeFileWhole(file, "a");
+        ::umask(old);
+        struct stat st{};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected) << "umask " << std::oct << c.umask;
+    }
+}
+
 TEST_F(FileWriter, AFileWrittenPieceByPieceReplacesTheOldOneOnlyWhenCommitted) {
     const fs::path file = dir / "lista.pdf";
     platform::writeFileWhole(file, "old");
