@@ -61,6 +61,8 @@ void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t li
 // or line number is blank are left out.
 class LineIndex {
 public:
+    // Room for so many lines, for a walk that knows how many it may add.
+    void reserve(size_t lines) { entries_.reserve(lines); }
     // Adds the lines in physical order.
     void add(int64_t posting, int64_t line, uint32_t recno);
     // After the last add, before the first find.

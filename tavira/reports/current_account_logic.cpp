@@ -20,8 +20,12 @@ std::optional<std::string> storedPrefix(const tables::Table& t, const QString& p
     return out;
 }
 
+// Byte by byte: the prefixes are a few bytes, too short for a call to memcmp.
 bool beginsWith(std::string_view stored, const std::optional<std::string>& prefix) {
-    return prefix && stored.substr(0, prefix->size()) == *prefix;
+    if (!prefix || stored.size() < prefix->size()) return false;
+    for (size_t i = 0; i < prefix->size(); ++i)
+        if (stored[i] != (*prefix)[i]) return false;
+    return true;
 }
 
 // The stored date "yyyyMMdd" of a day.
@@ -82,6 +86,7 @@ List build(const tables::Table& journal, const Selection& s) {
     std::vector<Item> items;
     std::vector<tables::layout::SettlementLink> links;
     books::LineIndex index;
+    index.reserve(walk.count());
     walk.forEachLive([&](uint32_t r) {
         if (r + 16 < walk.count()) __builtin_prefetch(walk.record(r + 16) + partnerCode.offset);
         if (!trimmedRight(walk.raw(r, postingField)).empty() && !trimmedRight(walk.raw(r, lineField)).empty())
