@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/codepage.h"
@@ -271,11 +272,19 @@ public:
     // order, reading ahead so that the walk is not held up by the memory.
     template <typename Visit>
     void forEachLive(Visit&& visit) const {
+        forEachLive(Field{}, std::forward<Visit>(visit));
+    }
+    // The same, reading ahead also the bytes of `ahead`, a field beyond the
+    // record's first 128 bytes that the walk reads on every record.
+    template <typename Visit>
+    void forEachLive(Field ahead, Visit&& visit) const {
         constexpr uint32_t kAhead = 16;
+        const bool far = ahead.offset >= 128;
         for (uint32_t r = 0; r < count_; ++r) {
             if (r + kAhead < count_) {
                 __builtin_prefetch(record(r + kAhead));
                 __builtin_prefetch(record(r + kAhead) + 64);
+                if (far) __builtin_prefetch(record(r + kAhead) + ahead.offset);
             }
             if (!deleted(r)) visit(r);
         }

@@ -87,8 +87,7 @@ List build(const tables::Table& journal, const Selection& s) {
     std::vector<tables::layout::SettlementLink> links;
     books::LineIndex index;
     index.reserve(walk.count());
-    walk.forEachLive([&](uint32_t r) {
-        if (r + 16 < walk.count()) __builtin_prefetch(walk.record(r + 16) + partnerCode.offset);
+    walk.forEachLive(partnerCode, [&](uint32_t r) {
         if (!trimmedRight(walk.raw(r, postingField)).empty() && !trimmedRight(walk.raw(r, lineField)).empty())
             index.add(walk.integer(r, postingField), walk.integer(r, lineField), r);
 
