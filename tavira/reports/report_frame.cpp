@@ -169,12 +169,12 @@ void ReportFrame::applyFont() {
     ascent_ = metrics_->ascent();
     const QFont& set = painter_->font();
     if (set.underline() || set.strikeOut() || set.overline()) {
-        numbers_ = nullptr;  // lines through or under the text are drawn with the text
+        glyphs_ = nullptr;  // lines through or under the text are drawn with the text
         return;
     }
-    auto [at, added] = numberFonts_.try_emplace(set.key());
-    if (added) at->second = NumberGlyphs::of(set, *metrics_);
-    numbers_ = at->second.usable ? &at->second : nullptr;
+    auto [at, added] = fonts_.try_emplace(set.key());
+    if (added) at->second = FontGlyphs::of(set, *metrics_);
+    glyphs_ = &at->second;
 }
 
 namespace {
@@ -185,8 +185,8 @@ constexpr QLatin1StringView kNumberCharacters("0123456789-.");
 // of its own advance, and each pair of them the two glyphs with the first
 // one's advance changed by the pair's kerning (Arial kerns "11"), the same in
 // the pair's width.  Not usable when a character or a pair is set otherwise.
-ReportFrame::NumberGlyphs ReportFrame::NumberGlyphs::of(const QFont& font, const QFontMetricsF& metrics) {
-    NumberGlyphs n;
+ReportFrame::FontGlyphs ReportFrame::FontGlyphs::of(const QFont& font, const QFontMetricsF& metrics) {
+    FontGlyphs n;
     n.font = QRawFont::fromFont(font);
     if (!n.font.isValid()) return n;
     auto shaped = [&font](const QString& s) {
@@ -218,12 +218,55 @@ ReportFrame::NumberGlyphs ReportFrame::NumberGlyphs::of(const QFont& font, const
                 return n;
             n.kerning[a * count + b] = step - n.advance[a];
         }
-    n.usable = true;
+    n.numbers = true;
     return n;
 }
 
+bool ReportFrame::drawShaped(double x, int top, const QString& s, Align align) {
+    if (!glyphs_ || s.size() > 80) return false;
+    // A text is shaped for keeping when it comes a second time; the first
+    // time it is drawn as text.  Two generations: a text used again while
+    // the older one is kept moves to the newer, so that the texts a list
+    // repeats (partners, descriptions, headings) stay while the ones met
+    // once pass.
+    auto& recent = glyphs_->shaped;
+    auto it = recent.find(s);
+    if (it == recent.end()) {
+        if (recent.size() >= kShapedTexts) {
+            glyphs_->older = std::move(recent);
+            recent.clear();
+        }
+        const auto old = glyphs_->older.find(s);
+        if (old == glyphs_->older.end()) {
+            recent.emplace(s, ShapedText{});
+            return false;
+        }
+        it = recent.emplace(s, std::move(old->second)).first;
+        glyphs_->older.erase(old);
+    }
+    ShapedText& shaped = it->second;
+    if (shaped.state == ShapedText::State::SeenOnce) {
+        QTextLayout layout(s, painter_->font(), painter_->device());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        // A text set in one font is one run; one that takes glyphs from
+        // another font is always drawn as text.
+        if (runs.size() == 1) shaped = {ShapedText::State::OneRun, runs[0], metrics_->horizontalAdvance(s)};
+        else shaped.state = ShapedText::State::AsText;
+    }
+    if (shaped.state != ShapedText::State::OneRun) return false;
+    double left = x;
+    if (align == Align::Right) left = x - shaped.width;
+    else if (align == Align::Center) left = x - shaped.width / 2;
+    painter_->drawGlyphRun(QPointF(left, top), shaped.run);
+    return true;
+}
+
 bool ReportFrame::drawNumber(double x, int top, const QString& s, Align align) {
-    if (!numbers_ || s.size() > 40) return false;
+    if (!glyphs_ || !glyphs_->numbers || s.size() > 40) return false;
+    const FontGlyphs& numbers = *glyphs_;
     QList<quint32>& glyphs = numberGlyphs_;
     QList<QPointF>& at = numberPositions_;
     glyphs.resize(s.size());
@@ -235,17 +278,17 @@ bool ReportFrame::drawNumber(double x, int top, const QString& s, Align align) {
         const char16_t c = s[i].unicode();
         const size_t k = c >= u'0' && c <= u'9' ? c - u'0' : c == u'-' ? 10 : c == u'.' ? 11 : none;
         if (k == none) return false;
-        if (previous != none) width += numbers_->kerning[previous * kNumberCharacterCount + k];
-        glyphs[i] = numbers_->glyph[k];
+        if (previous != none) width += numbers.kerning[previous * kNumberCharacterCount + k];
+        glyphs[i] = numbers.glyph[k];
         at[i] = QPointF(width, ascent_);
-        width += numbers_->advance[k];
+        width += numbers.advance[k];
         previous = k;
     }
     double left = x;
     if (align == Align::Right) left = x - width;
     else if (align == Align::Center) left = x - width / 2;
     QGlyphRun run;
-    run.setRawFont(numbers_->font);
+    run.setRawFont(numbers.font);
     run.setGlyphIndexes(glyphs);
     run.setPositions(at);
     painter_->drawGlyphRun(QPointF(left, top), run);
@@ -272,8 +315,9 @@ void ReportFrame::setBodyFont() {
 
 void ReportFrame::text(int x, int top, const QString& s, Align align) {
     if (!painter_ || s.isEmpty()) return;
-    // Numbers and dates, the most of a list's cells, skip the shaping of their text.
-    if (drawNumber(x, top, s, align)) return;
+    // Numbers and dates, the most of a list's cells, skip the shaping of
+    // their text; other texts are shaped once and drawn again as they were.
+    if (drawNumber(x, top, s, align) || drawShaped(x, top, s, align)) return;
     double left = x;
     if (align == Align::Right) left = x - metrics_->horizontalAdvance(s);
     else if (align == Align::Center) left = x - metrics_->horizontalAdvance(s) / 2;
@@ -342,7 +386,7 @@ void ReportFrame::abandon() {
     painter_.reset();
     device_.reset();
     metrics_.reset();
-    numbers_ = nullptr;
+    glyphs_ = nullptr;
     // The part of the document written so far, and the reserved name with it.
     const bool wasPdf = file_ != nullptr;
     file_.reset();

@@ -21,6 +21,7 @@
 // temporary PDF file, the error boxes and the viewer.
 #pragma once
 
+#include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -159,21 +160,33 @@ private:
     void resetFont();
     void applyFont();
 
-    // The glyphs of the characters of numbers and dates in one font, with
-    // their advances and pair kerning, so that a number is drawn as those
-    // glyphs at the places its shaped text would put them.
+    // What the frame keeps of one font, so that a text is not shaped again
+    // at every cell: the glyphs of the characters of numbers and dates with
+    // their advances and pair kerning (a number is drawn as those glyphs at
+    // the places its shaped text would put them), and the texts met so far
+    // as they were shaped.
     static constexpr size_t kNumberCharacterCount = 12;  // '0' to '9', '-' and '.'
-    struct NumberGlyphs {
-        bool usable = false;
+    static constexpr size_t kShapedTexts = 2048;         // in each generation of a font's texts
+    struct ShapedText {
+        // Met once so far; shaped, set in the one font; always drawn as text.
+        enum class State { SeenOnce, OneRun, AsText };
+        State state = State::SeenOnce;
+        QGlyphRun run;
+        double width = 0;
+    };
+    struct FontGlyphs {
         QRawFont font;
+        bool numbers = false;  // the number characters are set as one glyph each, kerned by pairs
         std::array<quint32, kNumberCharacterCount> glyph{};
         std::array<double, kNumberCharacterCount> advance{};
         // Added to the first one's advance in a pair.
         std::array<double, kNumberCharacterCount * kNumberCharacterCount> kerning{};
-        static NumberGlyphs of(const QFont& font, const QFontMetricsF& metrics);
+        std::unordered_map<QString, ShapedText> shaped, older;  // the newer and the older generation
+        static FontGlyphs of(const QFont& font, const QFontMetricsF& metrics);
     };
-    // Draws s when it is made of those characters and the font allows; false otherwise.
+    // Draw s through the painter font's glyphs; false when they cannot.
     bool drawNumber(double x, int top, const QString& s, Align align);
+    bool drawShaped(double x, int top, const QString& s, Align align);
 
     ListSettings settings_;
     PageGeometry geometry_;
@@ -184,8 +197,8 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QFontMetricsF> metrics_;  // of the painter's font
     double ascent_ = 0;
-    std::unordered_map<QString, NumberGlyphs> numberFonts_;  // by QFont::key()
-    const NumberGlyphs* numbers_ = nullptr;                   // of the painter's font, when usable
+    std::unordered_map<QString, FontGlyphs> fonts_;  // by QFont::key()
+    FontGlyphs* glyphs_ = nullptr;  // of the painter's font; none when it draws lines with its text
     QList<quint32> numberGlyphs_;
     QList<QPointF> numberPositions_;
     std::function<void(ReportFrame&)> header_;

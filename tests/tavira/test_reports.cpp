@@ -416,14 +416,16 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     EXPECT_EQ(pages[200].lines(), QStringList{QString("sor %1").arg(i)});
 }
 
-TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
+TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
     // The frame draws numbers and dates from the font's glyphs without
-    // shaping each text again; they must land glyph for glyph where the
-    // shaped text lands, kerned pairs ("11") and the three alignments
-    // included.  The
-    // same page is drawn once through the frame and once as shaped text.
-    const QStringList numbers = {"0",    "11",   "-1", "111",         "1234567890", "-9876543210",
-                                 "7411", "101",  "-0", "2026.11.01.", "1.1",        "-.5", "5"};
+    // shaping each text again, and other texts as they were shaped the first
+    // time; they must land glyph for glyph where the shaped text lands,
+    // kerned pairs ("11", "AV"), accented letters and the three alignments
+    // included.  The same pages are drawn once through the frame and once as
+    // shaped text.
+    const QStringList numbers = {"0",    "11",  "-1", "111",         "1234567890", "-9876543210", "7411",
+                                 "101",  "-0",  "2026.11.01.", "1.1", "-.5",        "5",           "T",
+                                 "Nyitó egyenleg", "Árvíztűrő tükörfúrógép", "AV Wa To", "SZ-2026/17", "fi ffl"};
     struct Font {
         double size;
         bool bold;
@@ -467,7 +469,7 @@ TEST_F(FramePdf, NumbersStandWhereTheirShapedTextWould) {
     for (size_t p = 0; p < a.size(); ++p) {
         SCOPED_TRACE(p);
         ASSERT_EQ(a[p].words.size(), b[p].words.size());
-        EXPECT_EQ(a[p].words.size(), static_cast<size_t>(numbers.size()) * 3);
+        EXPECT_EQ(a[p].words.size(), static_cast<size_t>(numbers.join(' ').split(' ').size()) * 3);
         for (size_t i = 0; i < a[p].words.size(); ++i) {
             const auto& x = a[p].words[i];
             const auto& y = b[p].words[i];
