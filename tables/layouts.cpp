@@ -202,6 +202,11 @@ std::optional<SettlementLink> parseLink(std::string_view line) {
 
 std::vector<SettlementLink> parseLinks(std::string_view memo) {
     std::vector<SettlementLink> out;
+    appendLinks(memo, out);
+    return out;
+}
+
+void appendLinks(std::string_view memo, std::vector<SettlementLink>& out) {
     size_t start = 0;
     while (start < memo.size()) {
         const size_t end = memo.find("\r\n", start);
@@ -210,7 +215,6 @@ std::vector<SettlementLink> parseLinks(std::string_view memo) {
         start = end == std::string_view::npos ? memo.size() : end + 2;
         if (const auto link = parseLink(line)) out.push_back(*link);
     }
-    return out;
 }
 
 }  // namespace tables::layout

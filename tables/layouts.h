@@ -106,6 +106,9 @@ struct SettlementLink {
 std::string formatLink(const SettlementLink& link);
 // Every well-formed link of a memo, in order; malformed lines are skipped.
 std::vector<SettlementLink> parseLinks(std::string_view memo);
+// The same, added to the end of out.  The links are ASCII: the memo's bytes
+// may be in the table's code page, as stored.
+void appendLinks(std::string_view memo, std::vector<SettlementLink>& out);
 // The link of one memo line (without its CR LF): its first three fields, each
 // a whole number between blanks and ended by ';'; nothing when malformed.
 std::optional<SettlementLink> parseLink(std::string_view line);

@@ -1,5 +1,6 @@
 #include "reports/current_account_logic.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -64,7 +65,6 @@ List build(const tables::Table& journal, const Selection& s) {
     const auto date = walk.field("sz_datum");
     const auto kind = walk.field("afatipus");
     const auto linksField = walk.field("rend_tetel");
-    const int linksIndex = journal.requireField("rend_tetel");
     const Amount osszeg(journal, walk, "osszeg"), afa(journal, walk, "afa"), rendezve(journal, walk, "rendezve");
 
     const auto customer = storedPrefix(journal, s.customerAccount);
@@ -85,6 +85,7 @@ List build(const tables::Table& journal, const Selection& s) {
     };
     std::vector<Item> items;
     std::vector<tables::layout::SettlementLink> links;
+    std::string spare;  // a memo that is not read in place
     books::LineIndex index;
     index.reserve(walk.count());
     walk.forEachLive(partnerCode, [&](uint32_t r) {
@@ -113,9 +114,12 @@ List build(const tables::Table& journal, const Selection& s) {
         if (beginsWith(own, supplier)) partnerDebited = debit;
 
         const size_t first = links.size();
-        if (!trimmedRight(walk.raw(r, linksField)).empty())  // a memo block
-            for (const auto& link : tables::layout::parseLinks(journal.get(r, linksIndex).asText()))
-                if (link.posting > 0) links.push_back(link);
+        if (!trimmedRight(walk.raw(r, linksField)).empty()) {  // a memo block
+            tables::layout::appendLinks(walk.memo(r, linksField, spare), links);
+            links.erase(std::remove_if(links.begin() + static_cast<ptrdiff_t>(first), links.end(),
+                                       [](const auto& link) { return link.posting <= 0; }),
+                        links.end());
+        }
         items.push_back({r, walk.integer(r, postingField), osszeg(r) + (reverseCharge ? 0 : afa(r)), partnerDebited,
                          first, links.size()});
     });
