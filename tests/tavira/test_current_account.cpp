@@ -186,7 +186,7 @@ TEST_F(CurrentAccount, EachLinkFindsTheFirstLiveLineOfItsNumbers) {
 }
 
 TEST_F(CurrentAccount, LinksToLinesThatAreGoneAddNothing) {
-    write({{1, 2, "911", "311", false, 100, 0, 5, 10, "9;1;40;\r\n0;0;5;\r\nrossz\r\n", 40, "", "Eladás"}});
+    write({{1, 2, "911", "311", false, 100, 0, 5, 10, "9;1;40;\r\n0;0;5;\r\nrossz\r\n1;ő;7;\r\n", 40, "", "Eladás"}});
     EXPECT_EQ(printed(), (QStringList{"1|2026.03.10.|Eladás||100|Vevő Kft.", "Rendezetlen 100", "Összes 100"}));
 }
 
