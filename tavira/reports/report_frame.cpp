@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
+#include "platform/file_writer.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
 #include "tavira1.h"
@@ -42,6 +43,56 @@ int PageGeometry::rowsPerPage(int firstBodyY) const {
     if (lineHeight <= 0 || firstBodyY > breakLimit()) return 0;
     return (breakLimit() - firstBodyY) / lineHeight + 1;
 }
+
+// ---- the PDF file ---------------------------------------------------------------------
+
+// The device the PDF writer writes to: the checked piece-by-piece writer of
+// the new file, fed in pieces of a useful size.  The first failure is kept
+// and the writes after it are refused.
+class ReportFrame::PdfFile : public QIODevice {
+public:
+    explicit PdfFile(const QString& path) : file_(path.toStdString()) { open(QIODevice::WriteOnly); }
+
+    // Puts the whole file in place; the reason when it failed, else empty.
+    QString commit() {
+        try {
+            if (failure_.isEmpty()) {
+                flushPending();
+                if (written_ == 0) return QStringLiteral("üres dokumentum");
+                file_.commit();
+            }
+        } catch (const platform::WriteError& e) {
+            failure_ = QString::fromStdString(e.what());
+        }
+        return failure_;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (!failure_.isEmpty()) return -1;
+        pending_.append(data, static_cast<size_t>(length));
+        written_ += length;
+        try {
+            if (pending_.size() >= kPiece) flushPending();
+        } catch (const platform::WriteError& e) {
+            failure_ = QString::fromStdString(e.what());
+            return -1;
+        }
+        return length;
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+    void flushPending() {
+        file_.write(pending_);
+        pending_.clear();
+    }
+    platform::FileReplacement file_;
+    std::string pending_;
+    qint64 written_ = 0;
+    QString failure_;
+};
 
 // ---- the frame ------------------------------------------------------------------------
 
@@ -96,13 +147,13 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     abandon();
     toPrinter_ = false;
     pdfPath_ = path;
-    // Each finished page goes to the file as the writer ends it, so that a
-    // long list never holds its document in memory.  Nobody reads the file
-    // before finish() has checked it.
-    file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path + " (" + file_->errorString() + ")";
-        file_.reset();
+    // Each finished page goes to the new file as the writer ends it, so that
+    // a long list never holds its document in memory; the file takes the
+    // reserved name only when finish() has it whole.
+    try {
+        file_ = std::make_unique<PdfFile>(path);
+    } catch (const platform::WriteError& e) {
+        if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path + " (" + QString::fromStdString(e.what()) + ")";
         return false;
     }
     auto writer = std::make_unique<QPdfWriter>(file_.get());
@@ -117,7 +168,6 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     if (!painter_->begin(writer.get())) {
         painter_.reset();
         writer.reset();
-        file_->close();
         file_.reset();
         if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path;
         return false;
@@ -365,15 +415,13 @@ bool ReportFrame::finish(QString* error) {
         return ok;
     }
     device_.reset();  // the writer is done with the document
-    // Every write of the document, its flush and its close are checked: a
-    // file that did not reach the disk whole is removed, never shown.
-    ok = ok && file_->size() > 0 && file_->error() == QFileDevice::NoError && file_->flush();
-    const QString why = file_->error() == QFileDevice::NoError ? QString() : file_->errorString();
-    file_->close();
-    ok = ok && file_->error() == QFileDevice::NoError;
+    // Every write of the document, its sync and its rename are checked: a
+    // file that did not reach the disk whole is never shown.
+    const QString why = ok ? file_->commit() : QString();
+    ok = ok && why.isEmpty();
     file_.reset();
     if (ok) return true;
-    QFile::remove(pdfPath_);
+    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);  // the reserved name
     if (error) *error = QStringLiteral("A PDF fájl nem menthető: ") + pdfPath_ + (why.isEmpty() ? QString() : " (" + why + ")");
     return false;
 }
@@ -387,10 +435,9 @@ void ReportFrame::abandon() {
     device_.reset();
     metrics_.reset();
     glyphs_ = nullptr;
-    // The part of the document written so far, and the reserved name with it.
-    const bool wasPdf = file_ != nullptr;
+    // The part of the document written so far goes, and the reserved name with it.
     file_.reset();
-    if (wasPdf) QFile::remove(pdfPath_);
+    if (QFileInfo(pdfPath_).exists() && QFileInfo(pdfPath_).size() == 0) QFile::remove(pdfPath_);
 }
 
 // ---- the temporary file and the viewer ---------------------------------------------------

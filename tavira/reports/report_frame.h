@@ -35,7 +35,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QFile;
 class QFont;
 class QFontMetricsF;
 
@@ -192,7 +191,8 @@ private:
     PageGeometry geometry_;
     bool toPrinter_ = false;
     QString pdfPath_;
-    std::unique_ptr<QFile> file_;  // the PDF at pdfPath_, written page by page
+    class PdfFile;
+    std::unique_ptr<PdfFile> file_;  // the new PDF beside pdfPath_, written page by page
     std::unique_ptr<QPagedPaintDevice> device_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QFontMetricsF> metrics_;  // of the painter's font

@@ -389,11 +389,13 @@ TEST_F(FramePdf, ASaveThatFailsIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(error.contains("nem menthető")) << error.toStdString();
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(QDir(dir_.path()).entryList({"_77.pdf*"}, QDir::Files), QStringList());
 }
 
 TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     // A long list holds no document in memory: the pages drawn so far are in
-    // the file before the list ends, and the file read back is whole.
+    // the new file beside the reserved name before the list ends; the name
+    // gets the file only at the end, whole.
     const QString file = path("_79.pdf");
     QFile(file).open(QIODevice::WriteOnly);
     ReportFrame frame({"Próba", Orientation::Portrait, 0.018, 8});
@@ -404,12 +406,16 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     while (frame.page() <= 200) {
         ++i;
         frame.beforeRow();
-        if (frame.page() == 100 && sizeAtPage100 == 0) sizeAtPage100 = QFileInfo(file).size();
+        if (frame.page() == 100 && sizeAtPage100 == 0) {
+            for (const QFileInfo& f : QDir(dir_.path()).entryInfoList({"_79.pdf.*"}, QDir::Files)) sizeAtPage100 += f.size();
+            EXPECT_EQ(QFileInfo(file).size(), 0) << "the reserved name stays empty until the end";
+        }
         frame.text(40, frame.y, QStringLiteral("sor %1").arg(i));
         frame.down();
     }
     EXPECT_GT(sizeAtPage100, 100 * 200) << "the first 99 pages are written";
     ASSERT_TRUE(frame.finish(&error)) << error.toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList({"_79.pdf.*"}, QDir::Files), QStringList()) << "no new file left beside it";
     const auto pages = pdf_reader::read(file);
     ASSERT_EQ(pages.size(), size_t(201));
     EXPECT_EQ(pages[0].lines().first(), "sor 1");
@@ -492,6 +498,7 @@ TEST_F(FramePdf, AnAbandonedDocumentLeavesNoFile) {
         frame.text(40, frame.y, "félbehagyva");
     }
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(QDir(dir_.path()).entryList({"_78.pdf*"}, QDir::Files), QStringList());
 }
 
 }  // namespace
