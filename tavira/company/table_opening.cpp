@@ -2,6 +2,7 @@
 // end repaired, old layouts upgraded, the company data and account settings
 // loaded, the fixed files fetched, and a company with users asks for a log-in.
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,7 +73,11 @@ void TForm2::Deletetmp() {
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString name = f.fileName();
         const bool tmp = name.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive) && name != QStringLiteral("BER.TMP");
-        const bool report = name.startsWith(QLatin1Char('_')) && name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+        // A list's PDF, or one that a crash left unfinished beside its
+        // reserved name (the name + "." + six characters).
+        static const QRegularExpression reportName(QStringLiteral("^_.*\\.pdf(\\.[A-Za-z0-9]{6})?$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const bool report = reportName.match(name).hasMatch();
         if (tmp || report) QFile::remove(f.filePath());
     }
 }

@@ -193,8 +193,9 @@ private slots:
             writeFile(programPath(QString(name).toUpper() + ".MDX"), "stale index");
         }
         // Temporary files of the program folder go; BER.TMP, other PDFs and subfolders stay.
-        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "BER.TMP", "_lista.pdf", "_LISTA2.PDF", "konyveles.pdf",
-                              "lista_.pdf", "sub/c.tmp", "sub/_d.pdf"})
+        // A list left unfinished by a crash is its reserved name plus six characters.
+        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "BER.TMP", "_lista.pdf", "_LISTA2.PDF", "_3.pdf.aB3xY9",
+                              "konyveles.pdf", "lista_.pdf", "_3.pdf.old", "sub/c.tmp", "sub/_d.pdf"})
             writeFile(programPath(f), "x");
 
         auto w = openProgramFolder();
@@ -209,9 +210,9 @@ private slots:
         }
         for (const QString& f : QDir(program_->path()).entryList(QDir::Files))
             QVERIFY2(!f.endsWith(".mdx", Qt::CaseInsensitive), qPrintable(f));
-        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "_lista.pdf", "_LISTA2.PDF"})
+        for (const char* f : {"a.tmp", "B.TMP", "ber.tmp", "_lista.pdf", "_LISTA2.PDF", "_3.pdf.aB3xY9"})
             QVERIFY2(!QFile::exists(programPath(f)), f);
-        for (const char* f : {"BER.TMP", "konyveles.pdf", "lista_.pdf", "sub/c.tmp", "sub/_d.pdf"})
+        for (const char* f : {"BER.TMP", "konyveles.pdf", "lista_.pdf", "_3.pdf.old", "sub/c.tmp", "sub/_d.pdf"})
             QVERIFY2(QFile::exists(programPath(f)), f);
 
         QVERIFY(w->Table1.isOpen());
