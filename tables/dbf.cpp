@@ -788,6 +788,30 @@ std::string_view RecordWalk::memo(uint32_t recno, Field f, std::string& spare) c
     return table_->impl_->memoBytes(block, spare);
 }
 
+RecordWalk::ReadAhead::ReadAhead(Field far) {
+    if (far.offset >= 128) offsets_[count_++] = far.offset;
+}
+
+RecordWalk::ReadAhead::ReadAhead(std::initializer_list<Field> reads) : count_(0) {
+    std::vector<std::pair<int, int>> stretches{{0, 1}};  // the deletion mark
+    for (const Field f : reads) stretches.emplace_back(f.offset, f.offset + std::max(f.length, 1));
+    std::sort(stretches.begin(), stretches.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& s : stretches) {
+        if (!merged.empty() && s.first < merged.back().second + 64)
+            merged.back().second = std::max(merged.back().second, s.second);
+        else
+            merged.push_back(s);
+    }
+    auto add = [&](int offset) {
+        if (count_ < static_cast<int>(std::size(offsets_))) offsets_[count_++] = offset;
+    };
+    for (const auto& [from, to] : merged) {
+        for (int at = from; at < to; at += 64) add(at);
+        if ((to - 1 - from) % 64 != 0) add(to - 1);  // the stretch's last byte may lie in one more line
+    }
+}
+
 int64_t RecordWalk::longInteger(uint32_t recno, Field f) const {
     const auto& l = *table_->impl_->layout;
     for (size_t i = 0; i < l.fields.size(); ++i)

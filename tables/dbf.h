@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -272,25 +273,51 @@ public:
     // order, reading ahead so that the walk is not held up by the memory.
     template <typename Visit>
     void forEachLive(Visit&& visit) const {
-        forEachLive(Field{}, std::forward<Visit>(visit));
+        walkLive(ReadAhead(), std::forward<Visit>(visit));
     }
     // The same, reading ahead also the bytes of `ahead`, a field beyond the
     // record's first 128 bytes that the walk reads on every record.
     template <typename Visit>
     void forEachLive(Field ahead, Visit&& visit) const {
-        constexpr uint32_t kAhead = 16;
-        const bool far = ahead.offset >= 128;
+        walkLive(ReadAhead(ahead), std::forward<Visit>(visit));
+    }
+    // The same, reading ahead only the bytes of the fields that the walk
+    // reads (and the deletion mark).
+    template <typename Visit>
+    void forEachLive(std::initializer_list<Field> reads, Visit&& visit) const {
+        walkLive(ReadAhead(reads), std::forward<Visit>(visit));
+    }
+
+    // The bytes of a record that a walk asks the memory for ahead of its
+    // reading.
+    class ReadAhead {
+    public:
+        static constexpr uint32_t kRecords = 16;  // how far ahead
+        // The record's first 128 bytes, and the first byte of far when it
+        // lies beyond them.
+        ReadAhead() = default;
+        explicit ReadAhead(Field far);
+        // One address in every 64 bytes of the fields read and of the
+        // deletion mark, the fields less than 64 bytes apart taken as one
+        // stretch.
+        explicit ReadAhead(std::initializer_list<Field> reads);
+        void ask(const char* record) const {
+            for (int i = 0; i < count_; ++i) __builtin_prefetch(record + offsets_[i]);
+        }
+
+    private:
+        int offsets_[16] = {0, 64};
+        int count_ = 2;
+    };
+
+private:
+    template <typename Visit>
+    void walkLive(const ReadAhead& ahead, Visit&& visit) const {
         for (uint32_t r = 0; r < count_; ++r) {
-            if (r + kAhead < count_) {
-                __builtin_prefetch(record(r + kAhead));
-                __builtin_prefetch(record(r + kAhead) + 64);
-                if (far) __builtin_prefetch(record(r + kAhead) + ahead.offset);
-            }
+            if (r + ReadAhead::kRecords < count_) ahead.ask(record(r + ReadAhead::kRecords));
             if (!deleted(r)) visit(r);
         }
     }
-
-private:
     int64_t longInteger(uint32_t recno, Field f) const;  // more digits than surely fit
     const Table* table_;
     const char* base_;

@@ -18,6 +18,8 @@ namespace {
 
 namespace layout = tables::layout;
 
+constexpr uint32_t kAhead = tables::RecordWalk::ReadAhead::kRecords;
+
 // The progress is reported every so many lines.
 constexpr uint32_t kProgressStep = 4096;
 
@@ -138,7 +140,7 @@ void BookCheck::checkAmounts() {
     int referenceYear = 0;
     long double difference = 0;  // D
     int64_t current = -1;        // N
-    f.walk.forEachLive([&](uint32_t r) {
+    f.walk.forEachLive({f.posting, f.date, f.account, f.contra, f.net}, [&](uint32_t r) {
         const int64_t posting = f.walk.integer(r, f.posting);
         reading(r, posting);
         const int year = f.year(r);
@@ -177,49 +179,64 @@ struct MemoEntry {
     uint8_t flags = 0;
 };
 
-// A line that holds links, with what its settled sum and flag are worked out from.
+// A line that holds links.
 struct LinkedLine {
+    int64_t posting, line;
     uint32_t recno;
-    uint32_t firstEntry;
-    uint32_t entryCount;
-    bool flagged;
-    bool reverseCharge;
-    int64_t posting, line, net, vat, settled;
+    bool flagged;  // kiegyenlit
+    bool full;     // whether its settled sum as it stands makes it fully settled
 };
+
+// The link of a memo line in its usual form, "posting;line;amount;" with
+// numbers of up to 18 digits, read in one sweep; false for anything else,
+// which tables::layout::parseLink then reads.
+bool usualLink(std::string_view line, books::SettlementLink& link) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    int64_t parts[3];
+    for (int64_t& part : parts) {
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        const char* const digits = p;
+        int64_t v = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + (*p++ - '0');
+        if (p == digits || p - digits > 18 || p == end || *p != ';') return false;
+        part = negative ? -v : v;
+        ++p;
+    }
+    link = {parts[0], parts[1], parts[2]};
+    return true;
+}
 
 // The memos of the journal's linked lines, each read once, in a compact form.
 class MemoTable {
 public:
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-    explicit MemoTable(uint32_t records) : slot_(records, kNone) {}
+    // Room is set aside for a line and a link in every record: the memory
+    // is taken only as far as it is used, and nothing is moved as it grows.
+    explicit MemoTable(uint32_t records) : begin_(static_cast<size_t>(records) + 1, 0) {
+        lines_.reserve(records);
+        entries_.reserve(records);
+    }
 
     // Reads the memo of record recno (its bytes in the table's code page)
     // into entries; false, with nothing kept, when it has no line at all.
+    // Records are read in ascending order.
     //
     // The memo's lines are its text split at CR LF, a lone CR or LF dropped
     // (books::memoLines); a counterpart looks for the links of the whole
     // text (tables::layout::parseLinks).  In a memo of plain ASCII without a
     // lone CR or LF the two are one reading, taken in place; any other memo
     // is decoded and read the long way.
-    bool read(std::string_view bytes, const tables::Codec& codec) {
+    bool read(uint32_t recno, std::string_view bytes, const tables::Codec& codec) {
+        fillTo(recno);
         const size_t begin = entries_.size();
-        if (plain(bytes)) {
-            pieces_.clear();
-            size_t start = 0;
-            while (start < bytes.size()) {
-                const size_t end = bytes.find("\r\n", start);
-                if (end == std::string_view::npos) {
-                    pieces_.push_back(bytes.substr(start));
-                    break;
-                }
-                pieces_.push_back(bytes.substr(start, end - start));
-                start = end + 2;
-            }
+        if (splitPlain(bytes)) {
             for (size_t i = 0; i < pieces_.size(); ++i) {
                 MemoEntry e;
                 e.flags = MemoEntry::kMemoLine;
-                if (const auto link = tables::layout::parseLink(pieces_[i])) {
+                if (usualLink(pieces_[i], e.link)) {
+                    e.flags |= MemoEntry::kWellFormed | MemoEntry::kLookedUp;
+                } else if (const auto link = tables::layout::parseLink(pieces_[i])) {
                     e.link = *link;
                     e.flags |= MemoEntry::kWellFormed | MemoEntry::kLookedUp;
                 }
@@ -241,43 +258,43 @@ public:
             }
             for (const auto& link : tables::layout::parseLinks(text)) entries_.push_back({link, MemoEntry::kLookedUp});
         }
-        if (entries_.size() == begin) return false;
-        entryBegin_ = begin;
-        return true;
+        return entries_.size() != begin;
     }
 
     // Keeps the line whose memo read() took last.
-    void keep(LinkedLine line) {
-        line.firstEntry = static_cast<uint32_t>(entryBegin_);
-        line.entryCount = static_cast<uint32_t>(entries_.size() - entryBegin_);
-        slot_[line.recno] = static_cast<uint32_t>(lines_.size());
-        lines_.push_back(line);
-    }
+    void keep(const LinkedLine& line) { lines_.push_back(line); }
+    // After the last read.
+    void finish() { fillTo(static_cast<uint32_t>(begin_.size() - 1)); }
 
-    std::vector<LinkedLine>& lines() { return lines_; }
-    std::span<MemoEntry> entries(const LinkedLine& l) { return {entries_.data() + l.firstEntry, l.entryCount}; }
+    const std::vector<LinkedLine>& lines() const { return lines_; }
+    std::span<MemoEntry> entries(const LinkedLine& l) {
+        return {entries_.data() + begin_[l.recno], begin_[l.recno + 1] - begin_[l.recno]};
+    }
 
     // Whether the line at recno holds the link wanted among those looked up.
     bool holds(uint32_t recno, const books::SettlementLink& wanted) const {
-        const uint32_t s = slot_[recno];
-        if (s == kNone) return false;
-        const LinkedLine& l = lines_[s];
-        for (uint32_t i = l.firstEntry; i < l.firstEntry + l.entryCount; ++i)
+        for (size_t i = begin_[recno]; i < begin_[recno + 1]; ++i)
             if ((entries_[i].flags & MemoEntry::kLookedUp) && entries_[i].link == wanted) return true;
         return false;
     }
 
 private:
-    // ASCII only, every CR followed by LF and every LF after a CR.
-    static bool plain(std::string_view bytes) {
+    // Splits a memo of ASCII only, every CR followed by LF and every LF after
+    // a CR, into pieces_ at its CR LFs (the last piece kept when it is not
+    // empty); false for any other memo.
+    bool splitPlain(std::string_view bytes) {
+        pieces_.clear();
+        size_t start = 0;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const auto c = static_cast<unsigned char>(bytes[i]);
             if (c >= 0x80 || c == '\n') return false;
             if (c == '\r') {
                 if (i + 1 == bytes.size() || bytes[i + 1] != '\n') return false;
-                ++i;
+                pieces_.push_back(bytes.substr(start, i - start));
+                start = ++i + 1;
             }
         }
+        if (start < bytes.size()) pieces_.push_back(bytes.substr(start));
         return true;
     }
     template <typename Lines>
@@ -287,11 +304,19 @@ private:
         return false;
     }
 
-    std::vector<uint32_t> slot_;  // by record number: the line's place in lines_, or kNone
+    // The records up to recno have all their entries.
+    void fillTo(uint32_t recno) {
+        const size_t at = entries_.size();
+        if (at >= UINT32_MAX) throw tables::TableError("A napló túl sok összevezetést tartalmaz.");
+        for (; filled_ <= recno; ++filled_) begin_[filled_] = static_cast<uint32_t>(at);
+    }
+
+    // By record number, where its entries begin; one more for the end.
+    std::vector<uint32_t> begin_;
+    uint32_t filled_ = 0;
     std::vector<LinkedLine> lines_;
     std::vector<MemoEntry> entries_;
     std::vector<std::string_view> pieces_;
-    size_t entryBegin_ = 0;
 };
 
 }  // namespace
@@ -306,31 +331,35 @@ void BookCheck::checkLinks(bool repair) {
     // One walk: the index of the lines by posting and line number, and the
     // memo of every line that has one, read once.
     books::LineIndex index;
+    index.reserve(journal_.recordCount());
     std::vector<uint32_t> unlinked;  // with the repair: lines without links that keep a settled sum or flag
     MemoTable memos(journal_.recordCount());
     {
         const Fields f(journal_);
         const tables::Codec& codec = journal_.codec();
         std::string spare;
-        f.walk.forEachLive([&](uint32_t r) {
+        f.walk.forEachLive({f.posting, f.line, f.settled, f.fullySettled, f.links}, [&](uint32_t r) {
             const int64_t posting = f.walk.integer(r, f.posting);
             const int64_t lineNo = f.walk.integer(r, f.line);
             reading(r, posting);
             if (!blank(f.walk.raw(r, f.posting)) && !blank(f.walk.raw(r, f.line))) index.add(posting, lineNo, r);
             const int64_t settled = f.settledOf(r);
             const bool flagged = f.walk.logical(r, f.fullySettled);
-            if (!blank(f.walk.raw(r, f.links)) && memos.read(f.walk.memo(r, f.links, spare), codec)) {
-                memos.keep({r, 0, 0, flagged, f.kind(r) == 'F', posting, lineNo, f.netOf(r), f.vatOf(r), settled});
+            if (!blank(f.walk.raw(r, f.links)) && memos.read(r, f.walk.memo(r, f.links, spare), codec)) {
+                const bool full = fullySettled(f.netOf(r), f.vatOf(r), f.kind(r) == 'F', settled);
+                memos.keep({posting, lineNo, r, flagged, full});
                 return;
             }
             if ((settled != 0 || flagged) && repair) unlinked.push_back(r);
         });
         index.finish();
+        memos.finish();
     }
 
     // The lines are settled in physical order; a line repaired before its
     // counterpart is checked shows the counterpart only the links it kept.
     const int memo = journal_.requireField("rend_tetel");
+    Fields f(journal_);
     auto clearLinks = [&](uint32_t r) {
         // Without links: no settled sum and no flag.
         tables::Record rec = journal_.record(r);
@@ -338,6 +367,7 @@ void BookCheck::checkLinks(bool repair) {
         rec.set("rendezve", 0);
         rec.set("kiegyenlit", false);
         journal_.update(r, rec);
+        f.renew();
     };
     size_t next = 0;
     for (const LinkedLine& l : memos.lines()) {
@@ -364,9 +394,9 @@ void BookCheck::checkLinks(bool repair) {
             keptSum += e.link.amount;
         }
         const bool rewrite = faulty && repair;
-        const int64_t newSettled = rewrite ? keptSum : l.settled;
-        const bool full = fullySettled(l.net, l.vat, l.reverseCharge, newSettled);
-        if (!rewrite && full == l.flagged) continue;
+        if (!rewrite && l.full == l.flagged) continue;
+        const bool full =
+            rewrite ? fullySettled(f.netOf(l.recno), f.vatOf(l.recno), f.kind(l.recno) == 'F', keptSum) : l.full;
         tables::Record rec = journal_.record(l.recno);
         if (rewrite) {
             std::vector<books::SettlementLink> kept;
@@ -379,10 +409,11 @@ void BookCheck::checkLinks(bool repair) {
                 rec.set(memo, tables::Value());
             else
                 rec.set(memo, layout::formatLinks(kept));
-            rec.set("rendezve", static_cast<long long>(newSettled));
+            rec.set("rendezve", static_cast<long long>(keptSum));
         }
         rec.set("kiegyenlit", full);
         journal_.update(l.recno, rec);
+        f.renew();
     }
     while (next < unlinked.size()) clearLinks(unlinked[next++]);
 }
@@ -394,7 +425,9 @@ void BookCheck::fillVatRates() {
     const QString prefix = QStringLiteral("hibás tétel(2) : ");
     const uint32_t count = journal_.recordCount();
     Fields f(journal_);
+    const tables::RecordWalk::ReadAhead ahead({f.posting, f.vatKind, f.rate, f.net, f.vat});
     for (uint32_t r = 0; r < count; ++r) {
+        if (r + kAhead < count) ahead.ask(f.walk.record(r + kAhead));
         if (f.walk.deleted(r)) continue;
         const int64_t posting = f.walk.integer(r, f.posting);
         reading(r, posting);
