@@ -298,12 +298,15 @@ bool ReportFrame::drawShaped(double x, int top, const QString& s, Align align) {
     if (shaped.state == ShapedText::State::SeenOnce) {
         QTextLayout layout(s, painter_->font(), painter_->device());
         layout.beginLayout();
-        layout.createLine();
+        const QTextLine line = layout.createLine();
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
         // A text set in one font is one run; one that takes glyphs from
-        // another font is always drawn as text.
-        if (runs.size() == 1) shaped = {ShapedText::State::OneRun, runs[0], metrics_->horizontalAdvance(s)};
+        // another font is always drawn as text, and so is one that the
+        // layout does not set on one line whole (a line separator ends the
+        // line there, where the painter draws the text on).
+        if (runs.size() == 1 && line.textLength() == s.size())
+            shaped = {ShapedText::State::OneRun, runs[0], metrics_->horizontalAdvance(s)};
         else shaped.state = ShapedText::State::AsText;
     }
     if (shaped.state != ShapedText::State::OneRun) return false;

@@ -426,12 +426,13 @@ TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
     // The frame draws numbers and dates from the font's glyphs without
     // shaping each text again, and other texts as they were shaped the first
     // time; they must land glyph for glyph where the shaped text lands,
-    // kerned pairs ("11", "AV"), accented letters and the three alignments
-    // included.  The same pages are drawn once through the frame and once as
+    // kerned pairs ("11", "AV"), accented letters, a line separator (drawn
+    // as one line, never cut there) and the three alignments included.  The same pages are drawn once through the frame and once as
     // shaped text.
     const QStringList numbers = {"0",    "11",  "-1", "111",         "1234567890", "-9876543210", "7411",
                                  "101",  "-0",  "2026.11.01.", "1.1", "-.5",        "5",           "T",
-                                 "Nyitó egyenleg", "Árvíztűrő tükörfúrógép", "AV Wa To", "SZ-2026/17", "fi ffl"};
+                                 "Nyitó egyenleg", "Árvíztűrő tükörfúrógép", "AV Wa To", "SZ-2026/17", "fi ffl",
+                                 "ő ű € ÷", QString("sor") + QChar::LineSeparator + "vég"};
     struct Font {
         double size;
         bool bold;
