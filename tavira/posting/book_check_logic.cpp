@@ -199,8 +199,12 @@ bool usualLink(std::string_view line, books::SettlementLink& link) {
         p += negative;
         const char* const digits = p;
         int64_t v = 0;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + (*p++ - '0');
-        if (p == digits || p - digits > 18 || p == end || *p != ';') return false;
+        // Read no further than 18 digits, which always fit.
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) {
+            if (p - digits == 18) return false;
+            v = v * 10 + (*p++ - '0');
+        }
+        if (p == digits || p == end || *p != ';') return false;
         part = negative ? -v : v;
         ++p;
     }

@@ -194,6 +194,8 @@ TEST_F(BookCheck, LinksAreReadFromMemosOfEveryShape) {
         {"20;3;5000;\r\n20;3;5000;\r\n", "20;3;5000;\r\n"},
         {"20;3;4000;\r\n", ""},
         {"20;3;5000;\r\n20;3;5000\r\n", "20;3;5000;\r\n"},
+        {"20;3;0000000000000000005000;\r\n", nullptr},  // more digits than 18, the number fits
+        {"20;3;5000;\r\n20;3;123456789012345678901234567890;\r\n", "20;3;5000;\r\n"},  // too large a number
     };
     for (const Case& c : cases) {
         {
