@@ -7,6 +7,7 @@
 
 #include "fuzz_target.h"
 #include "tables/dbf.h"
+#include "tables/layouts.h"
 
 using namespace tables;
 
@@ -34,6 +35,11 @@ void readAll(Table& t) {
         for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
             (void)t.raw(r, f);
             tolerate([&] { (void)t.get(r, f).asText(); });
+            if (fields[f].type == 'M')
+                tolerate([&] {
+                    std::string spare;
+                    (void)layout::parseLinks(walk.memo(r, walk.field(fields[f].name), spare));
+                });
             if (fields[f].type == 'N' || fields[f].type == 'F') {
                 tolerate([&] { (void)t.getInt(r, f); });
                 tolerate([&] { (void)walk.integer(r, walk.field(fields[f].name)); });
@@ -44,6 +50,11 @@ void readAll(Table& t) {
             Record rec = t.record(r);
             for (int f = 0; f < static_cast<int>(fields.size()); ++f) tolerate([&] { (void)rec.get(f); });
         });
+    }
+    if (fields.size() >= 2) {
+        uint32_t live = 0;
+        walk.forEachLive({walk.field(fields.front().name), walk.field(fields.back().name)}, [&](uint32_t) { ++live; });
+        (void)live;
     }
     for (size_t f = 0; f < fields.size() && f < 8; ++f)
         tolerate([&] {

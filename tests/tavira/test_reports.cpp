@@ -15,6 +15,7 @@
 
 #include "offscreen_app.h"
 #include "pdf_reader.h"
+#include "platform/file_writer.h"
 #include "reports/report_frame.h"
 
 namespace {
@@ -427,8 +428,9 @@ TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
     // shaping each text again, and other texts as they were shaped the first
     // time; they must land glyph for glyph where the shaped text lands,
     // kerned pairs ("11", "AV"), accented letters, a line separator (drawn
-    // as one line, never cut there) and the three alignments included.  The same pages are drawn once through the frame and once as
-    // shaped text.
+    // as one line, never cut there) and the three alignments included.
+    // The same pages are drawn once through the frame and once as shaped
+    // text.
     const QStringList numbers = {"0",    "11",  "-1", "111",         "1234567890", "-9876543210", "7411",
                                  "101",  "-0",  "2026.11.01.", "1.1", "-.5",        "5",           "T",
                                  "Nyitó egyenleg", "Árvíztűrő tükörfúrógép", "AV Wa To", "SZ-2026/17", "fi ffl",
@@ -485,6 +487,33 @@ TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
             EXPECT_DOUBLE_EQ(x.xMax, y.xMax) << y.text.toStdString();
             EXPECT_DOUBLE_EQ(x.yMin, y.yMin) << y.text.toStdString();
         }
+    }
+}
+
+TEST_F(FramePdf, AFailedWriteOfTheDocumentIsReportedAndLeavesNoFile) {
+    // A disk that fails while the pages are written, at their sync or at the
+    // rename: finish() says so, and neither the reserved name nor the new
+    // file beside it stays.
+    using platform::write_faults::Step;
+    for (const Step step : {Step::Write, Step::Sync, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const QString file = path("_77.pdf");
+        QFile(file).open(QIODevice::WriteOnly);
+        ReportFrame frame({"Próba", Orientation::Portrait, 0.018, 8});
+        QString error;
+        platform::write_faults::inject(step, ENOSPC);
+        ASSERT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
+        for (int i = 0; frame.page() <= 30; ++i) {
+            frame.beforeRow();
+            frame.text(40, frame.y, QStringLiteral("sor %1").arg(i));
+            frame.down();
+        }
+        error.clear();
+        EXPECT_FALSE(frame.finish(&error));
+        platform::write_faults::clear();
+        EXPECT_TRUE(error.startsWith("A PDF fájl nem menthető: ")) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(QDir(dir_.path()).entryList({"_77.pdf*"}, QDir::Files), QStringList());
     }
 }
 
