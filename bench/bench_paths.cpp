@@ -585,6 +585,8 @@ int main(int argc, char** argv) {
                 " RSS counts the pages of the mapped journal the process touched; peak anon is its heap and\n"
                 " stacks alone, sampled every 2 ms)\n",
                 static_cast<unsigned long long>(runs), runs == 1 ? "" : "s");
+    const auto [fastest, slowest] = std::minmax_element(plainReads.begin(), plainReads.end());
+    std::printf("plain reads: %zu, from %.4f to %.4f s\n", plainReads.size(), *fastest, *slowest);
     if (ledger.empty()) {
         std::printf("\nledger is not on the PATH: no comparison with ledger-cli\n");
     } else {
