@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -379,6 +380,7 @@ public:
     // ProgressBar1 following the walk, the window kept painted; no input is
     // taken meanwhile.
     void showAccountReportProgress(uint64_t done, uint64_t total);
+    std::chrono::steady_clock::time_point account_progress_shown_{};  // when the window last had its turn during a list
     // Draws report_rows as the trial balance; result_totals: [0] the debit and
     // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
     bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);

@@ -190,7 +190,21 @@ tb::Window TForm2::startAccountReport() {
 }
 
 void TForm2::showAccountReportProgress(uint64_t done, uint64_t total) {
-    widget<QProgressBar>("ProgressBar1")->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+    auto* bar = widget<QProgressBar>("ProgressBar1");
+    const int value = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
+    // Each move of the bar paints it again, which costs about as much as
+    // reading 5,000 journal lines: the bar moves by twentieths, and by
+    // hundredths once a tenth of a second has gone since the window last had
+    // its turn, so that a quick list is not slowed down by its bar and a long
+    // one still shows it moving.  Its end is always shown, and the window
+    // handles its events at least every tenth of a second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool aWhile = now - account_progress_shown_ >= std::chrono::milliseconds(100);
+    const int moved = value - bar->value();
+    const bool move = value == bar->maximum() || moved >= 50 || (moved >= 10 && aWhile);
+    if (!move && !aWhile) return;
+    account_progress_shown_ = now;
+    if (move) bar->setValue(value);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
