@@ -60,7 +60,12 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     // One pass over the journal: the sums of the window's months by the
     // account's stored bytes.
     std::unordered_map<std::string, Sums, StoredBytesHash, std::equal_to<>> byBytes;
-    walk.forEachLive([&](uint32_t r) {
+    // The memory is asked ahead for the bytes of the fields read, not only
+    // for each record's first bytes.
+    const tables::RecordWalk& records = walk.records();
+    const auto ahead = {records.field("honap"), records.field("szamlaszam"), records.field("osszeg"),
+                        records.field("tartozik"), contra};
+    records.forEachLive(ahead, [&](uint32_t r) {
         if (progress && (r + 1) % kProgressStep == 0) progress(r + 1, total);
         const int64_t m = walk.month(r);
         if (m < window.firstMonth || m > window.lastMonth) return;
