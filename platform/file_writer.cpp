@@ -1,6 +1,7 @@
 #include "platform/file_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ mode_t currentUmask() {
 
 }  // namespace
 
+mode_t newFileMode() { return 0644 & ~currentUmask(); }
+
 class FileReplacement::NewFile {
 public:
     NewFile(const std::filesystem::path& target, std::optional<mode_t> mode) : target_(target) {
@@ -84,11 +87,12 @@ public:
         mode_t m = 0;
         if (mode) m = *mode;
         else if (::stat(target_.c_str(), &st) == 0) m = st.st_mode & 07777;
-        else m = 0644 & ~currentUmask();
+        else m = newFileMode();
         std::string pattern = target_.string() + ".XXXXXX";
         fd_ = faultAt(Step::Open) ? -1 : ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) fail("megnyitás", errno);
         temp_ = pattern;
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh name: only a clean-up racing us could hold it
         if (::fchmod(fd_, m) != 0) {
             // No destructor runs for a constructor that throws: the new file goes now.
             const int error = errno;

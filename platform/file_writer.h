@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The mode of a new file the program makes: rw-r--r-- less the user's umask,
+// as for every table and file it writes.
+mode_t newFileMode();
+
 // Replaces path with bytes, whole or not at all.  The new file gets mode when
 // given, else the old file's mode, else 0644 (less the umask).  WriteError
 // (Hungarian, naming the file and the system's reason) on failure.
@@ -27,7 +31,9 @@ void writeFileWhole(const std::filesystem::path& path, std::string_view bytes,
                     std::optional<mode_t> mode = std::nullopt);
 
 // A file written piece by piece (a long report), with the same guarantees:
-// the pieces go to a new file beside path, and only commit() puts it in place
+// the pieces go to a new file beside path (path + "." + six characters, held
+// under an exclusive flock while it is written, so that the opening's
+// clean-up of leftovers passes it over), and only commit() puts it in place
 // of the old one; a writer destroyed before commit() removes its new file and
 // leaves path as it was.  Every member throws WriteError on failure, and
 // after a failure every later write() and commit() does too.

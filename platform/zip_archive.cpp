@@ -1,6 +1,7 @@
 #include "platform/zip_archive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/file_writer.h"
 
 namespace platform::zip {
 
@@ -29,13 +32,6 @@ QString libzipError(int code) {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool syncFile(const QString& path) {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 void syncFolder(const QString& folder) {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -43,21 +39,59 @@ void syncFolder(const QString& folder) {
     ::close(fd);
 }
 
+// Copies the whole file at path into fd; false (errno set) on failure.
+bool copyInto(const QString& path, int fd) {
+    const int in = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return ok;
+}
+
 }  // namespace
 
-Writer::Writer(const QString& target) : target_(target) {
+Writer::Writer(const QString& target, Mode mode) : target_(target) {
     const QString folder = QFileInfo(target).absolutePath();
     std::string pattern = native(target).toStdString() + ".XXXXXX.tmp";
-    const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
+    fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (fd_ < 0) {
         fail(QStringLiteral("A(z) %1 mappába nem írható: %2").arg(folder, systemError()));
         return;
     }
-    ::close(fd);
+    ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh name: only a clean-up racing us could hold it
     tempPath_ = QFile::decodeName(QByteArray::fromStdString(pattern));
+    const bool update = mode == Mode::Update && QFileInfo::exists(target);
+    if (update && !copyInto(target, fd_)) {
+        fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(target, systemError()));
+        return;
+    }
     int code = 0;
-    archive_ = zip_open(pattern.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive_) fail(QStringLiteral("A(z) %1 nem hozható létre: %2").arg(target, libzipError(code)));
+    archive_ = zip_open(pattern.c_str(), update ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive_) {
+        if (update)
+            fail(QStringLiteral("A(z) %1 nem olvasható ZIP archívum, ezért nem bővíthető: %2").arg(target, libzipError(code)));
+        else
+            fail(QStringLiteral("A(z) %1 nem hozható létre: %2").arg(target, libzipError(code)));
+    }
 }
 
 Writer::~Writer() { discard(); }
@@ -67,6 +101,8 @@ void Writer::discard() {
     archive_ = nullptr;
     if (!tempPath_.isEmpty()) ::unlink(native(tempPath_).constData());
     tempPath_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 bool Writer::fail(const QString& message) {
@@ -138,16 +174,23 @@ bool Writer::commit() {
         return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, why));
     }
     archive_ = nullptr;
-    // The archive keeps the mode of the one it replaces; a new one gets rw-r--r--.
+    // libzip put a new file at the temporary name: it is held in its turn.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(native(tempPath_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, systemError()));
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    // The archive keeps the mode of the one it replaces; a new one gets the
+    // mode of every new file (the user's umask).
     struct stat old {};
-    const mode_t mode = ::stat(native(target_).constData(), &old) == 0 ? (old.st_mode & 0777) : 0644;
-    if (::chmod(native(tempPath_).constData(), mode) != 0)
-        return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, systemError()));
-    if (!syncFile(tempPath_))
+    const mode_t mode = ::stat(native(target_).constData(), &old) == 0 ? (old.st_mode & 0777) : platform::newFileMode();
+    if (::fchmod(fd_, mode) != 0) return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, systemError()));
+    if (::fsync(fd_) != 0)
         return fail(QStringLiteral("A(z) %1 nem írható a lemezre: %2").arg(target_, systemError()));
     if (::rename(native(tempPath_).constData(), native(target_).constData()) != 0)
         return fail(QStringLiteral("A(z) %1 nem tehető a helyére: %2").arg(target_, systemError()));
     tempPath_.clear();
+    ::close(fd_);
+    fd_ = -1;
     syncFolder(QFileInfo(target_).absolutePath());
     return true;
 }

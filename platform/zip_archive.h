@@ -12,15 +12,19 @@ struct zip_source;
 
 namespace platform::zip {
 
-// Writes a new archive for target.  The archive is made under a temporary
-// name in target's folder ("<target>.XXXXXX.tmp") and, once every entry is
+// Writes a new archive for target, or (Update) target's entries with those
+// added here put over the entries of the same name.  The archive is made
+// under a temporary name in target's folder ("<target>.XXXXXX.tmp", held
+// under an exclusive flock while it is written) and, once every entry is
 // written, flushed to the disk and renamed over target; until then target
-// stays as it was, and a failure removes the temporary file.  Every call
-// returns false, with error(), once something failed; nothing is written
-// before commit().
+// stays as it was, and a failure removes the temporary file.  A new archive
+// gets the mode of every new file of the program (platform::newFileMode), one
+// that replaces another keeps that one's.  Every call returns false, with
+// error(), once something failed; nothing is written before commit().
 class Writer {
 public:
-    explicit Writer(const QString& target);
+    enum class Mode { Replace, Update };
+    explicit Writer(const QString& target, Mode mode = Mode::Replace);
     ~Writer();  // discards an archive that was not committed
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -46,6 +50,7 @@ private:
 
     QString target_;
     QString tempPath_;
+    int fd_ = -1;  // the temporary file, held
     struct ::zip* archive_ = nullptr;
     QString error_;
 };

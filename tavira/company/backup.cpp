@@ -31,7 +31,9 @@ QString writeArchive(const QString& companyFolder, const QString& backupFolder, 
     // Every table is held from before the first byte is read until the archive
     // is written, so that the copy is of one moment of the books.
     std::vector<std::unique_ptr<tables::CopyHold>> holds;
-    platform::zip::Writer archive(QDir(backupFolder).filePath(archiveName(day)));
+    // A second backup of the same day adds to that day's archive: a table
+    // deleted since the morning stays in it.
+    platform::zip::Writer archive(QDir(backupFolder).filePath(archiveName(day)), platform::zip::Writer::Mode::Update);
     for (const QString& name : names) {
         const QString path = QDir(companyFolder).filePath(name);
         if (!name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) continue;

@@ -19,8 +19,9 @@ QString archiveName(const QDate& day);
 // case (the tables and their memo files; no index files, no subfolders), by name.
 QStringList tableFiles(const QString& companyFolder);
 
-// Writes backupFolder/archiveName(day) from the company's table files,
-// replacing an archive of the same day only once the new one is whole.  The
+// Writes backupFolder/archiveName(day) from the company's table files; an
+// archive of the same day is added to (its entries of the same name
+// updated, the others kept), and replaced only once the new one is whole.  The
 // folder is made when missing.  Every table is held against the writers of
 // other programs while it is read (waiting up to `wait` for each); a table
 // that stays held, a file that cannot be read or an archive that cannot be

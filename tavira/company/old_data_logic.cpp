@@ -1,5 +1,9 @@
 #include "company/old_data_logic.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QString>
 #include <array>
 #include <cstdlib>
@@ -7,6 +11,7 @@
 #include <vector>
 
 #include "books/links.h"
+#include "company/old_data_swap.h"
 #include "tables/codepage.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
@@ -18,11 +23,16 @@ namespace olddata {
 
 namespace {
 
-// The letters of the old program's map, by old byte.
+// The company's tables are written in code page 852: text read as 852 is
+// stored as the very bytes it was read from.
+const tables::Codec& dosCodec() { return tables::codecFor(tables::CodePage::CP852); }
+
+// The letters of the old program's map, by old byte; every other byte stays
+// the byte it is.
 struct LetterMap {
     std::array<std::string, 256> letter;
     LetterMap() {
-        for (int b = 0; b < 256; ++b) letter[static_cast<size_t>(b)] = tables::fromWindows1250(std::string(1, static_cast<char>(b)));
+        for (int b = 0; b < 256; ++b) letter[static_cast<size_t>(b)] = dosCodec().decode(std::string(1, static_cast<char>(b)));
         const std::pair<int, const char*> map[] = {
             {129, "ü"}, {130, "é"}, {138, "Ő"}, {139, "ő"}, {143, "Á"}, {148, "ö"}, {153, "Ö"}, {154, "Ü"}, {160, "á"},
             {161, "í"}, {162, "ó"}, {163, "ú"}, {181, "Á"}, {214, "Í"}, {218, "é"}, {224, "Ó"}, {233, "é"}, {235, "Ű"},
@@ -91,12 +101,12 @@ public:
             fail(field, e.what());
         }
     }
-    // An old field copied unchanged (its text read as Windows-1250).
+    // An old field copied unchanged (text byte for byte).
     void copy(tables::Record& rec, std::string_view field) const {
         if (!oldHas(field)) return;
         const auto& def = old_.fields()[static_cast<size_t>(old_.fieldIndex(field))];
         if (def.type == 'C')
-            put(rec, field, tables::fromWindows1250(oldBytes(field)));
+            put(rec, field, dosCodec().decode(oldBytes(field)));
         else
             put(rec, field, oldValue(field));
     }
@@ -136,29 +146,32 @@ private:
     uint32_t row_ = 0;
 };
 
-// The new tables, built in a folder of their own inside the company's.
+// The new tables, built in a folder of their own inside the company's, which
+// this conversion holds (an exclusive flock) for as long as it runs: the
+// opening of another program leaves a held folder alone.
 class Staging {
 public:
     explicit Staging(const fs::path& companyFolder) {
-        std::string pattern = (companyFolder / ".adatatvetel-XXXXXX").string();
+        std::string pattern = (companyFolder / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw ConversionError("Az adatátvétel nem sikerült, a cég adatai nem változtak: a munkakönyvtár nem hozható létre (" +
                                   companyFolder.string() + ")");
         folder_ = pattern;
+        fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
     ~Staging() {
         std::error_code ec;
-        fs::remove_all(folder_, ec);
+        if (!keep_) fs::remove_all(folder_, ec);
+        if (fd_ >= 0) ::close(fd_);
     }
-    // An empty table of the company table's layout, stamped with the
-    // Hungarian DOS language byte.
-    fs::path tableLike(const fs::path& companyTable, std::string_view name) {
+    const fs::path& folder() const { return folder_; }
+    // The folder stays for the next opening, which finishes the swap.
+    void keep() { keep_ = true; }
+    // An empty table of the layout of fields, stamped with the Hungarian DOS
+    // language byte.
+    fs::path tableLike(const std::vector<tables::FieldDef>& fields, std::string_view name) {
         const fs::path path = folder_ / std::string(name);
-        std::vector<tables::FieldDef> fields;
-        {
-            auto t = tables::Table::open(companyTable, tables::OpenMode::ReadOnly);
-            fields = t->fields();
-        }
         tables::Table::create(path, fields, layout::kHungarian852);
         tables::patchHeader(path, layout::kHungarian852);
         return path;
@@ -166,6 +179,8 @@ public:
 
 private:
     fs::path folder_;
+    int fd_ = -1;
+    bool keep_ = false;
 };
 
 // The rows are appended in batches.
@@ -311,13 +326,6 @@ void convertSettings(const tables::Table& old, tables::Table& target, const Prog
     out.flush();
 }
 
-// Renames from over to, synced.
-void putInPlace(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) throw ConversionError("Az átalakított tábla nem tehető a helyére: " + to.string() + " (" + ec.message() + ")");
-}
-
 }  // namespace
 
 std::string magyarkod(std::string_view oldBytes) {
@@ -388,21 +396,40 @@ void convert(const fs::path& oldFolder, const fs::path& companyFolder, const Pro
         {layout::kChart, "szamlanév átalakítása", convertChart},
         {layout::kSettings, "adatok átalakítása", convertSettings},
     };
-    Staging staging(companyFolder);
-    std::vector<std::pair<fs::path, fs::path>> made;  // (new table, company table)
+    // The company's tables are held under exclusive use from the start to the
+    // end: another program that holds one of them stops the conversion.
+    struct Held {
+        const Step* step;
+        fs::path oldTable;
+        std::unique_ptr<tables::Table> company;
+    };
+    std::vector<Held> held;
     for (const Step& s : steps) {
         const auto oldTable = tables::resolvePath(oldFolder / std::string(s.table));
         const auto companyTable = tables::resolvePath(companyFolder / std::string(s.table));
         if (!oldTable || !companyTable) continue;  // a phase runs only when both tables exist
+        held.push_back({&s, *oldTable, tables::Table::open(*companyTable, tables::OpenMode::Exclusive)});
+    }
+    Staging staging(companyFolder);
+    std::vector<SwapFile> files;
+    for (const Held& h : held) {
+        const Step& s = *h.step;
         tell(progress, QString::fromUtf8(s.caption));
         try {
-            const fs::path fresh = staging.tableLike(*companyTable, s.table);
+            const fs::path fresh = staging.tableLike(h.company->fields(), s.table);
             {
-                auto old = tables::Table::open(*oldTable, tables::OpenMode::ReadOnly);
+                auto old = tables::Table::open(h.oldTable, tables::OpenMode::ReadOnly);
                 auto target = tables::Table::open(fresh, tables::OpenMode::Exclusive);
                 s.run(*old, *target, progress);
             }
-            made.push_back({fresh, *companyTable});
+            const fs::path company = h.company->path();
+            files.push_back({fresh.filename().string(), company.filename().string()});
+            const fs::path freshMemo = fs::path(fresh).replace_extension(".dbt");
+            if (fs::exists(freshMemo)) {
+                fs::path companyMemo = fs::path(company).replace_extension(".dbt");
+                if (auto existing = tables::resolvePath(companyMemo)) companyMemo = *existing;
+                files.push_back({freshMemo.filename().string(), companyMemo.filename().string()});
+            }
         } catch (const ConversionError&) {
             throw;
         } catch (const std::exception& e) {
@@ -410,17 +437,21 @@ void convert(const fs::path& oldFolder, const fs::path& companyFolder, const Pro
                                   " (" + e.what() + ")");
         }
     }
-    // Every phase has succeeded: the new tables take the place of the old.
-    for (const auto& [fresh, company] : made) {
-        const fs::path freshMemo = fs::path(fresh).replace_extension(".dbt");
-        fs::path companyMemo = fs::path(company).replace_extension(".dbt");
-        if (auto existing = tables::resolvePath(companyMemo)) companyMemo = *existing;
-        if (auto index = tables::resolvePath(fs::path(company).replace_extension(".mdx"))) {
+    if (files.empty()) return;
+    // Every phase has succeeded: the new tables take the place of the old, all
+    // of them or none.
+    try {
+        swapIn(companyFolder, staging.folder(), files);
+    } catch (const SwapUnfinished&) {
+        staging.keep();
+        throw;
+    }
+    // The index files of the old tables say nothing of the new ones.
+    for (const Held& h : held) {
+        if (auto index = tables::resolvePath(fs::path(h.company->path()).replace_extension(".mdx"))) {
             std::error_code ec;
             fs::remove(*index, ec);
         }
-        if (fs::exists(freshMemo)) putInPlace(freshMemo, companyMemo);
-        putInPlace(fresh, company);
     }
 }
 

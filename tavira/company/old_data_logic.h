@@ -19,7 +19,8 @@
 namespace olddata {
 
 // The old text of the DOS program: the 18 bytes of its letter map become
-// their letters; every other byte reads as Windows-1250.  UTF-8 out.
+// their letters; every other byte is kept as it is, so that the company's
+// tables (code page 852) store it unchanged.  UTF-8 out.
 std::string magyarkod(std::string_view oldBytes);
 
 // The old settlement links, blank-separated groups of posting number,
@@ -52,7 +53,11 @@ public:
 };
 
 // Runs the six phases; a phase runs only when both its old and its new table
-// exist.  Throws ConversionError.
+// exist.  The company's tables are held under exclusive use throughout: one
+// that another program holds stops the conversion with tables::tableBusy
+// before anything is written.  The new tables take the place of the old as
+// one change (old_data_swap.h).  Throws ConversionError (SwapUnfinished when
+// the swap must be finished by the next opening).
 void convert(const std::filesystem::path& oldFolder, const std::filesystem::path& companyFolder,
              const Progress& progress = {});
 

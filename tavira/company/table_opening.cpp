@@ -2,13 +2,14 @@
 // end repaired, old layouts upgraded, the company data and account settings
 // loaded, the fixed files fetched, and a company with users asks for a log-in.
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 
 #include "company/journal_repairs.h"
+#include "company/leftovers.h"
+#include "company/old_data_swap.h"
 #include "ini_file.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
@@ -68,18 +69,8 @@ const std::vector<TForm2::VatType>& TForm2::vat_types() {
 }
 
 void TForm2::Deletetmp() {
-    // Only the current folder's own files, never below it.
-    QDir dir(current_folder);
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QString name = f.fileName();
-        const bool tmp = name.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive) && name != QStringLiteral("BER.TMP");
-        // A list's PDF, or one that a crash left unfinished beside its
-        // reserved name (the name + "." + six characters).
-        static const QRegularExpression reportName(QStringLiteral("^_.*\\.pdf(\\.[A-Za-z0-9]{6})?$"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        const bool report = reportName.match(name).hasMatch();
-        if (tmp || report) QFile::remove(f.filePath());
-    }
+    // Only the current folder's own files, never below it (leftovers.h).
+    leftovers::removeFromProgramFolder(str(current_folder));
 }
 
 void TForm2::file_nyitasok() {
@@ -92,6 +83,10 @@ void TForm2::file_nyitasok() {
     } opening(opening_);
     bool logInChecked = false;
     try {
+        // A conversion of old data that stopped while it put its tables in
+        // place is finished (or undone) before any table is read.
+        const std::string swap = olddata::completeInterruptedSwap(fs::path(str(data_folder)));
+        if (!swap.empty()) platform::dialogs::message(this, QString::fromStdString(swap));
         reportShortTables();
         // 1. The company's year row.
         {
@@ -121,6 +116,9 @@ void TForm2::file_nyitasok() {
         // 11. to 13.
         openJournalSecondPass();
         openChart();
+        // With the chart held exclusively no other program has the company
+        // open: what a crash left in its folders goes.
+        if (Table2.isOpen()) leftovers::removeFromCompanyFolder(str(data_folder), str(secondBackupFolder()));
         if (!openPartners()) return;
         // 14. to 17.
         setUpLists();

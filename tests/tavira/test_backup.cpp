@@ -1,5 +1,6 @@
 // Backups of a company's tables: the archive read back by python3's zipfile,
-// its replacement only when whole, tables held by other programs, and the
+// its replacement only when whole, the second backup of a day added to the
+// day's archive, the archives' modes, tables held by other programs, and the
 // dates of the automatic backup check.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -112,8 +113,11 @@ TEST_F(Backup, ArchiveHoldsEveryTableAndMemoFileByteForByte) {
     EXPECT_EQ(platform::zip::readEntry(archive, "sz_tavir.mdx"), std::nullopt);
 }
 
-TEST_F(Backup, SecondBackupOfTheDayReplacesTheArchiveWhole) {
+// The second backup of a day adds to that day's archive: tables changed since
+// are updated, and a table deleted since stays as the morning had it.
+TEST_F(Backup, SecondBackupOfTheDayAddsToThatDaysArchive) {
     ASSERT_EQ(backup::writeArchive(company, mentes, day), QString());
+    const std::map<QString, QByteArray> morning = tableFiles();
     writeFile(mentes + QStringLiteral("/ment260301.zip"), "an earlier day's archive");
     {
         auto journal = tables::Table::open(company.toStdString() + "/sz_tavir.dbf", tables::OpenMode::Exclusive);
@@ -121,11 +125,49 @@ TEST_F(Backup, SecondBackupOfTheDayReplacesTheArchiveWhole) {
         r.set("megnevezes", "Egy újabb sor");
         journal->append(r);
     }
+    ASSERT_TRUE(QFile::remove(company + QStringLiteral("/m1adatok.dbf")));
     ASSERT_EQ(backup::writeArchive(company, mentes, day), QString());
 
     EXPECT_EQ(entries(mentes), (QStringList{"ment260301.zip", "ment260315.zip"}));
-    EXPECT_EQ(readBack(mentes + QStringLiteral("/ment260315.zip")), tableFiles());
+    std::map<QString, QByteArray> expected = tableFiles();
+    expected["m1adatok.dbf"] = morning.at("m1adatok.dbf");
+    ASSERT_NE(expected.at("sz_tavir.dbf"), morning.at("sz_tavir.dbf"));
+    EXPECT_EQ(readBack(mentes + QStringLiteral("/ment260315.zip")), expected);
     EXPECT_EQ(readFile(mentes + QStringLiteral("/ment260301.zip")), "an earlier day's archive");
+
+    // A day's archive that is no ZIP archive is not overwritten: the backup
+    // says so and leaves it for the user.
+    writeFile(mentes + QStringLiteral("/ment260316.zip"), "damaged");
+    const QString why = backup::writeArchive(company, mentes, day.addDays(1));
+    EXPECT_NE(why.indexOf(QStringLiteral("ment260316.zip")), -1) << why.toStdString();
+    EXPECT_EQ(readFile(mentes + QStringLiteral("/ment260316.zip")), "damaged");
+    EXPECT_EQ(entries(mentes), (QStringList{"ment260301.zip", "ment260315.zip", "ment260316.zip"}));
+}
+
+// Archives are made as every other file of the program: under the user's
+// umask (0600 under 077, as the company's tables), and one that replaces
+// another keeps that one's mode.
+TEST_F(Backup, ArchivesFollowTheUmask) {
+    const mode_t saved = ::umask(077);
+    const QString why = backup::writeArchive(company, mentes, day);
+    platform::zip::Writer plain(dir.filePath(QStringLiteral("csomag.obr")));
+    const bool written = plain.addData("a.xml", "a") && plain.commit();
+    tables::Table::create(dir.filePath(QStringLiteral("uj.dbf")).toStdString(), tables::layout::chartFields());
+    ::umask(saved);
+    ASSERT_EQ(why, QString());
+    ASSERT_TRUE(written) << plain.error().toStdString();
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(dir.filePath(QStringLiteral("uj.dbf"))), 0600u);
+    EXPECT_EQ(mode(mentes + QStringLiteral("/ment260315.zip")), 0600u);
+    EXPECT_EQ(mode(dir.filePath(QStringLiteral("csomag.obr"))), 0600u);
+    // Replaced, an archive keeps its mode.
+    ASSERT_EQ(::chmod((mentes + QStringLiteral("/ment260315.zip")).toLocal8Bit().constData(), 0640), 0);
+    ASSERT_EQ(backup::writeArchive(company, mentes, day), QString());
+    EXPECT_EQ(mode(mentes + QStringLiteral("/ment260315.zip")), 0640u);
 }
 
 // A table that another program holds exclusively, or writes to, is waited

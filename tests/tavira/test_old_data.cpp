@@ -2,15 +2,56 @@
 // and addresses, the six phases over small old tables written here with DOS
 // bytes, and a failure that leaves the company's tables byte for byte as
 // they were.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "company/old_data_logic.h"
+#include "company/leftovers.h"
+#include "company/old_data_swap.h"
 #include "tables/codepage.h"
 #include "tables/layouts.h"
+
+// ---------------------------------------------------------------- renames that stop
+
+// The rename at which the countdown ends kills the process (Kill) or fails
+// with EIO, alone (FailOnce) or with every rename after it, as a failing disk
+// (FailFromThenOn).
+namespace renames {
+enum class Action { None, Kill, FailOnce, FailFromThenOn };
+Action action = Action::None;
+int countdown = 0;
+bool tripped = false;
+void arm(Action a, int at) {
+    action = a;
+    countdown = at;
+    tripped = false;
+}
+void disarm() { action = Action::None; }
+}  // namespace renames
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    using namespace renames;
+    if (action != Action::None && (tripped ? action == Action::FailFromThenOn : --countdown == 0)) {
+        if (action == Action::Kill) ::raise(SIGKILL);
+        tripped = true;
+        errno = EIO;
+        return -1;
+    }
+    return next(from, to);
+}
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
@@ -28,11 +69,15 @@ std::string fileBytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(OldText, TheLetterMapAndWindows1250) {
+TEST(OldText, TheLetterMapAndBytesOutsideIt) {
     EXPECT_EQ(olddata::magyarkod("T\x94r\x94k"), "Török");
     EXPECT_EQ(olddata::magyarkod("\x8f\x81\x82\x8a\x8b\x99\x9a\xa0\xa1\xa2\xa3\xb5\xd6\xda\xe0\xe9\xeb"),
               "ÁüéŐőÖÜáíóúÁÍéÓéŰ");
-    EXPECT_EQ(olddata::magyarkod("Gy\xf5r 12"), "Győr 12");  // not in the map: Windows-1250
+    // A byte the map does not name stays the byte it is: the company's tables
+    // (code page 852) store it unchanged.
+    for (std::string bytes : {std::string("\x90RT\x80K\x85 12"), std::string("\xf5\x01\xff")})
+        EXPECT_EQ(tables::codecFor(tables::CodePage::CP852).encode(olddata::magyarkod(bytes)), bytes);
+    EXPECT_EQ(olddata::magyarkod("\x90"), "É");
 }
 
 TEST(OldLinks, GroupsOfThreeBecomeLinks) {
@@ -55,7 +100,7 @@ TEST(OldAddress, FixedColumns) {
     const std::string cim = "1024" + column("Budapest", 20) + column("II.", 5) + column("F\x8b", 20) + column("utca", 8) +
                             column("12", 5) + column("A", 5) + column("3", 5) + column("7", 5);
     EXPECT_EQ(olddata::addressFromColumns(cim), "1024|Budapest|II.|Fő|utca|12|A|3|7|");
-    EXPECT_EQ(olddata::addressFromColumns("9021Gy\xf5r"), "9021|Győr||||||||");
+    EXPECT_EQ(olddata::addressFromColumns("9021Gy\x8br"), "9021|Győr||||||||");
 }
 
 // A company of the current layouts, and an old folder of the DOS program's
@@ -142,6 +187,14 @@ protected:
         return all;
     }
 
+    // The conversion's working folders left in the company folder.
+    int workFolders() {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(company))
+            if (e.path().filename().string().starts_with(olddata::kWorkFolderPrefix)) ++n;
+        return n;
+    }
+
     QTemporaryDir companyDir, oldDir;
     fs::path company, old;
 };
@@ -215,9 +268,10 @@ TEST_F(Conversion, AFailureInTheFourthPhaseLeavesTheCompanyAsItWas) {
     oldJournal({{1, 1, "384", "", 100}, {1, 2, "311", "384", 100}});
     oldRows(layout::kPartners, {{{"kod", 1LL}, {"nev", "Alfa"}}});
     oldRows(layout::kChart, {{{"szamlaszam", "311"}}});
-    // A byte that reads as the euro sign, which code page 852 cannot hold.
-    oldRows(layout::kSettings, {{{"szoveg", "jó"}}, {{"szoveg", dos("\x80")}}});
-    // The old table's text reads as Windows-1250: 0x80 is "€".
+    // An old text wider than the company's column.
+    fs::remove(old / std::string(layout::kSettings));
+    Table::create(old / std::string(layout::kSettings), {{"MEGNEVEZES", 'C', 40}, {"SZOVEG", 'C', 60}}, 0x22);
+    oldRows(layout::kSettings, {{{"szoveg", "jó"}}, {{"szoveg", std::string(50, 'x')}}});
     const std::string before = companyBytes();
     try {
         olddata::convert(old, company);
@@ -229,6 +283,221 @@ TEST_F(Conversion, AFailureInTheFourthPhaseLeavesTheCompanyAsItWas) {
         EXPECT_NE(what.find("szoveg"), std::string::npos) << what;
     }
     EXPECT_EQ(companyBytes(), before);
+    EXPECT_EQ(workFolders(), 0);
+}
+
+// Old data with bytes outside the letter map ("É" 0x90, and 0x80 and 0x85,
+// which read as "€" and "…" in Windows-1250) converts, each byte stored as it was.
+TEST_F(Conversion, BytesOutsideTheLetterMapAreCopiedUnchanged) {
+    const std::string name = "\x90RT\x80K\x85 T\x94r\x94k";
+    oldRows(layout::kPartners, {{{"kod", 1LL}, {"nev", dos(name)}, {"adoszam", dos("\x80\x85\x90")}}});
+    oldRows(layout::kSettings, {{{"szoveg", dos("\x85\xf5")}, {"megnevezes", dos("\x90")}}});
+    olddata::convert(old, company);
+    auto p = result(layout::kPartners);
+    ASSERT_EQ(p->recordCount(), 1u);
+    EXPECT_EQ(std::string(p->raw(0, p->requireField("nev")).substr(0, name.size())), "\x90RT\x80K\x85 T\x94r\x94k");
+    EXPECT_EQ(std::string(p->raw(0, p->requireField("adoszam")).substr(0, 3)), "\x80\x85\x90");
+    EXPECT_EQ(p->get(0, "nev").asText().substr(0, 2), "É");
+    auto s = result(layout::kSettings);
+    EXPECT_EQ(std::string(s->raw(0, s->requireField("szoveg")).substr(0, 2)), "\x85\xf5");
+    EXPECT_EQ(std::string(s->raw(0, s->requireField("megnevezes")).substr(0, 1)), "\x90");
+}
+
+// Another program that holds one of the company's tables stops the
+// conversion before it writes anything, with the usual message.
+TEST_F(Conversion, ATableInUseElsewhereStopsItWithTheUsualMessage) {
+    oldRows(layout::kPartners, {{{"kod", 1LL}, {"nev", "Alfa"}}});
+    const std::string before = companyBytes();
+    {
+        auto holder = Table::open(company / std::string(layout::kPartners), OpenMode::Shared);
+        try {
+            olddata::convert(old, company);
+            FAIL() << "no failure";
+        } catch (const tables::TableError& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(what.starts_with(tables::kTableBusy)) << what;
+            EXPECT_NE(what.find("partner.dbf"), std::string::npos) << what;
+        }
+    }
+    EXPECT_EQ(companyBytes(), before);
+    EXPECT_EQ(workFolders(), 0);
+    // Once the other program let it go, the conversion runs.
+    olddata::convert(old, company);
+    EXPECT_EQ(result(layout::kPartners)->recordCount(), 1u);
+}
+
+// ---------------------------------------------------------------- the swap stopped half-way
+
+// What the program reads of the company's four tables: every field of every
+// record, the memo texts included (a journal paired with another memo file
+// reads other links).
+std::string contents(const fs::path& folder) {
+    std::string all;
+    for (std::string_view name : {layout::kJournal, layout::kPartners, layout::kChart, layout::kSettings}) {
+        auto t = Table::open(folder / std::string(name), OpenMode::ReadOnly);
+        all += std::string(name) + "\n";
+        for (uint32_t r = 0; r < t->recordCount(); ++r) {
+            for (size_t f = 0; f < t->fields().size(); ++f) all += t->get(r, static_cast<int>(f)).asText() + "|";
+            all += "\n";
+        }
+    }
+    return all;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct StopMode {
+    const char* name;
+    renames::Action action;
+};
+void PrintTo(const StopMode& m, std::ostream* os) { *os << m.name; }
+
+class SwapStopped : public Conversion, public ::testing::WithParamInterface<StopMode> {
+protected:
+    // The company as SetUp made it, with journal lines whose memos hold links
+    // (so that a memo file of the other set reads wrong), copied to a new folder.
+    void companyWithLinks() {
+        auto t = Table::open(company / std::string(layout::kJournal), OpenMode::Exclusive);
+        for (int i = 1; i <= 3; ++i) {
+            tables::Record r = t->blankRecord();
+            r.set("iktatoszam", static_cast<long long>(i));
+            r.set("rend_tetel", std::string(layout::formatLink({i + 5, 2, 100 * i})));
+            t->append(r);
+        }
+    }
+    fs::path copyOfCompany(const QTemporaryDir& dir) {
+        const fs::path to = dir.path().toStdString();
+        fs::copy(company, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return to;
+    }
+};
+
+// The conversion stopped at each rename in turn (killed, or a rename failing):
+// the next opening leaves the company with the whole old or the whole new set
+// of tables, no note and no working folder.
+TEST_P(SwapStopped, TheNextOpeningLeavesTheWholeOldOrTheWholeNewSet) {
+    const StopMode mode = GetParam();
+    companyWithLinks();
+    oldJournal({{1, 1, "311", "", 100, 0, 0, "", 0, "", 0, "7 100 2"}, {1, 2, "9111", "311", 100, 0, 0, "27", 0, "", 0, "8 50 3"}});
+    oldRows(layout::kPartners, {{{"kod", 1LL}, {"nev", "Alfa"}}});
+    oldRows(layout::kChart, {{{"szamlaszam", "311"}}});
+    oldRows(layout::kSettings, {{{"szoveg", "x"}}});
+    const std::string before = contents(company);
+    std::string after;
+    {
+        QTemporaryDir dir;
+        const fs::path reference = copyOfCompany(dir);
+        olddata::convert(old, reference);
+        after = contents(reference);
+        ASSERT_NE(before, after);
+        EXPECT_EQ(namesIn(reference), namesIn(company));
+    }
+    int stopped = 0, whole = 0, absent = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 100) << "the conversion never ran to its end";
+        SCOPED_TRACE(testing::Message() << "stopped at rename " << at);
+        QTemporaryDir dir;
+        const fs::path folder = copyOfCompany(dir);
+        bool wasStopped = false;
+        if (mode.action == renames::Action::Kill) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                renames::arm(mode.action, at);
+                try {
+                    olddata::convert(old, folder);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            wasStopped = WIFSIGNALED(status);
+            if (!wasStopped) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            renames::arm(mode.action, at);
+            bool failed = false;
+            try {
+                olddata::convert(old, folder);
+            } catch (const olddata::ConversionError&) {
+                failed = true;
+            }
+            wasStopped = renames::tripped;
+            renames::disarm();
+            EXPECT_EQ(failed, wasStopped) << "a failed rename is never a success";
+            // A single failure is undone at once.
+            if (mode.action == renames::Action::FailOnce) {
+                EXPECT_EQ(contents(folder), wasStopped ? before : after);
+                EXPECT_FALSE(fs::exists(folder / olddata::kSwapNote));
+            }
+        }
+        // The next opening: the swap completed or undone, the leftovers gone.
+        olddata::completeInterruptedSwap(folder);
+        leftovers::removeFromCompanyFolder(folder);
+        const std::string now = contents(folder);
+        EXPECT_TRUE(now == before || now == after) << now;
+        EXPECT_EQ(namesIn(folder), namesIn(company));
+        EXPECT_EQ(olddata::completeInterruptedSwap(folder), "");
+        if (!wasStopped) {
+            EXPECT_EQ(now, after);
+            break;
+        }
+        ++stopped;
+        (now == after ? whole : absent)++;
+    }
+    // Five files, each moved aside and replaced, after the note.
+    EXPECT_GE(stopped, 11);
+    if (mode.action == renames::Action::Kill) {
+        EXPECT_GT(absent, 0);
+        EXPECT_GT(whole, 5);  // killed after its note, the opening completes it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SwapStopped,
+                         ::testing::Values(StopMode{"Killed", renames::Action::Kill},
+                                           StopMode{"RenameFailing", renames::Action::FailOnce},
+                                           StopMode{"DiskFailingFromThenOn", renames::Action::FailFromThenOn}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A note that a running conversion's folder belongs to is left to it; one
+// that cannot be read, or that names files outside the company folder,
+// touches nothing and keeps the company closed.
+TEST_F(Conversion, TheOpeningLeavesARunningOrUnreadableSwapAlone) {
+    const fs::path work = company / ".adatatvetel-abc123";
+    fs::create_directories(work / "old");
+    Table::create(work / "partner.dbf", layout::partnerFields());
+    const std::string before = contents(company);
+    auto noteWith = [&](const std::string& text) {
+        std::ofstream(company / olddata::kSwapNote, std::ios::binary) << text;
+    };
+    {
+        noteWith(".adatatvetel-abc123\npartner.dbf;partner.dbf;1\n");
+        const int fd = ::open(work.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        try {
+            olddata::completeInterruptedSwap(company);
+            ADD_FAILURE() << "a running conversion was not seen";
+        } catch (const tables::TableError& e) {
+            EXPECT_TRUE(std::string_view(e.what()).starts_with(tables::kTableBusy)) << e.what();
+        }
+        leftovers::removeFromCompanyFolder(company);
+        EXPECT_TRUE(fs::exists(work / "partner.dbf"));
+        ::close(fd);
+    }
+    for (const char* text : {"", ".adatatvetel-abc123\n", ".adatatvetel-abc123\n../partner.dbf;partner.dbf;1\n",
+                             ".adatatvetel-abc123\npartner.dbf;../../x.dbf;1\n", "/tmp\npartner.dbf;partner.dbf;1\n",
+                             ".adatatvetel-abc123\npartner.dbf;partner.dbf;1"}) {
+        noteWith(text);
+        EXPECT_THROW(olddata::completeInterruptedSwap(company), olddata::ConversionError) << text;
+        EXPECT_EQ(contents(company), before) << text;
+        EXPECT_TRUE(fs::exists(work / "partner.dbf"));
+    }
 }
 
 TEST_F(Conversion, AMissingOldTableIsNamed) {

@@ -600,6 +600,53 @@ private slots:
         QVERIFY(w->Table1.isOpen());
     }
 
+    // What a crash left in the company's folders goes when the company opens
+    // (with its chart held, no other program has it open); the books and
+    // the finished backups stay.
+    void crashLeftoversGo() {
+        company_fixture::makeCompany(program_->path().toStdString(),
+                                     {.settings = {{kYearInTable.toStdString(), std::string(layout::settings::kCurrentYear)}},
+                                      .ini = {"[ADATOK]", "név1=" + kCompany, "[BEALLITASOK]", "Mentés=pendrive"}});
+        const char* gone[] = {"settlement.pending.Ab3dE9", "tavira.ini.Q1w2E3", ".sz_tavir.dbf.new", "temp_old.dbf",
+                              ".adatatvetel-Ab12Cd/sz_tavir.dbf", "mentes/ment251213.zip.Ab12Cd.tmp",
+                              "mentes/ment251213.zip.Ab12Cd.tmp.Zz99Yy", "pendrive/ment251213.zip.Ab12Cd.tmp"};
+        const char* kept[] = {"mentes/ment251213.zip", "pendrive/ment251213.zip", "settlement.pending.txt"};
+        for (const char* f : gone) writeFile(programPath(f), "x");
+        for (const char* f : kept) writeFile(programPath(f), "x");
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->Table2.isOpen());
+        for (const char* f : gone) QVERIFY2(!QFile::exists(programPath(f)), f);
+        QVERIFY(!QFileInfo::exists(programPath(".adatatvetel-Ab12Cd")));
+        for (const char* f : kept) QVERIFY2(QFile::exists(programPath(f)), f);
+    }
+
+    // A conversion of old data killed between its renames: the opening
+    // finishes it before it reads a table, and says so.
+    void interruptedConversionIsFinished() {
+        makeCompany(program_->path());
+        const fs::path company = program_->path().toStdString();
+        const fs::path work = company / ".adatatvetel-Ab12Cd";
+        fs::create_directories(work / "old");
+        tables::Table::create(work / "sz_nev.dbf", layout::chartFields());
+        {
+            auto chart = tables::Table::open(work / "sz_nev.dbf", OpenMode::Exclusive);
+            tables::Record r = chart->blankRecord();
+            r.set("szamlaszam", "777");
+            chart->append(r);
+        }
+        // The chart was moved aside, the new one not yet put in its place.
+        fs::rename(company / std::string(layout::kChart), work / "old" / "sz_nev.dbf");
+        writeFile(programPath("conversion.pending"), ".adatatvetel-Ab12Cd\nsz_nev.dbf;sz_nev.dbf;1\n");
+        auto w = openProgramFolder();
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].contains("átvett adatokat"), qPrintable(texts()[0]));
+        QVERIFY(w->Table2.isOpen());
+        QCOMPARE(QString::fromStdString(w->Table2.table().get(0, "szamlaszam").asText()), QStringLiteral("777"));
+        QVERIFY(!QFile::exists(programPath("conversion.pending")));
+        QVERIFY(!QFileInfo::exists(programPath(".adatatvetel-Ab12Cd")));
+    }
+
     // A journal with fewer records than its header counts is reported when
     // the company opens, by name; every record there stays and reads.
     void shortJournalIsReported() {

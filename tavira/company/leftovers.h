@@ -1,0 +1,31 @@
+// The temporary files and folders of this program, and their removal by the
+// opening of a company.  Every file that the program writes whole is made
+// under a temporary name first and renamed into place; a crash leaves the
+// temporary behind.  This is the one list of those names, by the folder they
+// lie in (see leftovers.cpp for the maker of each); the opening removes what
+// matches them, and nothing else.  Failures to remove are passed over.
+#pragma once
+
+#include <filesystem>
+
+namespace leftovers {
+
+// The program folder (current_folder): every *.tmp except BER.TMP, every
+// _*.pdf (the lists' files), and the temporaries of the files written there:
+// a list's PDF (_N.pdf.XXXXXX), a kept signature (NAME.sig.XXXXXX) and
+// libzip's copy of the filled annual-report package (NAME.obr.XXXXXX.tmp.XXXXXX).
+void removeFromProgramFolder(const std::filesystem::path& folder);
+
+// The company folder, with its backup folder mentes and the settings' second
+// backup folder (none when empty): the notes' temporaries (NAME.pending.XXXXXX),
+// those of tavira.ini and afa.xml, a table being rewritten (.NAME.dbf.new,
+// .NAME.dbt.new), the correction's swap of the journal (temp_new.dbf/.dbt,
+// temp_old.dbf/.dbt), the old-data conversion's working folder
+// (.adatatvetel-XXXXXX, unless a running conversion holds it), and backup
+// archives being written (mentYYMMDD.zip.XXXXXX.tmp, and libzip's copy
+// beside it, + ".XXXXXX").  Called while the company's chart is held
+// exclusively, so that no other program has the company open meanwhile.
+void removeFromCompanyFolder(const std::filesystem::path& folder,
+                             const std::filesystem::path& secondBackupFolder = {});
+
+}  // namespace leftovers
