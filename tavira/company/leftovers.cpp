@@ -52,6 +52,10 @@ const Leftover kBackupFolder[] = {
      "a backup archive being written (platform::zip::Writer), and libzip's copy of it"},
 };
 
+const Leftover kConfigFolder[] = {
+    {"registry\\.ini\\." SIX, Kind::File, "the registry values being written (platform::registry)"},
+};
+
 #undef SIX
 
 template <size_t N>
@@ -117,6 +121,10 @@ void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBacku
     removeIn(folder, kCompanyFolder, none);
     removeIn(folder / "mentes", kBackupFolder, none);
     if (!secondBackupFolder.empty()) removeIn(secondBackupFolder, kBackupFolder, none);
+}
+
+void removeFromConfigFolder(const fs::path& folder) {
+    removeIn(folder, kConfigFolder, [](const QString&) { return false; });
 }
 
 }  // namespace leftovers

@@ -28,4 +28,8 @@ void removeFromProgramFolder(const std::filesystem::path& folder);
 void removeFromCompanyFolder(const std::filesystem::path& folder,
                              const std::filesystem::path& secondBackupFolder = {});
 
+// The user's configuration folder (platform::registry::configFolder): the
+// temporary of registry.ini (registry.ini.XXXXXX).
+void removeFromConfigFolder(const std::filesystem::path& folder);
+
 }  // namespace leftovers

@@ -13,6 +13,7 @@
 #include "ini_file.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
+#include "platform/registry.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 #include "table_upgrades.h"
@@ -69,8 +70,10 @@ const std::vector<TForm2::VatType>& TForm2::vat_types() {
 }
 
 void TForm2::Deletetmp() {
-    // Only the current folder's own files, never below it (leftovers.h).
+    // Only the current folder's own files, never below it (leftovers.h);
+    // and what a crash left of the registry values.
     leftovers::removeFromProgramFolder(str(current_folder));
+    leftovers::removeFromConfigFolder(platform::registry::configFolder().toStdString());
 }
 
 void TForm2::file_nyitasok() {

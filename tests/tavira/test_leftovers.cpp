@@ -121,6 +121,17 @@ TEST(Leftovers, TheCompanyAndItsBackupFoldersLoseTheProgramsTemporariesOnly) {
     EXPECT_TRUE(fs::exists(outside));
 }
 
+TEST(Leftovers, TheConfigurationFolderLosesTheRegistrysTemporaryOnly) {
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const std::vector<Case> cases = {{"registry.ini.Ab12Cd", true}, {"registry.ini", false},
+                                     {"update-server.ini", false},   {"update-server.ini.Ab12Cd", false},
+                                     {"a.tmp", false}};
+    for (const Case& c : cases) touch(folder / c.name);
+    leftovers::removeFromConfigFolder(folder);
+    expectCleaned(folder, cases);
+}
+
 // What a running program still writes is held (a flock) and stays: the
 // checked writer's new file, an archive being made, a conversion's folder.
 TEST(Leftovers, TemporariesBeingWrittenStay) {
