@@ -19,6 +19,7 @@
 
 #include "platform/file_writer.h"
 #include "platform/program_signature.h"
+#include "platform/quoted_text.h"
 #include "platform/registry.h"
 #include "platform/update_files.h"
 #include "platform/update_settings.h"
@@ -339,9 +340,9 @@ void UpdateServer::disconnect() {
 bool UpdateServer::checkTarget(const QString& remotePath, const QString& folder, const QString& fileName) {
     error_.clear();
     if (!safeRemotePath(remotePath))
-        return fail(QStringLiteral("Hibás név a frissítési szerveren: „%1”.").arg(remotePath));
+        return fail(QStringLiteral("Hibás név a frissítési szerveren: %1.").arg(quotedValue(remotePath)));
     if (!plainFileName(fileName))
-        return fail(QStringLiteral("Hibás fájlnév a letöltéshez: „%1”.").arg(fileName));
+        return fail(QStringLiteral("Hibás fájlnév a letöltéshez: %1.").arg(quotedValue(fileName)));
     struct stat st {};
     if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(QStringLiteral("A letöltés mappája nem létezik: %1").arg(folder));
@@ -355,7 +356,7 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QByteArray part = parts[i].toUtf8();
         char* escaped = curl_easy_escape(curl(handle_), part.constData(), static_cast<int>(part.size()));
-        if (!escaped) return fail(QStringLiteral("Hibás név a frissítési szerveren: „%1”.").arg(remotePath));
+        if (!escaped) return fail(QStringLiteral("Hibás név a frissítési szerveren: %1.").arg(quotedValue(remotePath)));
         if (i > 0) url += QLatin1Char('/');
         url += QString::fromLatin1(escaped);
         curl_free(escaped);

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "platform/quoted_text.h"
+
 namespace platform {
 
 namespace {
@@ -71,7 +73,7 @@ std::optional<UpdateServerSettings> parseUpdateServerSettings(const QByteArray& 
         bool ok = false;
         settings.port = portText.toInt(&ok);
         if (!ok || settings.port < 1 || settings.port > 65535) {
-            error = QStringLiteral("A frissítési szerver portja (port) hibás a beállításokban (%1): %2").arg(path, portText);
+            error = QStringLiteral("A frissítési szerver portja (port) hibás a beállításokban (%1): %2").arg(path, quotedValue(portText));
             return std::nullopt;
         }
     }

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "tables/dbf_internal.h"
+#include "tables/quoting.h"
 #include "tables/schema.h"
 
 namespace tables {
@@ -251,7 +252,7 @@ void Record::set(int i, const Value& value) {
     std::string out;
     auto tooWide = [&] {
         return TableError("A(z) " + f.name + " mező értéke túl hosszú (" + std::to_string(f.length) +
-                          " karakter fér el): " + value.asText());
+                          " karakter fér el): " + quotedValue(value.asText()));
     };
     switch (f.type) {
     case 'C': {
@@ -266,12 +267,12 @@ void Record::set(int i, const Value& value) {
     case 'F': {
         Value v = value;
         if (v.kind() == Value::Kind::Text && !parseNumberText(v.asText(), v))
-            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
+            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + quotedValue(value.asText()));
         if (v.kind() == Value::Kind::Date)
-            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + value.asText());
+            throw TableError("A(z) " + f.name + " mezőbe szám kell: " + quotedValue(value.asText()));
         if (v.kind() == Value::Kind::Real && !fitsWholeNumber(v.asDouble()))
             throw TableError("A(z) " + f.name + " mezőbe írt szám kívül esik a megengedett tartományon: " +
-                             value.asText());
+                             quotedValue(value.asText()));
         if (v.isNull()) {
             out.assign(static_cast<size_t>(f.length), ' ');
         } else if (!formatNumber(f, v, out)) {
@@ -284,7 +285,7 @@ void Record::set(int i, const Value& value) {
             out.assign(8, ' ');
         } else {
             auto d = value.asDate();
-            if (!d || !d->valid()) throw TableError("A(z) " + f.name + " mezőbe dátum kell: " + value.asText());
+            if (!d || !d->valid()) throw TableError("A(z) " + f.name + " mezőbe dátum kell: " + quotedValue(value.asText()));
             char buf[16];
             std::snprintf(buf, sizeof buf, "%04d%02d%02d", d->year, d->month, d->day);
             out = buf;

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "tables/quoting.h"
+
 namespace invoice_list {
 
 namespace {
@@ -86,8 +88,6 @@ pugi::xml_node firstBelow(const pugi::xml_node& node, std::string_view name) {
     return found;
 }
 
-std::string inQuotes(std::string_view s) { return "„" + std::string(s) + "”"; }
-
 constexpr std::string_view kNothingImported = " Az állományból semmi sem került átvételre.";
 
 // The walk over one list: the reading state of the tag set, the plan it fills.
@@ -157,7 +157,7 @@ private:
 
     void openLine(std::string_view element) {
         if (!issueDate_)
-            throw ListError("A(z) " + inQuotes(number_) + " számla tétele nem keltezhető: a számlának nincs kiállítási dátuma." +
+            throw ListError("A(z) " + tables::quotedValue(number_) + " számla tétele nem keltezhető: a számlának nincs kiállítási dátuma." +
                             std::string(kNothingImported));
         current_->lines.emplace_back();
         line().set("szamlaszam", number_, std::string(element));
@@ -168,8 +168,8 @@ private:
     // ---- values
 
     [[noreturn]] void fail(std::string_view what, std::string_view element, std::string_view value) const {
-        throw ListError("Hibás " + std::string(what) + " a(z) " + inQuotes(number_) + " számlában: <" +
-                        std::string(element) + "> értéke " + inQuotes(value) + "." + std::string(kNothingImported));
+        throw ListError("Hibás " + std::string(what) + " a(z) " + tables::quotedValue(number_) + " számlában: <" +
+                        std::string(element) + "> értéke " + tables::quotedValue(value) + "." + std::string(kNothingImported));
     }
 
     double decimal(const pugi::xml_node& node, std::string_view element) const {
@@ -477,7 +477,7 @@ Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines)
                 else
                     r.set(f.field, f.value);
             } catch (const std::exception& e) {
-                throw ListError("A(z) " + inQuotes(number) + " számla <" + f.element + "> értéke nem írható a(z) " +
+                throw ListError("A(z) " + tables::quotedValue(number) + " számla <" + f.element + "> értéke nem írható a(z) " +
                                 f.field + " mezőbe: " + e.what() + "." + std::string(kNothingImported));
             }
         }
@@ -506,8 +506,22 @@ Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines)
             wanted.erase(it);
         }
     }
-    if (!newHeaders.empty()) headers.appendBatch(newHeaders);
+    // The lines first, the headers after them in one batch, the marks last:
+    // a header is the sign that its invoice is whole, so an import stopped
+    // at any point never leaves a header without its lines.  Lines of an
+    // invoice added now that are already in the table have no header: an
+    // earlier import stopped before its headers left them, and they give way
+    // to the lines written with the header.
+    if (!plan.invoices.empty()) {
+        std::set<std::string> adding;
+        for (const NewInvoice& inv : plan.invoices) adding.insert(inv.number);
+        lines.refresh();
+        const int lineNumber = lines.requireField("szamlaszam");
+        for (uint32_t r = 0; r < lines.recordCount(); ++r)
+            if (!lines.isDeleted(r) && adding.count(lines.getText(r, lineNumber))) lines.remove(r);
+    }
     if (!newLines.empty()) lines.appendBatch(newLines);
+    if (!newHeaders.empty()) headers.appendBatch(newHeaders);
     for (uint32_t r : marks) {
         tables::Record rec = headers.record(r);
         rec.set("konyvelt", true);

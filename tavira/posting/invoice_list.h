@@ -86,7 +86,10 @@ Result importList(const std::filesystem::path& file, tables::Table& headers, tab
 
 // Writes a plan: every record is made (and so checked against the tables'
 // columns) before the first is written.  Throws ListError naming the invoice
-// and the element of a value that does not fit.
+// and the element of a value that does not fit.  The lines are written before
+// the headers, so a write that fails or is killed half-way never leaves a
+// header without its lines; the next import of the list replaces the lines
+// such a stop left without a header.
 Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines);
 
 // An amount as the list writes it: an optional sign, digits and an optional

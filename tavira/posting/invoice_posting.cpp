@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "company/partner_logic.h"
+#include "platform/quoted_text.h"
 #include "posting/posting_session.h"
 #include "tables/layouts.h"
 
@@ -109,7 +110,7 @@ private:
     std::map<QString, int64_t> byKey_, byName_;  // the first partner of each, in table order
 };
 
-QString quotedNumber(const QString& number) { return QStringLiteral("„") + number + QStringLiteral("”"); }
+QString quotedNumber(const QString& number) { return platform::quotedValue(number); }
 
 class Run {
 public:
@@ -140,6 +141,11 @@ public:
             if (headers_.isDeleted(r)) continue;
             const Invoice inv = readInvoice(headers_, r, s_.outgoing);
             try {
+                if (inJournal(inv)) {
+                    // Posted by an earlier run that stopped before it marked the header.
+                    if (!headers_.get(r, "konyvelt").asBool()) markPosted(r);
+                    continue;
+                }
                 if (!selected(inv)) continue;
                 if (inv.number.size() > documentWidth_) {
                     result.refused.push_back({inv.number, QStringLiteral("a számlaszám hosszabb %1 karakternél, a "
@@ -154,8 +160,8 @@ public:
                 }
                 ++result.posted;
             } catch (const BadDate& e) {
-                result.error = QStringLiteral("A(z) %1 számla egyik dátuma („%2”) nem dátum; a könyvelés megállt.")
-                                   .arg(quotedNumber(inv.number), qs(e.what()));
+                result.error = QStringLiteral("A(z) %1 számla egyik dátuma (%2) nem dátum; a könyvelés megállt.")
+                                   .arg(quotedNumber(inv.number), platform::quotedValue(qs(e.what())));
                 break;
             } catch (const std::exception& e) {
                 result.error = QStringLiteral("A(z) %1 számla nem könyvelhető: %2. A könyvelés megállt.")
@@ -181,8 +187,16 @@ private:
         if (inv.debit.trimmed().isEmpty() || inv.debit.trimmed().startsWith(QLatin1Char('-'))) return false;
         if (inv.issued && *inv.issued > s_.lastIssueDate) return false;
         if (inv.name.trimmed().isEmpty() && !s_.privatePersons) return false;
-        if (!inv.grossSet || inv.gross == 0) return false;
-        return posted_.count(stored(inv.number)) == 0;
+        return inv.grossSet && inv.gross != 0;
+    }
+
+    // The double-post guard: the journal holds lines of this invoice.
+    bool inJournal(const Invoice& inv) const { return posted_.count(stored(inv.number)) > 0; }
+
+    void markPosted(uint32_t r) {
+        tables::Record h = headers_.record(r);
+        h.set("konyvelt", true);
+        headers_.update(r, h);
     }
 
     // The partner's code: found by tax key (or, for an outgoing invoice
@@ -305,9 +319,7 @@ private:
         for (size_t i : itemLines) session.line(i).set("partnerkod", static_cast<long long>(partnerCode));
         session.commit(journal_);
         posted_.insert(stored(inv.number));
-        tables::Record h = headers_.record(r);
-        h.set("konyvelt", true);
-        headers_.update(r, h);
+        markPosted(r);
         return true;
     }
 

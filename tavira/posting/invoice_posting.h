@@ -6,7 +6,9 @@
 // Each invoice's lines are written whole, as one batch under the journal's
 // write lock (posting::PostingSession), and only then is its header marked
 // posted: a failure never leaves part of a posting that the double-post
-// guard would count as posted.
+// guard would count as posted.  A header whose invoice the journal already
+// holds (a run stopped between the lines and the mark) is marked by the next
+// run, whatever its accounts and dates.
 #pragma once
 
 #include <QString>

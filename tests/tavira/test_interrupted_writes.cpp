@@ -1,5 +1,6 @@
 // Writes that stop half-way, at every step in turn: the deletion of the last
-// posting, a posting and a settlement by hand, each killed (SIGKILL) before
+// posting, a posting, a settlement by hand, the import of an invoice list and
+// the posting of imported invoices, each killed (SIGKILL) before
 // each of the changes it makes to the disk, and each on a disk that is full
 // or failing from each of its writes on.  After each, the next opening's
 // repairs must leave the company as it was before or as it is after the whole
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +22,10 @@
 #include "books/repairs.h"
 #include "books/settlement_note.h"
 #include "company/journal_repairs.h"
+#include "invoice_tables.h"
 #include "posting/deletion_logic.h"
+#include "posting/invoice_list.h"
+#include "posting/invoice_posting.h"
 #include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
 #include "settlement_fixture.h"
@@ -359,5 +364,185 @@ INSTANTIATE_TEST_SUITE_P(Operations, StoppedHalfWay,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
                          });
+
+// ---------------------------------------------------------------- the invoice road
+
+// Two invoices of one and two lines.
+const char kInvoiceList[] = R"(<szamlak>
+<szamla><szlasorszam>A-1</szlasorszam><szladatum>2024-01-15</szladatum>
+<termek_szolgaltatas_tetelek><termeknev>egy</termeknev></termek_szolgaltatas_tetelek>
+<bruttoarossz>10</bruttoarossz></szamla>
+<szamla><szlasorszam>A-2</szlasorszam><szladatum>2024-01-16</szladatum>
+<termek_szolgaltatas_tetelek><termeknev>kettő</termeknev></termek_szolgaltatas_tetelek>
+<termek_szolgaltatas_tetelek><termeknev>három</termeknev></termek_szolgaltatas_tetelek>
+<bruttoarossz>20</bruttoarossz></szamla>
+</szamlak>)";
+
+fs::path navFile(const QString& folder, std::string_view name) {
+    return fs::path(folder.toStdString()) / layout::kNavFolder / name;
+}
+
+// The outgoing headers ("number posted-mark") and lines ("number description") as the program reads them.
+struct InvoiceTables {
+    std::vector<std::string> headers, lines;
+    std::vector<std::string> linesOf(const std::string& number) const {
+        std::vector<std::string> of;
+        for (const std::string& l : lines)
+            if (l.substr(0, l.find(' ')) == number) of.push_back(l);
+        return of;
+    }
+};
+InvoiceTables invoiceTables(const QString& folder) {
+    InvoiceTables t;
+    auto h = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::ReadOnly);
+    for (uint32_t r = 0; r < h->recordCount(); ++r)
+        if (!h->isDeleted(r))
+            t.headers.push_back(h->get(r, "szamlaszam").asText() + (h->get(r, "konyvelt").asBool() ? " T" : " F"));
+    auto l = Table::open(navFile(folder, layout::kOutgoingLines), OpenMode::ReadOnly);
+    for (uint32_t r = 0; r < l->recordCount(); ++r)
+        if (!l->isDeleted(r)) t.lines.push_back(l->get(r, "szamlaszam").asText() + " " + l->get(r, "megnevez").asText());
+    return t;
+}
+
+void importInvoiceList(const QString& folder, faults::Action action, int at, int error) {
+    auto headers = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Shared);
+    auto lines = Table::open(navFile(folder, layout::kOutgoingLines), OpenMode::Shared);
+    if (at > 0) faults::arm(action, at, error);
+    invoice_list::importList(fs::path(folder.toStdString()) / "lista.xml", *headers, *lines);
+}
+
+// Runs op stopped at its at-th change in the mode; true when it was stopped.
+template <typename Op>
+bool stoppedAt(const Mode& mode, int at, Op op) {
+    if (mode.action == faults::Action::Kill) return killedInChild([&] { op(mode.action, at, 0); });
+    bool failed = false;
+    try {
+        op(mode.action, at, mode.error);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    const bool stopped = faults::tripped;
+    faults::disarm();
+    EXPECT_EQ(failed, stopped) << "a failed write is never a success";
+    return stopped;
+}
+
+class InvoiceRoadStopped : public ::testing::TestWithParam<Mode> {};
+
+// The list import stopped at each change: no header is ever without its
+// lines, and the same list imported again leaves every invoice once with all
+// its lines, marked posted only when its header had been written before.
+TEST_P(InvoiceRoadStopped, TheListImportNeverLeavesAHeaderWithoutItsLines) {
+    const Mode mode = GetParam();
+    InvoiceTables whole;
+    {
+        QTemporaryDir reference;
+        invoice_tables::makeNavTables(reference.path().toStdString());
+        invoice_tables::writeFile(fs::path(reference.path().toStdString()) / "lista.xml", kInvoiceList);
+        importInvoiceList(reference.path(), faults::Action::None, 0, 0);
+        whole = invoiceTables(reference.path());
+        ASSERT_EQ(whole.headers, (std::vector<std::string>{"A-1 F", "A-2 F"}));
+        ASSERT_EQ(whole.lines.size(), 3u);
+    }
+    int stopped = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 100) << "the import never ran to its end";
+        SCOPED_TRACE(testing::Message() << "stopped at change " << at);
+        QTemporaryDir folder;
+        invoice_tables::makeNavTables(folder.path().toStdString());
+        invoice_tables::writeFile(fs::path(folder.path().toStdString()) / "lista.xml", kInvoiceList);
+        const bool wasStopped = stoppedAt(mode, at, [&](faults::Action a, int n, int e) {
+            importInvoiceList(folder.path(), a, n, e);
+        });
+        const InvoiceTables left = invoiceTables(folder.path());
+        for (const std::string& h : left.headers) {
+            const std::string number = h.substr(0, h.find(' '));
+            EXPECT_EQ(left.linesOf(number), whole.linesOf(number)) << number;
+        }
+        if (!wasStopped) {
+            EXPECT_EQ(left.headers, whole.headers);
+            EXPECT_EQ(left.lines, whole.lines);
+            break;
+        }
+        ++stopped;
+        importInvoiceList(folder.path(), faults::Action::None, 0, 0);
+        const InvoiceTables again = invoiceTables(folder.path());
+        EXPECT_EQ(again.lines, whole.lines);
+        std::vector<std::string> expected = whole.headers;
+        for (std::string& h : expected)
+            if (std::find(left.headers.begin(), left.headers.end(), h) != left.headers.end()) h.back() = 'T';
+        EXPECT_EQ(again.headers, expected);
+    }
+    EXPECT_GT(stopped, 2);
+}
+
+// A company with one cash invoice ready to post (gross 1270 at 27 %).
+void newInvoiceCompany(const QString& folder) {
+    settlement_fixture::newCompany(folder, 5, {});
+    invoice_tables::makeNavTables(folder.toStdString());
+    auto t = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Exclusive);
+    tables::Record r = t->blankRecord();
+    for (const auto& [field, value] : std::vector<std::pair<std::string, tables::Value>>{
+             {"szamlaszam", "K-1"}, {"sz_kelte", tables::Date{2024, 3, 5}}, {"fiz_mod", "készpénz"},
+             {"vegosszeg", 1270}, {"nev1", "Vevő Bt."}, {"adoszam", "12345678-2-41"}, {"alap27", 1000},
+             {"afa27", 270}, {"tartozik", "311"}, {"kovetel", "911"}})
+        r.set(field, value);
+    t->append(r);
+}
+
+void postImportedInvoices(const QString& folder, faults::Action action, int at, int error) {
+    auto headers = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Shared);
+    auto journal = Table::open(journalOf(folder), OpenMode::Shared);
+    auto partners = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::Shared);
+    invoice_posting::Settings s;
+    s.lastIssueDate = {2024, 12, 31};
+    s.payableVat = "467";
+    s.reclaimableVat = "466";
+    s.month = 5;
+    if (at > 0) faults::arm(action, at, error);
+    const invoice_posting::Result r = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+    if (!r.error.isEmpty()) throw std::runtime_error(r.error.toStdString());
+}
+
+// The posting of the invoice stopped at each change, the company opened and
+// the posting run again: the invoice is in the journal once and marked
+// posted, its partner made once.
+TEST_P(InvoiceRoadStopped, ThePostingRunAgainPostsOnceAndMarks) {
+    const Mode mode = GetParam();
+    QString whole;
+    const auto partnerCount = [](const QString& folder) {
+        auto t = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::ReadOnly);
+        return t->recordCount();
+    };
+    {
+        QTemporaryDir reference;
+        newInvoiceCompany(reference.path());
+        postImportedInvoices(reference.path(), faults::Action::None, 0, 0);
+        whole = state(reference.path());
+        ASSERT_EQ(invoiceTables(reference.path()).headers, std::vector<std::string>{"K-1 T"});
+        ASSERT_EQ(partnerCount(reference.path()), 3u);
+    }
+    int stopped = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 100) << "the posting never ran to its end";
+        SCOPED_TRACE(testing::Message() << "stopped at change " << at);
+        QTemporaryDir folder;
+        newInvoiceCompany(folder.path());
+        const bool wasStopped = stoppedAt(mode, at, [&](faults::Action a, int n, int e) {
+            postImportedInvoices(folder.path(), a, n, e);
+        });
+        reopen(folder.path());
+        postImportedInvoices(folder.path(), faults::Action::None, 0, 0);
+        EXPECT_EQ(state(folder.path()), whole);
+        EXPECT_EQ(invoiceTables(folder.path()).headers, std::vector<std::string>{"K-1 T"});
+        EXPECT_EQ(partnerCount(folder.path()), 3u);
+        if (!wasStopped) break;
+        ++stopped;
+    }
+    EXPECT_GT(stopped, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InvoiceRoadStopped, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -280,6 +280,35 @@ TEST_F(InvoiceList, BadListsImportNothing) {
     EXPECT_EQ(failure(dir / "nincs.xml"), "Nincs meg az XML állomány");
 }
 
+// Values of any length: the message quotes each value's beginning and says
+// that it was cut (the amount of 100 MB as a list once held it).
+TEST_F(InvoiceList, AHugeValueIsQuotedCutInTheMessage) {
+    const auto invoice = [](const std::string& number, const std::string& rest) {
+        return "<szamlak><szamla><szlasorszam>" + number + "</szlasorszam>" + rest + "</szamla></szamlak>";
+    };
+    const std::string mega(1'000'000, 'x');
+    struct Case {
+        std::string name, xml, message;
+    };
+    const std::vector<Case> cases = {
+        {"amount", invoice("H-1", "<bruttoarossz>" + std::string(100'000'000, '9') + "</bruttoarossz>"),
+         "Hibás összeg a(z) „H-1” számlában: <bruttoarossz> értéke „" + std::string(80, '9') +
+             "…” (rövidítve). Az állományból semmi sem került átvételre."},
+        {"text too wide", invoice("H-2", "<teljdatum>" + mega + "</teljdatum>"),
+         "A(z) „H-2” számla <teljdatum> értéke nem írható a(z) teljesites mezőbe: A(z) TELJESITES mező értéke "
+         "túl hosszú (10 karakter fér el): „" + std::string(80, 'x') + "…” (rövidítve). Az állományból semmi sem "
+         "került átvételre."},
+        {"number", invoice(mega, "<szladatum>tegnap</szladatum>"),
+         "Hibás dátum a(z) „" + std::string(80, 'x') + "…” (rövidítve) számlában: <szladatum> értéke „tegnap”. "
+         "Az állományból semmi sem került átvételre."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure(list(c.xml)), c.message);
+        EXPECT_TRUE(headers().empty());
+    }
+}
+
 TEST_F(InvoiceList, DeepNestingIsReadWithoutExhaustingTheStack) {
     std::string xml = "<szamlak><szamla><szlasorszam>D-1</szlasorszam>";
     for (int i = 0; i < 200000; ++i) xml += "<a>";

@@ -243,6 +243,47 @@ TEST_F(InvoicePosting, IncomingInvoicesAndTheTaxKey) {
     balancedPostings();
 }
 
+// A run stopped after an invoice's lines and before its mark: the next run
+// finds the invoice in the journal, marks it and posts nothing of it again,
+// whatever its accounts say now; a header already marked is not written.
+TEST_F(InvoicePosting, AnInvoiceAlreadyInTheJournalIsMarkedPosted) {
+    addJournalLine(7, "K-1", "9");
+    addJournalLine(8, "K-2", "9");
+    addJournalLine(9, "K-3", "");  // the same number, not an imported invoice
+    addInvoices({cashInvoice("K-1"), with(cashInvoice("K-2"), {{"tartozik", "-"}}), cashInvoice("K-3")});
+    const auto r = post();
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.posted, 1);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"K-1\tT", "K-2\tT", "K-3\tT"}));
+    EXPECT_EQ(journal({"iktatoszam", "biz_szam"}),
+              (std::vector<std::string>{"7\tK-1", "8\tK-2", "9\tK-3", "10\tK-3", "10\tK-3", "10\tK-3"}));
+    const auto modified = fs::last_write_time(headersFile());
+    EXPECT_EQ(post().posted, 0);
+    EXPECT_EQ(fs::last_write_time(headersFile()), modified);
+}
+
+// In an incoming invoice the buyer is the company itself and the issuer the
+// partner: the issuer's name, not the buyer's, decides whether the invoice
+// has a partner or is one of a private person.
+TEST_F(InvoicePosting, IncomingInvoicesAreTakenByTheIssuersName) {
+    settings.outgoing = false;
+    const Fields base = {{"sz_kelte", tables::Date{2024, 3, 5}}, {"vegosszeg", 1270}, {"alap27", 1000},
+                         {"afa27", 270},   {"tartozik", "521"},  {"kovetel", "454"}};
+    addInvoices({
+        with(base, {{"szamlaszam", "B-1"}, {"e_nev1", "Szállító"}, {"e_adoszam", "11111111"}}),  // no buyer name
+        with(base, {{"szamlaszam", "B-2"}, {"nev1", "Cég"}, {"e_nev1", "  "}}),                 // no issuer name
+    });
+    auto r = post();
+    EXPECT_EQ(r.posted, 1);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"B-1\tT", "B-2\t-"}));
+    settings.privatePersons = true;
+    r = post();
+    EXPECT_EQ(r.posted, 1);
+    EXPECT_EQ(journal({"iktatoszam", "al_iktato", "biz_szam", "ugyfel", "partnerkod"}),
+              (std::vector<std::string>{"1\t1\tB-1\tSzállító\t-", "1\t2\tB-1\tSzállító\t1", "1\t3\tB-1\tSzállító\t-",
+                                        "2\t1\tB-2\t-\t-", "2\t2\tB-2\t-\t2", "2\t3\tB-2\t-\t-"}));
+}
+
 TEST_F(InvoicePosting, ARunThatFailsKeepsWhatWasPostedAndNothingOfTheInvoiceInHand) {
     addInvoices({cashInvoice("K-1"), with(cashInvoice("K-2"), {{"fiz_mod", "bankkártyás fizetés"}}),
                  cashInvoice("K-3")});
