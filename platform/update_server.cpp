@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +164,7 @@ public:
         std::string pattern = QFile::encodeName(folder + QLatin1Char('/') + fileName).toStdString() + ".XXXXXX.tmp";
         fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
         if (fd_ < 0) return false;
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // being written: the opening's clean-up passes it over
         path_ = pattern;
         return true;
     }

@@ -64,6 +64,7 @@ public:
         fs::remove(tmp_, ec);
         fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0) fail("Nem hozható létre", tmp_);
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // being written: the opening's clean-up of leftovers passes it over
     }
     ~Replacement() {
         if (fd_ >= 0) ::close(fd_);

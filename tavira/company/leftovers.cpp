@@ -9,6 +9,8 @@
 #include <QString>
 #include <system_error>
 
+#include "tables/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace leftovers {
@@ -70,8 +72,9 @@ bool matches(const Leftover (&list)[N], const QString& name, Kind kind) {
 }
 
 // A temporary that a running program holds (an exclusive flock, which the
-// checked writer, the archive writer and the conversion take on what they
-// make) is still being written.
+// checked writer, the archive writer, the update server's download, a
+// table's rewrite and the conversion take on what they make) is still being
+// written.
 bool held(const fs::path& path, int flags) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0) return false;
@@ -119,7 +122,7 @@ void removeFromProgramFolder(const fs::path& folder) {
 void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBackupFolder) {
     const auto none = [](const QString&) { return false; };
     removeIn(folder, kCompanyFolder, none);
-    removeIn(folder / "mentes", kBackupFolder, none);
+    removeIn(tables::resolvePath(folder / "mentes").value_or(folder / "mentes"), kBackupFolder, none);
     if (!secondBackupFolder.empty()) removeIn(secondBackupFolder, kBackupFolder, none);
 }
 

@@ -47,6 +47,27 @@ private slots:
         QVERIFY(restarted_.isEmpty());
     }
 
+    // Another program holding the partner table stops the conversion with
+    // the usual message, before anything changes; the button works again.
+    void aTableInUseElsewhereStopsIt() {
+        auto w = openPanel();
+        QTemporaryDir old;
+        settlement_fixture::newCompany(old.path(), 3, {{7, 1, "311", "", true, 500, "DOS"}});
+        edit(*w, "Edit_regi")->setText(old.path());
+        {
+            auto holder = tables::Table::open(settlement_fixture::file(company_->path(), layout::kPartners),
+                                              tables::OpenMode::Shared);
+            click(*w, "Button33");
+        }
+        QCOMPARE(texts().size(), 2);  // the question, then the message
+        QVERIFY2(texts()[1].startsWith("A(z) partner.dbf táblát egy másik program használja"), qPrintable(texts()[1]));
+        QVERIFY(restarted_.isEmpty());
+        QCOMPARE(button(*w, "Button33")->text(), "Adat átvétel");
+        auto j = tables::Table::open(settlement_fixture::file(company_->path(), layout::kJournal),
+                                     tables::OpenMode::ReadOnly);
+        QCOMPARE(j->get(0, "iktatoszam").asInt(), 1);
+    }
+
     void aWholeConversionRestartsTheProgram() {
         auto w = openPanel();
         QTemporaryDir old;
