@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/file_writer.h"
+#include "platform/quoted_text.h"
 
 namespace platform::zip {
 
@@ -115,7 +116,7 @@ bool Writer::add(const QString& name, ::zip_source* source) {
     if (zip_file_add(archive_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         const QString why = QString::fromUtf8(zip_strerror(archive_));
         zip_source_free(source);
-        return fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba: %3").arg(name, target_, why));
+        return fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba: %3").arg(quotedValue(name), target_, why));
     }
     return true;
 }
@@ -230,16 +231,16 @@ std::optional<QByteArray> readEntry(const QString& archive, const QString& name,
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, name);
+        if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, quotedValue(name));
         return std::nullopt;
     }
     if (st.size > static_cast<zip_uint64_t>(kEntrySizeLimit)) {
-        if (error) *error = QStringLiteral("A(z) %1 túl nagy a(z) %2 archívumban.").arg(name, archive);
+        if (error) *error = QStringLiteral("A(z) %1 túl nagy a(z) %2 archívumban.").arg(quotedValue(name), archive);
         return std::nullopt;
     }
     zip_file_t* file = zip_fopen(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS);
     if (!file) {
-        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(quotedValue(name), archive);
         return std::nullopt;
     }
     // The sizes in the archive are outside input: the entry's bytes are
@@ -258,7 +259,7 @@ std::optional<QByteArray> readEntry(const QString& archive, const QString& name,
     }
     zip_fclose(file);
     if (failed || static_cast<zip_uint64_t>(bytes.size()) != st.size) {
-        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(name, archive);
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(quotedValue(name), archive);
         return std::nullopt;
     }
     return bytes;
