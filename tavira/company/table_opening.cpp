@@ -121,7 +121,8 @@ void TForm2::file_nyitasok() {
         openChart();
         // With the chart held exclusively no other program has the company
         // open: what a crash left in its folders goes.
-        if (Table2.isOpen()) leftovers::removeFromCompanyFolder(str(data_folder), str(secondBackupFolder()));
+        if (Table2.isOpen() && Table2.pointsAt(companyFile(qs(layout::kChart))))
+            leftovers::removeFromCompanyFolder(str(data_folder), str(secondBackupFolder()));
         if (!openPartners()) return;
         // 14. to 17.
         setUpLists();
