@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
   libgtest-dev googletest
   libcurl4-openssl-dev libpugixml-dev libzip-dev libsodium-dev
   python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl openssl ca-certificates

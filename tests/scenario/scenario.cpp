@@ -70,7 +70,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -85,6 +88,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs.h"
+#include "platform/qt_texts.h"
 #include "tables/dbf.h"
 #include "tavira1.h"
 #include "yearopen1.h"
@@ -128,6 +132,21 @@ const Command kCommands[] = {
     {"print", Arguments::One, true},
     {"hold-mode", Arguments::One, true},
 };
+
+// Where a user clicks a check box or a radio button: on its indicator (a
+// box that its layout stretches is not toggled by a click beyond its label).
+QPoint indicatorCentre(QAbstractButton* b) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    option.icon = b->icon();
+    option.iconSize = b->iconSize();
+    const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+    if (!radio && !qobject_cast<QCheckBox*>(b)) return b->rect().center();
+    const QRect r = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                               &option, b);
+    return r.isValid() ? r.center() : b->rect().center();
+}
 
 const Command* commandOf(const QString& word) {
     for (const Command& c : kCommands)
@@ -533,7 +552,7 @@ private:
             requireUsable(b);
             if (step.rest != QLatin1String("on") && step.rest != QLatin1String("off")) failWith(QStringLiteral("say on or off"));
             const bool want = step.rest == QLatin1String("on");
-            if (b->isChecked() != want) QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+            if (b->isChecked() != want) QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, indicatorCentre(b));
             if (b->isChecked() != want) failWith(QStringLiteral("a click left %1 %2").arg(step.name, b->isChecked() ? "on" : "off"));
         } else if (c == QLatin1String("date")) {
             auto* d = qobject_cast<QDateTimeEdit*>(find(step.name));
@@ -722,6 +741,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QApplication::setApplicationName(program);
+    // Qt's own texts in Hungarian, as both programs start.
+    platform::installHungarianQtTexts();
     const QString folder = QDir::cleanPath(QDir(args[at]).absolutePath());
     const QString script = args[at + 1];
     g_scriptName = script.toStdString();

@@ -513,6 +513,7 @@ CASES += [
                                                               "the main window has closed"])]),
     Case("player_not_ended", one_company(),
          [Run("player_not_ended.scn", status=1, stderr_has=["the main window is still open"])]),
+    Case("player_check_stretched", one_company(), [Run("player_check_stretched.scn")]),
     Case("player_steps_inside_wait", one_company(),
          [Run("player_steps_inside_wait.scn",
               stdout_has=['ListBox1: "Próba Kft."\nthe wait of line 2 ended\n',
