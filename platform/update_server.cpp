@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -264,6 +266,20 @@ size_t writeToSink(char* data, size_t size, size_t count, void* userData) {
 
 }  // namespace
 
+// --- FetchBudget --------------------------------------------------------------
+
+std::chrono::steady_clock::time_point FetchBudget::start() {
+    if (!started_) started_ = std::chrono::steady_clock::now();
+    return *started_ + left_;
+}
+
+void FetchBudget::stop() {
+    if (!started_) return;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *started_);
+    left_ = std::max(left_ - spent, std::chrono::milliseconds(0));
+    started_.reset();
+}
+
 // --- UpdateServer -------------------------------------------------------------
 
 UpdateServer::UpdateServer(UpdateServerOptions options) : options_(options) { initLibraries(); }
@@ -275,6 +291,26 @@ QString UpdateServer::settingsPath() { return registry::configFolder() + QString
 bool UpdateServer::fail(const QString& message) {
     error_ = message;
     return false;
+}
+
+// Cuts the next transfer of handle at the deadline: its connect within the
+// connect timeout or what is left, the whole transfer within what is left.
+// False, with the error, when the deadline has passed.
+bool UpdateServer::limitToDeadline(void* handle) {
+    using namespace std::chrono;
+    milliseconds connect = options_.connectTimeout;
+    long total = 0;  // no limit
+    if (options_.deadline) {
+        const milliseconds left = duration_cast<milliseconds>(*options_.deadline - steady_clock::now());
+        if (left <= milliseconds(0))
+            return fail(QStringLiteral("A frissítési szerver most nem érhető el (%1): %2.")
+                            .arg(host_, reasonText(CURLE_OPERATION_TIMEDOUT)));
+        connect = std::min(connect, left);
+        total = static_cast<long>(left.count());
+    }
+    curl_easy_setopt(curl(handle), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+    curl_easy_setopt(curl(handle), CURLOPT_TIMEOUT_MS, total);
+    return true;
 }
 
 bool UpdateServer::connect() {
@@ -294,10 +330,13 @@ bool UpdateServer::connect() {
 
     CURL* handle = curl_easy_init();
     if (!handle) return fail(QStringLiteral("A frissítési szerverhez nem indítható kapcsolat."));
+    if (!limitToDeadline(handle)) {
+        curl_easy_cleanup(handle);
+        return false;
+    }
     const long stall = static_cast<long>(options_.stallTimeout.count());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
@@ -364,6 +403,7 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
         curl_free(escaped);
     }
     const QByteArray urlBytes = url.toUtf8();
+    if (!limitToDeadline(handle_)) return false;
 
     Sink sink;
     sink.fd = fd;

@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <chrono>
+#include <optional>
 
 #include "platform/signing_key.h"
 
@@ -38,6 +39,28 @@ struct UpdateServerOptions {
     std::chrono::seconds connectTimeout{4};
     // A transfer or a server answer that moves no byte for this long ends.
     std::chrono::seconds stallTimeout{30};
+    // When set, the run ends by then whatever the server does: every connect
+    // and fetch is cut at this time, and those asked after it fail at once
+    // without reaching the server (setDeadline moves it).
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+// The time that several runs of fetches may take in all. Each run takes its
+// deadline from what is left when it starts, and what it spent is taken off
+// when it stops; the time between the runs (a question waiting for the user)
+// is not counted.
+class FetchBudget {
+public:
+    explicit FetchBudget(std::chrono::milliseconds total) : left_(total) {}
+    // The deadline of the fetches from now on; the clock runs until stop().
+    std::chrono::steady_clock::time_point start();
+    // The time since start() is spent.
+    void stop();
+    std::chrono::milliseconds left() const { return left_; }
+
+private:
+    std::chrono::milliseconds left_;
+    std::optional<std::chrono::steady_clock::time_point> started_;
 };
 
 class UpdateServer {
@@ -71,6 +94,10 @@ public:
     // Closes the connection; fetches fail until the next connect().
     void disconnect();
 
+    // The time by which the run ends (UpdateServerOptions::deadline), for the
+    // calls from now on; none: only the timeouts above.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { options_.deadline = deadline; }
+
     // Why the last call failed, in Hungarian, for the user; empty after a success.
     QString lastError() const { return error_; }
 
@@ -81,6 +108,7 @@ private:
     bool fail(const QString& message);
     bool checkTarget(const QString& remotePath, const QString& folder, const QString& fileName);
     bool download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit);
+    bool limitToDeadline(void* handle);
     QString installedVersion(const QString& remotePath, const QString& signatureCopy) const;
 
     UpdateServerOptions options_;

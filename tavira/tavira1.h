@@ -243,6 +243,11 @@ public:
     // How the update check and "Évnyitás" reach the update server (tests
     // give their own signing key).
     platform::UpdateServerOptions update_server_options;
+    // The fetches of the start-up, the update check's and the company
+    // opening's, take this long in all, whatever the server does; what they
+    // did not get is fetched at a later start (or opening).
+    static constexpr std::chrono::milliseconds kStartUpFetchTime{6000};
+    platform::FetchBudget start_up_fetches{kStartUpFetchTime};
 
     // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
     posting::Buffer posting_lines;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScopeGuard>
 
 #include "company/journal_repairs.h"
 #include "company/leftovers.h"
@@ -226,9 +227,14 @@ void TForm2::loadCompanyData() {
 
 // 6. The manual, the report-line template, the updater and the year-change
 // program, each into the program's folder; a failure of any of them is passed over.
+// They share the start-up's fetch time with the update check; after them the
+// time is whole again for the next opening's.
 void TForm2::fetchFromUpdateServer() {
     namespace files = platform::update_files;
-    platform::UpdateServer server;
+    platform::UpdateServerOptions options = update_server_options;
+    options.deadline = start_up_fetches.start();
+    const auto newTime = qScopeGuard([this] { start_up_fetches = platform::FetchBudget(kStartUpFetchTime); });
+    platform::UpdateServer server(options);
     if (!server.connect()) return;  // every fetch would fail: none is tried
     if (!manualInPlace(currentFolderPath(files::kManual)))
         server.fetch(files::remote(files::kManual), current_folder, files::kManual);

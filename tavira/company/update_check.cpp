@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -42,12 +43,25 @@ QString offerText(const std::optional<QStringList>& changes) {
     return text + QStringLiteral("\nFrissíti most?");
 }
 
+namespace {
+bool present(const QString& folder, const files::KitFile& file) {
+    return tables::resolvePath(std::filesystem::path(QFile::encodeName(folder).toStdString()) /
+                               QFile::encodeName(file.name).toStdString())
+        .has_value();
+}
+}  // namespace
+
+std::vector<files::KitFile> missingFiles(const std::vector<files::KitFile>& kit, const QString& folder) {
+    std::vector<files::KitFile> missing;
+    for (const files::KitFile& file : kit)
+        if (!present(folder, file)) missing.push_back(file);
+    return missing;
+}
+
 bool fetchKit(platform::UpdateServer& server, const QString& remoteFolder, const std::vector<files::KitFile>& kit,
               const QString& folder) {
     for (const files::KitFile& file : kit) {
-        const auto present = tables::resolvePath(std::filesystem::path(QFile::encodeName(folder).toStdString()) /
-                                                 QFile::encodeName(file.name).toStdString());
-        if (file.keepWhenPresent && present) continue;
+        if (file.keepWhenPresent && present(folder, file)) continue;
         const bool fetched = file.program ? server.fetchProgram(remoteFolder + file.name, folder, file.name)
                                           : server.fetch(remoteFolder + file.name, folder, file.name);
         if (!fetched) return false;
@@ -91,26 +105,37 @@ bool startProgram(QWidget* parent, const QString& what, const QString& program, 
 
 void TForm2::ujverzioell() {
     const QString local = update_check::versionIn(currentFolderPath(files::kVersion));
-    platform::UpdateServer server(update_server_options);
-    // No settings, no network, a server that does not answer: the start-up
-    // goes on at once (within the connection's timeout), silently.
+    // No settings, no network, a server that does not answer or never sends:
+    // the start-up goes on when the start-up's fetch time is over at the
+    // latest, silently; what was not fetched is fetched at a later start.
+    platform::UpdateServerOptions options = update_server_options;
+    options.deadline = start_up_fetches.start();
+    const auto stopClock = qScopeGuard([this] { start_up_fetches.stop(); });
+    platform::UpdateServer server(options);
     if (!server.connect()) return;
 
-    // The remote-help kit, when its folder is missing.
+    // The remote-help kit: its folder made when missing, and the files it
+    // lacks fetched.
     const QString vnc = currentFolderPath(files::kRemoteHelpFolder.chopped(1));
-    if (!QFileInfo::exists(vnc) && QDir().mkpath(vnc))
-        update_check::fetchKit(server, files::kRemoteHelpFolder, files::remoteHelpKit(), vnc);
+    if (!QFileInfo::exists(vnc)) QDir().mkpath(vnc);
+    if (QFileInfo(vnc).isDir())
+        update_check::fetchKit(server, files::kRemoteHelpFolder, update_check::missingFiles(files::remoteHelpKit(), vnc),
+                               vnc);
 
     // The invoice download kit: offered while the nav folder is missing, and
-    // completed at every start while the program is older than 7.02.
+    // completed at every start while the folder lacks a file of it (the
+    // files are the empty invoice tables, never put over ones there).
     const QString nav = companyPath(QString::fromUtf8(tables::layout::kNavFolder.data()));
-    if (!QFileInfo::exists(nav) &&
-        platform::dialogs::confirm(this, QStringLiteral("Másolás megerősítése"),
-                                   QStringLiteral("Letölthetemm a NAV rendszert ?")) &&
-        QDir().mkpath(nav))
-        update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
-    if (platform::versionBefore(local, QStringLiteral("7.02")) && QFileInfo(nav).isDir())
-        update_check::fetchKit(server, files::kInvoiceKitFolder, files::invoiceKit(), nav);
+    if (!QFileInfo::exists(nav)) {
+        start_up_fetches.stop();  // the user's answer takes none of the fetches' time
+        const bool wanted = platform::dialogs::confirm(this, QStringLiteral("Másolás megerősítése"),
+                                                       QStringLiteral("Letölthetemm a NAV rendszert ?"));
+        server.setDeadline(start_up_fetches.start());
+        if (wanted) QDir().mkpath(nav);
+    }
+    if (QFileInfo(nav).isDir())
+        update_check::fetchKit(server, files::kInvoiceKitFolder, update_check::missingFiles(files::invoiceKit(), nav),
+                               nav);
 
     // The server's version.
     QString serverVersion;
@@ -124,6 +149,7 @@ void TForm2::ujverzioell() {
     const std::optional<QStringList> changes =
         update_check::fetchLines(server, files::remote(files::kChanges), current_folder, files::kChanges);
     server.disconnect();  // no connection stays open while the user reads
+    start_up_fetches.stop();
     if (!platform::dialogs::confirm(this, QStringLiteral("Program frissítés"), update_check::offerText(changes)))
         return;
     data_folder = program_folder;

@@ -30,6 +30,10 @@ QString offerText(const std::optional<QStringList>& changes);
 bool fetchKit(platform::UpdateServer& server, const QString& remoteFolder,
               const std::vector<platform::update_files::KitFile>& kit, const QString& folder);
 
+// The files of kit that folder lacks (a name in any letter case is there).
+std::vector<platform::update_files::KitFile> missingFiles(const std::vector<platform::update_files::KitFile>& kit,
+                                                          const QString& folder);
+
 // A remote text file's lines (Windows-1250), read through a local copy
 // folder/localName that is removed afterwards; nullopt when it could not be
 // fetched or read.

@@ -7,7 +7,8 @@ seconds, or as soon as the process that started it is gone.
 
     ftp_server.py --root DIR --user NAME --password TEXT
                   [--tls-cert FILE --tls-key FILE] [--login-log FILE]
-                  [--command-log FILE] [--stall-after BYTES] [--lifetime SECONDS]
+                  [--command-log FILE] [--stall-after BYTES] [--never-send]
+                  [--lifetime SECONDS]
 
 --tls-cert and --tls-key make it an FTP over TLS server (explicit, AUTH TLS)
 that refuses the log-in and every transfer without TLS. --login-log appends
@@ -16,6 +17,9 @@ client opened. --command-log appends the name of every command received
 ("USER", "PASS", ...) with "tls" or "plain" after it. --stall-after makes
 every download stop sending after that many bytes (the data connection stays
 open and silent), to show what a client does with a stalled transfer.
+--never-send logs the client in and then never answers a download (RETR),
+as behind a firewall that drops the data connections: the client waits for
+an answer that does not come, while the server goes on serving others.
 """
 
 import argparse
@@ -39,6 +43,7 @@ def main():
     parser.add_argument("--login-log")
     parser.add_argument("--command-log")
     parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--never-send", action="store_true")
     parser.add_argument("--lifetime", type=float, default=120.0)
     args = parser.parse_args()
 
@@ -76,6 +81,11 @@ def main():
                 with open(args.command_log, "a", encoding="utf-8") as log:
                     log.write("%s %s\n" % (cmd, "tls" if secure else "plain"))
             return super().pre_process_command(line, cmd, arg)
+
+        if args.never_send:
+            def ftp_RETR(self, file):
+                # No reply and no data: the request is left unanswered.
+                return None
 
     if tls:
         Handler.certfile = args.tls_cert

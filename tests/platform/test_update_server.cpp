@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "ftp_test_server.h"
 #include "program_signing.h"
@@ -393,6 +394,55 @@ TEST_F(UpdateServerTest, StalledTransferEndsAndKeepsTheFile) {
     expectNoSecrets(update);
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(folder), QStringList{files::kManual});
+}
+
+// A server that logs in but never answers a download: the run's deadline
+// cuts the fetch that waits, and every call after it fails at once, without
+// another log-in; the stall timeout alone would have waited far longer.
+TEST_F(UpdateServerTest, DeadlineEndsTheWholeRun) {
+    const QString commands = scratch.path() + QStringLiteral("/commands.txt");
+    FtpServer silent(remoteRoot->path(), {QStringLiteral("--never-send"), QStringLiteral("--command-log"), commands});
+    ASSERT_NE(silent.port(), 0);
+    writeSettings(iniText(silent.port()));
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    writeFile(target, "old");
+
+    UpdateServerOptions o = options();
+    o.deadline = std::chrono::steady_clock::now() + 2s;
+    QElapsedTimer timer;
+    timer.start();
+    UpdateServer update(o);
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual));
+    expectNoSecrets(update);
+    EXPECT_TRUE(update.lastError().contains(QStringLiteral("nem válaszolt időben"))) << update.lastError().toStdString();
+    const QByteArray sent = readFile(commands);
+    EXPECT_FALSE(update.fetch(files::remote(files::kReportLines), folder, files::kReportLines));
+    EXPECT_FALSE(update.fetchProgram(QStringLiteral("tavira/good"), folder, QStringLiteral("good")));
+    EXPECT_FALSE(update.connect());
+    const qint64 took = timer.elapsed();
+    EXPECT_GE(took, 1500);
+    EXPECT_LT(took, 2000 + 3000) << "the run went on past its deadline";
+    EXPECT_EQ(readFile(commands), sent) << "a call after the deadline reached the server";
+    EXPECT_EQ(sent.count("RETR"), 1);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder), QStringList{files::kManual});
+
+    // A deadline moved on lets the same run go on; the budget shared by runs
+    // counts only the time between start() and stop().
+    platform::FetchBudget budget(1500ms);
+    update.setDeadline(budget.start());
+    EXPECT_TRUE(update.connect()) << update.lastError().toStdString();
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual));
+    budget.stop();
+    EXPECT_LE(budget.left(), 100ms);  // spent, to within the timer's grain
+    const auto spent = budget.left();
+    std::this_thread::sleep_for(200ms);  // between runs: not counted
+    EXPECT_EQ(budget.left(), spent);
+    const auto before = std::chrono::steady_clock::now();
+    const auto deadline = budget.start();
+    EXPECT_GE(deadline, before + spent);
+    EXPECT_LE(deadline, std::chrono::steady_clock::now() + spent);
 }
 
 TEST_F(UpdateServerTest, ProgramIsKeptOnlyWithAValidSignature) {

@@ -256,14 +256,16 @@ private slots:
         QVERIFY(QFile::exists(programPath("vnc/background.bmp")));
     }
 
-    // A program older than 7.02 completes its invoice kit at every start but
-    // never puts the server's empty tables over the company's invoices.
+    // The invoice kit is completed at every start while its folder lacks a
+    // file of it, whatever the program's version (a start cut short by the
+    // start-up's fetch time leaves it incomplete), but the server's empty
+    // tables never replace the company's invoices.
     void invoiceKitOfAnOldProgram_data() {
         QTest::addColumn<QString>("local");
         QTest::addColumn<bool>("completed");
         QTest::newRow("7.01") << "7.01" << true;
         QTest::newRow("no version file") << "" << true;
-        QTest::newRow("7.02") << "7.02" << false;
+        QTest::newRow("7.02") << "7.02" << true;
     }
     void invoiceKitOfAnOldProgram() {
         QFETCH(QString, local);
@@ -289,7 +291,9 @@ private slots:
         const QStringList expected =
             completed ? QStringList{"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"} : QStringList{"kszamla.dbf"};
         QCOMPARE(QDir(programPath("nav")).entryList(QDir::Files), expected);
-        QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), QStringList{});
+        // The remote-help folder gets the files it lacks (its client, a
+        // program, only with the signing key of the server's programs).
+        QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), (QStringList{"background.bmp", "background1.bmp"}));
     }
 
     // A server that cannot be reached, or that takes the connection and never
@@ -316,6 +320,52 @@ private slots:
         QCOMPARE(leftovers(), QStringList{});
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(w->Table1.isOpen(), 20000);  // the company opens as usual
+    }
+
+    // A server that logs in but never sends a file (a firewall that drops
+    // its data connections) holds the start, the update check and the
+    // company's opening together, for the start-up's fetch time at most; the
+    // next start fetches what this one did not get.
+    void serverThatNeverSends() {
+        serveEverything("9.99");
+        serve("tavira/konyveles.pdf", "%PDF-1.4 the manual");
+        QVERIFY(QDir(program_->path()).mkdir("nav"));  // its tables are missing
+        ftp_ = std::make_unique<FtpServer>(remote_->path(), QStringList{"--never-send"});
+        QVERIFY2(ftp_->port() > 0, ftp_->errors().constData());
+        useServerAt(ftp_->port());
+
+        QElapsedTimer timer;
+        timer.start();
+        auto w = createWindow();
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->Table1.isOpen(), 60000);
+        const qint64 took = timer.elapsed();
+        QVERIFY2(took < TForm2::kStartUpFetchTime.count() + 5000,
+                 qPrintable(QString("the start took %1 ms").arg(took)));
+        QCOMPARE(questions(), QStringList{});
+        QCOMPARE(leftovers(), QStringList{});
+        QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), QStringList{});
+        QCOMPARE(QDir(programPath("nav")).entryList(QDir::Files), QStringList{});
+        QVERIFY(!QFile::exists(programPath("konyveles.pdf")));
+        w.reset();
+
+        // The server sends again: the next start fetches the kits and the manual.
+        ftp_.reset();
+        writeVersion("9.99");
+        startServer();
+        auto again = showWindow(program_->path());
+        QTRY_VERIFY_WITH_TIMEOUT(again->Table1.isOpen(), 60000);
+        QCOMPARE(readFile(programPath("konyveles.pdf")), readFile(remotePath("tavira/konyveles.pdf")));
+        QCOMPARE(QDir(programPath("nav")).entryList(QDir::Files),
+                 (QStringList{"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"}));
+        // The remote-help client is a program: kept only with its signature's key.
+        QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), (QStringList{"background.bmp", "background1.bmp"}));
+        again->update_server_options.publicKey = publicKey_;
+        again->ujverzioell();
+        QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files),
+                 (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini", "uvnc2me.sig"}));
+        QCOMPARE(questions(), QStringList{});
+        QCOMPARE(leftovers(), QStringList{});
     }
 
     // "Évnyitás" starts the program folder's year-change program with the
