@@ -537,7 +537,9 @@ bool TForm2::finishReport(reports::ReportFrame& frame) {
     if (frame.toPrinter()) return true;
     last_pdf_file = frame.pdfPath();
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    reports::openInViewer(pdf_viewer, last_pdf_file, s ? s->geometry().width() : 0);
+    if (!reports::openInViewer(pdf_viewer, last_pdf_file, s ? s->geometry().width() : 0))
+        platform::dialogs::message(this, QStringLiteral("A PDF-megjelenítő nem indítható el, a lista itt található: ") +
+                                             QFileInfo(last_pdf_file).absoluteFilePath());
     return true;
 }
 

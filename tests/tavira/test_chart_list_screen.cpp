@@ -58,6 +58,31 @@ private slots:
         QCOMPARE(qRound(pages[0].topOf("1")), 146);
     }
 
+    // No viewer set and no desktop opener (xdg-open) on the path: the list
+    // is made all the same and the user is told where it is.
+    void withoutAViewerTheListIsShownWhere_data() {
+        QTest::addColumn<QString>("viewer");
+        QTest::newRow("none set") << "";
+        QTest::newRow("the default, not installed") << "acrobat.exe";
+    }
+    void withoutAViewerTheListIsShownWhere() {
+        QFETCH(QString, viewer);
+        auto w = makeWindow({{"1", "Befektetett eszközök"}});
+        w->pdf_viewer = viewer;
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyPath.path().toUtf8());
+        stopRecordingViewerStarts();  // started for real
+        choose(*w, "Kpernyre1");
+        qputenv("PATH", path);
+        recordViewerStarts();
+        QCOMPARE(pdfsInFolder().size(), 1);
+        const QString made = QDir(company_->path()).absoluteFilePath(pdfsInFolder().first());
+        QCOMPARE(texts(), QStringList{"A PDF-megjelenítő nem indítható el, a lista itt található: " + made});
+        QVERIFY(QFileInfo(made).isAbsolute());
+        QVERIFY(pdf_reader::read(made).size() == 1);
+    }
+
     void toThePrinterAndTheZeroAccountStartsAPage() {
         auto w = makeWindow({{"0", "Nulla számla"}, {"1", "Egyes"}, {"11", "Tizenegyes"}, {"2", "Kettes"}});
         QTemporaryDir dir;
