@@ -1,6 +1,9 @@
 #include "db_grid.h"
 
 #include <QHeaderView>
+#include <QResizeEvent>
+#include <QStyle>
+#include <algorithm>
 #include <QLocale>
 
 #include "platform/dialogs.h"
@@ -174,9 +177,29 @@ void DbGrid::setEditable(bool on) {
 void DbGrid::bind(TableComponent* component, std::vector<GridColumn> columns) {
     if (scrolled_) disconnect(scrolled_);
     model_->bind(component, columns);
-    for (size_t i = 0; i < columns.size(); ++i) setColumnWidth(static_cast<int>(i), columns[i].width);
+    fitColumns();
     if (component) scrolled_ = connect(component, &TableComponent::scrolled, this, &DbGrid::followComponent);
     followComponent();
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void DbGrid::fitColumns() {
+    const std::vector<GridColumn>& columns = model_->columns();
+    long total = 0;
+    for (const GridColumn& c : columns) total += c.width;
+    // The room beside the row header, with a vertical scroll bar's width
+    // kept free so that its coming and going does not change the fit.
+    const int room = width() - 2 * frameWidth() - verticalHeader()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool narrow = room > 0 && total > room;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int given = columns[i].width;
+        const int w = narrow ? std::max(20, static_cast<int>(static_cast<long>(given) * room / total)) : given;
+        if (columnWidth(static_cast<int>(i)) != w) setColumnWidth(static_cast<int>(i), w);
+    }
 }
 
 // The component's current record becomes the grid's current row.

@@ -71,8 +71,14 @@ signals:
     void titleClicked(int column);
     void rowDoubleClicked(int row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void followComponent();
+    // The columns at their given widths, or narrowed in proportion when
+    // those do not fit the grid's width, so every column stays in sight.
+    void fitColumns();
     TableModel* model_;
     QMetaObject::Connection scrolled_;
     bool syncing_ = false;

@@ -323,7 +323,17 @@ void TForm2::resizeEvent(QResizeEvent* event) {
         if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * c);
         central_->setFont(f);
     }
-    if (w != width() || h != height()) resize(w, h);
+    // A maximised (or full-screen) window fills the screen: its content is
+    // scaled as for the largest size of the design's proportions that fits,
+    // but the window is not snapped back to those proportions; that size
+    // stays the design, so a window restored to its former size scales back.
+    // (A window manager may tell the new size before the new state: a window
+    // that covers its screen's free area fills it too.)
+    const QRect free = screen() ? screen()->availableGeometry() : QRect();
+    const bool fillsTheScreen = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+                                (!free.isEmpty() && frameGeometry().width() >= free.width() &&
+                                 frameGeometry().height() >= free.height());
+    if (!fillsTheScreen && (w != width() || h != height())) resize(w, h);
     design_width = w;
     design_height = h;
     resize_state = 2;

@@ -170,6 +170,9 @@ public:
     void INIszerkeszts2Click();
     void Button12Click();  // INI editor "Mentés"
     void Button13Click();  // INI editor "Kilépés"
+    // A company opened without its name (a new one) shows the INI editor
+    // first, saying what to fill in.
+    void askForMissingCompanyData();
 
     // Users and log-in (company/users.cpp).
     QString current_user;

@@ -1,6 +1,7 @@
 // The company settings file: reading and writing keys, the printer choice and
 // the INI editor panel.
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -50,6 +51,12 @@ void TForm2::buildIniPanel() {
     Memo_ini = new QPlainTextEdit(p);
     Memo_ini->setObjectName(QStringLiteral("Memo_ini"));
     Memo_ini->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // What a new company fills in first (askForMissingCompanyData).
+    auto* hint = new QLabel(p);
+    hint->setObjectName(QStringLiteral("Label_ini_hint"));
+    hint->setWordWrap(true);
+    hint->hide();
+    layout->addWidget(hint);
     layout->addWidget(Memo_ini);
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(QStringLiteral("Mentés"), p);
@@ -71,6 +78,7 @@ void TForm2::INIszerkeszts2Click() {
         return;
     }
     mode = modes::kIniEditor;
+    findChild<QLabel*>(QStringLiteral("Label_ini_hint"))->hide();
     Memo_ini->setPlainText(lines->join(QLatin1Char('\n')));
     panel(QStringLiteral("Panel_ini"))->show();
     Memo_ini->setFocus();
@@ -84,7 +92,24 @@ void TForm2::Button12Click() {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return;
     }
+    // The company's data take effect at once: the title shows the new name,
+    // the lists print the new address and tax number.
+    loadCompanyData();
+    for (int i = 0; i <= 6; ++i) company_data[static_cast<size_t>(i)] = company_data[static_cast<size_t>(i)].trimmed();
     panelki();
+}
+
+void TForm2::askForMissingCompanyData() {
+    // Only after an opening that went through, and with a file that can be
+    // read: what went wrong has been said already.
+    if (!company_data[1].trimmed().isEmpty() || !Table1.isOpen() || !ini::load(iniPathOf(*this))) return;
+    INIszerkeszts2Click();
+    QLabel* hint = findChild<QLabel*>(QStringLiteral("Label_ini_hint"));
+    hint->setText(QStringLiteral(
+        "A cég adatai még nincsenek megadva. Írja be az [ADATOK] részbe a cég nevét (név1=), címét (ir_szám=, "
+        "város=, közterület=, közter_jelleg=, házszám=) és adószámát (adószám=), majd nyomja meg a „Mentés” gombot. "
+        "Később a Karbantartás / INI szerkesztés menüpontban módosíthatja őket."));
+    hint->show();
 }
 
 void TForm2::Button13Click() { panelki(); }

@@ -85,6 +85,7 @@ void TForm2::FormActivate() {
             QSignalBlocker quiet(picker);
             picker->setDate(QDate::currentDate());
         }
+    if (ListBox1->isHidden() && !closing()) askForMissingCompanyData();
 }
 
 void TForm2::dateFormatOffer() {
@@ -130,6 +131,7 @@ void TForm2::ListBox1DblClick() {
     if (!ListBox1->isHidden()) return;  // the company is open in another program: the choice again
     menuBar()->show();
     panelki();
+    if (!closing()) askForMissingCompanyData();
 }
 
 void TForm2::Cgvlts1Click() {

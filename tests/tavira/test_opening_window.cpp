@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -230,6 +232,49 @@ private slots:
         QVERIFY(!w->Table4.isOpen());
         QVERIFY(w->Table4.file().empty());
         QCOMPARE(w->partner_folder, w->data_folder);
+    }
+
+    // A new company, its tavira.ini as the installation lays it out (no name,
+    // no address, no tax number), starts in the INI editor with a word of
+    // what to fill in; once saved, the title and the company's data follow
+    // at once, and the next start goes straight to work.
+    void companyWithoutItsDataStartsInTheEditor() {
+        company_fixture::makeCompany(program_->path().toStdString(),
+                                     {.settings = {{kYearInTable.toStdString(), std::string(layout::settings::kCurrentYear)}}});
+        QVERIFY(QFile::copy(QStringLiteral(TAVIRA_PROGRAM_DIR "/tavira.ini"), programPath("tavira.ini")));
+        auto w = openProgramFolder();
+        QCOMPARE(texts(), QStringList{});
+        QCOMPARE(w->windowTitle(), QString("tavira26 ()"));
+        QVERIFY(w->panel("Panel_ini")->isVisible());
+        QCOMPARE(w->mode, modes::kIniEditor);
+        auto* hint = w->findChild<QLabel*>("Label_ini_hint");
+        QVERIFY(hint && hint->isVisible());
+        for (const char* said : {"név1=", "adószám=", "„Mentés”", "Karbantartás / INI szerkesztés"})
+            QVERIFY2(hint->text().contains(QString::fromUtf8(said)), said);
+        auto* memo = w->findChild<QPlainTextEdit*>("Memo_ini");
+        QString text = memo->toPlainText();
+        QVERIFY(text.contains("[ADATOK]\nnév1=\n"));
+        text.replace("[ADATOK]\nnév1=\n", "[ADATOK]\nnév1=Új Vállalkozás Kft.\n");
+        text.replace("város=\n", "város=Győr\n");
+        text.replace("ir_szám=\n", "ir_szám=9021\n");
+        memo->setPlainText(text);
+        click(*w, "Button12");
+        QCOMPARE(texts(), QStringList{});
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Új Vállalkozás Kft.)"));
+        QCOMPARE(w->company_data[1], QString("Új Vállalkozás Kft."));
+        QCOMPARE(w->company_data[2], QString("9021 Győr"));
+        QVERIFY(!w->panel("Panel_ini")->isVisible());
+        w.reset();
+
+        auto again = openProgramFolder();
+        QCOMPARE(again->windowTitle(), QString("tavira26 (Új Vállalkozás Kft.)"));
+        QVERIFY(!again->panel("Panel_ini")->isVisible());
+        QCOMPARE(again->mode, QString());
+
+        // "INI szerkesztés" as usual: without the word for a new company.
+        trigger(*again, "INIszerkeszts2");
+        QVERIFY(again->panel("Panel_ini")->isVisible());
+        QVERIFY(!again->findChild<QLabel*>("Label_ini_hint")->isVisible());
     }
 
     // The journal's end: an unfinished posting goes silently, an unbalanced
