@@ -197,8 +197,13 @@ void swapIn(const fs::path& companyFolder, const fs::path& workFolder, const std
         const fs::path old = workFolder / kOldFolder;
         if (::mkdir(old.c_str(), 0700) != 0) failed("A könyvtár nem hozható létre", old, errno);
         for (const SwapFile& f : files) {
+            // The new file may be used by whoever could use the old one.
+            struct stat st {};
+            const bool existed = ::stat((companyFolder / f.company).c_str(), &st) == 0;
+            if (existed && ::chmod((workFolder / f.staged).c_str(), st.st_mode & 07777) != 0)
+                failed("A fájl jogai nem állíthatók be", workFolder / f.staged, errno);
             syncFile(workFolder / f.staged);
-            note.existed.push_back(present(companyFolder / f.company));
+            note.existed.push_back(existed);
         }
         syncFolder(old);
         syncFolder(workFolder);

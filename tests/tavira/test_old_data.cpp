@@ -242,7 +242,11 @@ TEST_F(Conversion, PartnersChartAndSettingsComeOver) {
                              {{"szamlaszam", "311"}, {"szamlanev", "Ismét"}}});
     oldRows(layout::kSettings, {{{"szoveg", dos("vev\x94sz\xa0mla")}, {"megnevezes", "311"}},
                                 {{"megnevezes", dos("aktu\xa0lis h\xa2nap")}, {"ertek1", 4LL}}});
+    // The new tables may be used by whoever could use the old ones.
+    fs::permissions(company / std::string(layout::kPartners), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     olddata::convert(old, company);
+    EXPECT_EQ(fs::status(company / std::string(layout::kPartners)).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     auto p = result(layout::kPartners);
     ASSERT_EQ(p->recordCount(), 4u);  // the row without a name is passed over
     EXPECT_EQ(p->get(0, "nev").asText(), "Török Bt.");
