@@ -14,13 +14,19 @@
 // journal emptied, opening posting written), the whole closing of the old
 // year (backup, balances, closing pairs) and the opening-balance transfer
 // into an empty journal.  The runs that change the company work on a fresh
-// copy of it, made before each run and not timed.  Every time is printed
+// copy of it, made before each run and not timed.  Last the whole run of the
+// year-change program over a program folder holding the company (the copy of
+// the tree made durable, the closing, the opening, the settings and the
+// clean-up; the downloads find no server), beside a plain copy of the same
+// tree with one sync of its file system, each run on a quiet page cache.  Every time is printed
 // with its ratio to a plain read of the journal's files in the same run.
 // With --folder DIR the company is written there and kept (DIR must hold no
 // journal); else a temporary folder is used and removed.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDate>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +38,8 @@
 #include "bench_common.h"
 #include "bench_company.h"
 #include "books/year_change.h"
+#include "platform/dialogs.h"
+#include "yearopen1.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
@@ -71,6 +79,8 @@ void copyCompany(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     uint64_t lines = 1000000;
     std::optional<fs::path> folderArg;
     if (!bench::linesAndFolder(argc, argv, lines, folderArg)) return 2;
@@ -155,6 +165,56 @@ int main(int argc, char** argv) {
         transferred = books::transferOpening(work, *workChart, target, QStringLiteral("491"), closingDate.addDays(1));
     });
 
+    // The whole year change over a program folder holding the company, and
+    // a plain copy of that tree with one sync.
+    const fs::path programFolder = folder.path / "tavira2025";
+    const fs::path newYear = folder.path / "tavira2026";
+    const fs::path home = folder.path / "home";
+    fs::create_directories(home);
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    platform::dialogs::setAnswerer([](const platform::dialogs::Request&) { return platform::dialogs::kOk; });
+    auto freshProgramFolder = [&] {
+        fs::remove_all(newYear);
+        fs::create_directories(programFolder);
+        copyCompany(company, programFolder / "ceg");
+        ::sync();
+    };
+    const double plainCopy = [&] {
+        double b = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            freshProgramFolder();
+            auto t = Clock::now();
+            fs::copy(programFolder, newYear, fs::copy_options::recursive);
+            const int fd = ::open(newYear.c_str(), O_RDONLY | O_DIRECTORY);
+            ::syncfs(fd);
+            ::close(fd);
+            b = std::min(b, bench::secondsSince(t));
+        }
+        return b;
+    }();
+    bool yearChanged = true;
+    const double wholeRun = [&] {
+        double b = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            freshProgramFolder();
+            yearopen::TForm2 window(QString::fromStdString(programFolder.string()));
+            window.taskName = QStringLiteral("tavira-bench-no-such-program");
+            window.Edit1->setText(QString::fromStdString(newYear.string()));
+            window.DateTimePicker1->setDate(closingDate);
+            window.CheckBox1->setChecked(true);
+            window.CheckBox2->setChecked(true);
+            auto t = Clock::now();
+            window.Button1Click();
+            b = std::min(b, bench::secondsSince(t));
+            yearChanged = yearChanged && window.Label2->text() == QStringLiteral("Átalakítás befejezve");
+        }
+        return b;
+    }();
+    fs::remove_all(newYear);
+    fs::remove_all(programFolder);
+    if (!yearChanged) std::printf("the year change did not finish\n");
+
     std::printf("opening entries: %zu lines (the opened journal holds %u); errors of the opening: %lld; "
                 "transferred: %zu lines\n",
                 entries.size(), opened, static_cast<long long>(openingErrors.size()), transferred.lines);
@@ -167,5 +227,10 @@ int main(int argc, char** argv) {
         {"closing of the old year, whole", close},
         {"opening-balance transfer, whole", transfer},
     }, plain);
+    std::printf("\nthe whole run, its ratio to the plain copy (not to the plain read):");
+    bench::printSteps({
+        {"plain copy of the program folder, one sync", plainCopy},
+        {"the year change, whole (yearopen's run)", wholeRun},
+    }, plainCopy);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -176,6 +177,119 @@ void writeFileWhole(const std::filesystem::path& path, std::string_view bytes, s
     FileReplacement file(path, mode);
     file.write(bytes);
     file.commit();
+}
+
+namespace {
+
+[[noreturn]] void copyFailed(const char* what, const std::filesystem::path& file, int error) {
+    throw WriteError("A fájl nem másolható (" + std::string(what) + "): " + file.string() + " (" +
+                     std::strerror(error) + ")");
+}
+
+struct OpenFd {
+    int fd = -1;
+    explicit OpenFd(int f) : fd(f) {}
+    ~OpenFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFd(const OpenFd&) = delete;
+    OpenFd& operator=(const OpenFd&) = delete;
+};
+
+// Copies the plain file from into the new file to, unsynced.
+void copyFile(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode) {
+    const write_faults::Plan plan = write_faults::take();
+    OpenFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) copyFailed("olvasás", from, errno);
+    OpenFd out(plan.error && plan.step == Step::Open ? -1
+                                                     : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.fd < 0) copyFailed("megnyitás", to, plan.error && plan.step == Step::Open ? plan.error : errno);
+    if (::fchmod(out.fd, mode & 07777) != 0) copyFailed("megnyitás", to, errno);
+    if (plan.error && plan.step == Step::Write) copyFailed("írás", to, plan.error);
+    // In the kernel where it can, else through a buffer.
+    bool inKernel = true;
+    for (;;) {
+        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t{1} << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
+            ::lseek(out.fd, 0, SEEK_CUR) == 0) {
+            inKernel = false;
+            break;
+        }
+        if (n < 0) copyFailed("írás", to, errno);
+        if (n == 0) break;
+    }
+    if (!inKernel) {
+        std::vector<char> buffer(size_t{1} << 20);
+        for (;;) {
+            ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) copyFailed("olvasás", from, errno);
+            if (n == 0) break;
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) copyFailed("írás", to, w < 0 ? errno : EIO);
+                done += w;
+            }
+        }
+    }
+    if (plan.error && plan.step == Step::Close) copyFailed("lezárás", to, plan.error);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) copyFailed("lezárás", to, errno);
+}
+
+void syncPath(const std::filesystem::path& path, bool folder, int fault) {
+    OpenFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
+    if (fd.fd < 0) copyFailed("lemezre írás", path, errno);
+    if (fault || ::fsync(fd.fd) != 0) copyFailed("lemezre írás", path, fault ? fault : errno);
+}
+
+}  // namespace
+
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopySkip& skip,
+              const std::function<void(int files)>& progress) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders{to};
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(from, ec);
+    if (ec) copyFailed("olvasás", from, ec.value());
+    for (; it != fs::end(it); it.increment(ec)) {
+        if (ec) copyFailed("olvasás", from, ec.value());
+        const fs::path source = it->path();
+        const fs::path relative = source.lexically_relative(from);
+        const fs::path target = to / relative;
+        struct stat st{};
+        if (::lstat(source.c_str(), &st) != 0) copyFailed("olvasás", source, errno);
+        const bool folder = S_ISDIR(st.st_mode);
+        if (skip && skip(relative, folder)) {
+            if (folder) it.disable_recursion_pending();
+            continue;
+        }
+        if (folder) {
+            if (::mkdir(target.c_str(), st.st_mode & 07777) != 0) copyFailed("mappa létrehozása", target, errno);
+            folders.push_back(target);
+        } else if (S_ISLNK(st.st_mode)) {
+            fs::copy_symlink(source, target, ec);
+            if (ec) copyFailed("hivatkozás", target, ec.value());
+        } else if (S_ISREG(st.st_mode)) {
+            copyFile(source, target, st.st_mode);
+            files.push_back(target);
+            if (progress && files.size() % 50 == 0) progress(static_cast<int>(files.size()));
+        } else {
+            throw WriteError("A fájl nem másolható (nem közönséges fájl): " + source.string());
+        }
+    }
+    // The copy reaches the disk: the files, then the folders that name them
+    // from the deepest up, then the parent that names the copy itself.
+    const write_faults::Plan plan = write_faults::take();
+    const int fault = plan.step == Step::Sync ? plan.error : 0;
+    for (const fs::path& file : files) syncPath(file, false, fault);
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) syncPath(*f, true, fault);
+    const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    syncPath(parent, true, 0);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -53,12 +54,27 @@ private:
     std::unique_ptr<NewFile> file_;
 };
 
+// Copies the folder from with everything below it into the folder to, which
+// must exist and be empty: folders, plain files (with their modes) and
+// symbolic links (as links).  skip(relative path, is a folder) leaves an
+// entry, and everything below a folder, out; progress(files copied) is
+// called now and then.  The files are not synced one by one as they are
+// written: once all are written, each is synced, then every folder from the
+// deepest up, to itself and its parent last, so that the whole copy is on the
+// disk when the call returns.  WriteError (Hungarian, naming the file and the
+// system's reason, "No space left on device" on a full disk) on any failure;
+// the files copied so far are left for the caller to remove.
+using CopySkip = std::function<bool(const std::filesystem::path& relative, bool folder)>;
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopySkip& skip = {},
+              const std::function<void(int files)>& progress = {});
+
 // Faults for the tests: the next checked writes fail at a step as a full or
 // failing disk would.
 namespace write_faults {
 enum class Step { Open, Write, Sync, Close, Rename };
 // The write that is `skip` writes from now fails at step with errno error
-// (ENOSPC, EIO); a failing Write step writes half the bytes first.
+// (ENOSPC, EIO); a failing Write step writes half the bytes first.  Each
+// file that copyTree copies counts as one write.
 void inject(Step step, int error, int skip = 0);
 void clear();
 }  // namespace write_faults

@@ -1,19 +1,28 @@
 #include "yearopen1.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "books/journal.h"
 #include "books/year_change.h"
 #include "platform/desktop_entry.h"
 #include "platform/dialogs.h"
+#include "platform/file_writer.h"
 #include "platform/processes.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
@@ -128,32 +137,67 @@ void TForm2::status(const QString& text) {
 
 void TForm2::Button1Click() {
     const QString target = Edit1->text().trimmed();
+    const QString absoluteTarget = QDir::cleanPath(QDir(current_folder).absoluteFilePath(target));
+    // A folder left by a run that did not end: the user is told what to do.
+    if (!target.isEmpty() && QFileInfo::exists(QDir(absoluteTarget).filePath(QString::fromLatin1(kUnfinishedNote)))) {
+        dialogs::message(this, unfinishedText(absoluteTarget));
+        return;
+    }
     if (target.isEmpty() || QFileInfo::exists(target)) {
         dialogs::message(this, QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges"));
         return;
     }
     const QString source = QDir(current_folder).canonicalPath();
-    const QString absoluteTarget = QDir::cleanPath(QDir(current_folder).absoluteFilePath(target));
     if (absoluteTarget.startsWith(source + u'/')) {
         dialogs::message(this, QStringLiteral("Az új év könyvtára nem lehet a régi év könyvtárán belül"));
         return;
     }
     if (!KillTask(taskName)) return;
+    // An operation that a crash (or the stop above) left half done is
+    // completed by the bookkeeping program; neither year may start from it.
+    const QStringList notes = pendingNotes(current_folder);
+    if (!notes.isEmpty()) {
+        dialogs::message(this, QStringLiteral("Egy könyvelési művelet félbeszakadt, és még nincs befejezve:\n%1\n"
+                                              "Nyissa meg ezt a céget a könyvelőprogramban (az befejezi a műveletet), "
+                                              "majd indítsa újra az évnyitást.")
+                                   .arg(notes.join(u'\n')));
+        return;
+    }
     status(QStringLiteral("Adatok másolása"));
     Button2->setVisible(false);
+    if (!CopyDir(current_folder, absoluteTarget)) {
+        Button2->setVisible(true);
+        status(QString());
+        return;
+    }
+    const QString oldFolder = current_folder;
+    bool closing = false;
     try {
-        if (!CopyDir(current_folder, absoluteTarget)) {
-            Button2->setVisible(true);
-            status(QString());
-            return;
-        }
+        closing = CheckBox1->isChecked();
         zarofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
         current_folder = absoluteTarget;
         status(QStringLiteral("Adatok módosítása   "));
         nyitofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
+        // The new year is whole: its folder loses the note of an unfinished run.
+        const fs::path note = toPath(absoluteTarget) / kUnfinishedNote;
+        const int dir = ::open(toPath(absoluteTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool done = ::unlink(note.c_str()) == 0 && dir >= 0 && ::fsync(dir) == 0;
+        const int error = errno;
+        if (dir >= 0) ::close(dir);
+        if (!done) throw tables::TableError(note.string() + ": " + std::strerror(error));
     } catch (const std::exception& e) {
-        dialogs::error(this, QString::fromStdString(tables::userText(e.what())));
+        current_folder = oldFolder;
+        const QString removal = removeNewTree(absoluteTarget);
+        QString text = QStringLiteral("Az évnyitás hibával leállt:\n%1\n").arg(QString::fromStdString(tables::userText(e.what())));
+        text += removal.isEmpty()
+                    ? QStringLiteral("Az új év félkész könyvtárát (%1) az évnyitás törölte.").arg(absoluteTarget)
+                    : removal + u'\n' + unfinishedText(absoluteTarget);
+        text += closing ? QStringLiteral("\nA régi év már lezárt cégeinél a zárótételek megmaradnak; az újabb futás "
+                                         "ezeknél azt jelzi, hogy az év már korábban le lett zárva.")
+                        : QStringLiteral("\nA régi év adatai változatlanok.");
+        dialogs::error(this, text);
         Button2->setVisible(true);
+        status(QString());
         return;
     }
     Button1->setVisible(false);
@@ -172,37 +216,80 @@ bool TForm2::KillTask(const QString& name) {
     return false;
 }
 
-bool TForm2::CopyDir(const QString& source, const QString& target) {
+QString TForm2::unfinishedText(const QString& target) const {
+    return QStringLiteral("A(z) %1 könyvtár egy félbeszakadt évnyitás befejezetlen könyvtára, "
+                          "amely nem használható. Törölje ezt a könyvtárat, majd indítsa újra az évnyitást.")
+        .arg(target);
+}
+
+QStringList TForm2::pendingNotes(const QString& folder) const {
+    QStringList notes;
     std::error_code ec;
+    const fs::path root = toPath(folder);
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_directory(ec) && books::pendingNote(name) && name != kUnfinishedNote)
+            notes << QString::fromStdString(it->path().string());
+    }
+    return notes;
+}
+
+bool TForm2::CopyDir(const QString& source, const QString& target) {
     const fs::path from = toPath(source);
     const fs::path to = toPath(target);
     QString failure;
-    if (!fs::create_directories(to, ec)) failure = QString::fromStdString(ec.message());
-    int copied = 0;
-    for (auto it = fs::recursive_directory_iterator(from, ec); failure.isEmpty() && !ec && it != fs::end(it);
-         it.increment(ec)) {
-        const fs::path relative = it->path().lexically_relative(from);
-        const fs::path dest = to / relative;
-        if (it->is_symlink(ec))
-            fs::copy_symlink(it->path(), dest, ec);
-        else if (it->is_directory(ec))
-            fs::create_directory(dest, ec);
-        else
-            fs::copy_file(it->path(), dest, fs::copy_options::none, ec);
-        if (ec) {
-            failure = QString::fromStdString(it->path().string() + ": " + ec.message());
-            break;
-        }
-        if (++copied % 50 == 0) status(QStringLiteral("Adatok másolása (%1 fájl)").arg(copied));
+    bool made = false, marked = false;
+    try {
+        std::error_code ec;
+        if (to.has_parent_path()) fs::create_directories(to.parent_path(), ec);
+        // A folder of its own, made now (never one that appeared meanwhile),
+        // marked as unfinished until the run ends.
+        if (::mkdir(to.c_str(), 0777) != 0) throw platform::WriteError(to.string() + ": " + std::strerror(errno));
+        made = true;
+        runMark_ = QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
+        platform::writeFileWhole(to / kUnfinishedNote,
+                                 (QStringLiteral("Évnyitás folyamatban, a régi év könyvtára: %1\n%2\n").arg(source, runMark_))
+                                     .toStdString());
+        marked = true;
+        platform::copyTree(from, to, books::leftOutOfNewYear,
+                           [this](int files) { status(QStringLiteral("Adatok másolása (%1 fájl)").arg(files)); });
+        return true;
+    } catch (const std::exception& e) {
+        failure = QString::fromStdString(e.what());
     }
-    if (failure.isEmpty() && ec) failure = QString::fromStdString(ec.message());
-    if (failure.isEmpty()) return true;
-    std::error_code ignored;
-    fs::remove_all(to, ignored);
-    dialogs::message(this, QStringLiteral("A könyvtár másolása nem sikerült, az évnyitás leállt; "
-                                          "a régi év adatai változatlanok.\n%1")
-                               .arg(failure));
+    QString text = QStringLiteral("A könyvtár másolása nem sikerült, az évnyitás leállt; a régi év adatai változatlanok.\n%1")
+                       .arg(failure);
+    if (marked) {
+        const QString removal = removeNewTree(target);
+        if (!removal.isEmpty()) text += u'\n' + removal + u'\n' + unfinishedText(target);
+    } else if (made) {
+        ::rmdir(to.c_str());  // made empty just now; it goes only if still empty
+    }
+    dialogs::message(this, text);
     return false;
+}
+
+QString TForm2::removeNewTree(const QString& target) {
+    const fs::path root = toPath(target);
+    const fs::path note = root / kUnfinishedNote;
+    // Only the folder that this run made: its note holds this run's mark.
+    QFile file(QString::fromStdString(note.string()));
+    if (runMark_.isEmpty() || fs::is_symlink(root) || !file.open(QIODevice::ReadOnly) ||
+        !QString::fromUtf8(file.readAll()).contains(runMark_))
+        return QStringLiteral("Az új év könyvtárát az évnyitás nem törölte, mert nem ismeri fel a sajátjaként.");
+    file.close();
+    // Everything but the note first: what is left of a failed removal stays marked.
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec))
+        if (it->path().filename() != kUnfinishedNote) entries.push_back(it->path());
+    for (const fs::path& entry : entries)
+        if (!ec) fs::remove_all(entry, ec);
+    if (!ec) fs::remove(note, ec);
+    if (!ec) fs::remove(root, ec);
+    if (ec)
+        return QStringLiteral("Az új év könyvtárát nem sikerült törölni (%1).").arg(QString::fromStdString(ec.message()));
+    return QString();
 }
 
 template <typename Visit>

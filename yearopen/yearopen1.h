@@ -29,8 +29,10 @@ public:
     // Ends the running programs of this user named name and waits for them;
     // false, after telling the user, when one of them is left running.
     bool KillTask(const QString& name);
-    // Copies source with everything below it into target, which it creates;
+    // Copies source with everything below it into target, which it creates
+    // with the note of an unfinished run in it, and makes the copy durable;
     // false, after removing what it made and telling the user, on failure.
+    // What leftOutOfNewYear names is not copied.
     bool CopyDir(const QString& source, const QString& target);
     void zarofilekereses(const QString& path);
     void nyitofilekereses(const QString& path);
@@ -63,12 +65,24 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
+    // The note that a new year's folder holds until its run has ended: a
+    // folder with it is unfinished and must be deleted before another run.
+    static constexpr const char* kUnfinishedNote = "yearopen.pending";
+
 private:
+    // The notes of unfinished operations in the tree below folder.
+    QStringList pendingNotes(const QString& folder) const;
+    // Removes the new year's folder that this run made (its note holds this
+    // run's mark); the reason why not, empty when done.
+    QString removeNewTree(const QString& target);
+    QString unfinishedText(const QString& target) const;
     void downloads();
     void status(const QString& text);
     // A walk of the tree below path's folder, to any depth.
     template <typename Visit>
     void walk(const QString& path, Visit&& visit);
+
+    QString runMark_;  // this run's mark in the note of the new year's folder
 };
 
 }  // namespace yearopen

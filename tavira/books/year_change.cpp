@@ -1,6 +1,8 @@
 #include "books/year_change.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -20,6 +22,11 @@ namespace {
 
 std::string_view trimRight(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trimLeft(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
 
@@ -72,6 +79,34 @@ struct StoredBytesHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// balance += amount for a debit line, -= amount for the others; false, with
+// balance unchanged, when the result would not fit, or would have no
+// opposite that fits (the lowest 64-bit number).
+bool addToBalance(int64_t& balance, int64_t amount, bool debitLine) {
+    int64_t result = 0;
+    if (debitLine ? __builtin_add_overflow(balance, amount, &result) : __builtin_sub_overflow(balance, amount, &result))
+        return false;
+    if (result == std::numeric_limits<int64_t>::min()) return false;
+    balance = result;
+    return true;
+}
+
+// An account whose sum cannot be held: the error names the line that took
+// it over (or only the account, when two ways of storing it do).
+[[noreturn]] void tooLarge(const tables::Table& journal, std::optional<uint32_t> line, std::string_view account) {
+    const std::string name = journal.codec().decode(trimRight(account));
+    std::string where;
+    if (line) {
+        const int posting = journal.fieldIndex("iktatoszam");
+        where = "a napló " + std::to_string(*line + 1) + ". sorában";
+        if (posting >= 0) where += " (iktatószám: " + std::string(trimLeft(trimRight(journal.raw(*line, posting)))) + ")";
+        where += " ";
+    }
+    throw tables::TableError("Túl nagy összeg " + where + "a(z) " + name +
+                             " számlán: a számla egyenlege nem fér el az összesítésben. Nem íródott semmi; "
+                             "javítsa a tétel összegét.");
+}
+
 std::unordered_map<std::string, AccountSums> sumAccounts(const tables::Table& journal, OpenItems openItems) {
     tables::RecordWalk walk(journal);
     const auto account = walk.field("szamlaszam");
@@ -105,14 +140,14 @@ std::unordered_map<std::string, AccountSums> sumAccounts(const tables::Table& jo
             last->openItems.push_back(r);
             return;
         }
-        last->balance += walk.logical(r, debit) ? sum : -sum;
+        if (!addToBalance(last->balance, sum, walk.logical(r, debit))) tooLarge(journal, r, bytes);
     });
 
     std::unordered_map<std::string, AccountSums> sums;
     for (auto& [bytes, slot] : slotOf) {
         AccountSums& from = byBytes[slot];
         AccountSums& to = sums[journal.codec().decode(trimRight(bytes))];
-        to.balance += from.balance;
+        if (!addToBalance(to.balance, from.balance, true)) tooLarge(journal, std::nullopt, bytes);
         if (to.openItems.empty()) {
             to.openItems = std::move(from.openItems);
         } else {
@@ -192,7 +227,46 @@ std::string errorText(const std::exception& e) {
     return std::string(kind) + " error raised, with message : " + tables::userText(e.what());
 }
 
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+bool alphanumeric(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 }  // namespace
+
+bool pendingNote(std::string_view name) {
+    return name.size() > 8 && endsWith(lowerAscii(name), ".pending");
+}
+
+bool leftOutOfNewYear(const fs::path& relative, bool folder) {
+    const std::string name = relative.filename().string();
+    const std::string lower = lowerAscii(name);
+    if (folder) return lower.starts_with(".adatatvetel-");
+    if (pendingNote(name)) return true;
+    if (endsWith(lower, ".tmp")) return name != "BER.TMP";
+    if (lower.size() > 5 && lower[0] == '.' && endsWith(lower, ".new")) return true;
+    if (lower[0] == '_' && (lower.find(".db") != std::string::npos || endsWith(lower, ".pdf"))) return true;
+    // A file that the checked writer was writing: the target's name and six
+    // characters of its own.
+    if (lower.size() > 7 && lower[lower.size() - 7] == '.' && alphanumeric(std::string_view(lower).substr(lower.size() - 6))) {
+        const std::string_view target = std::string_view(lower).substr(0, lower.size() - 7);
+        for (std::string_view ext : {".pending", ".ini", ".xml", ".pdf", ".sig", ".ver"})
+            if (endsWith(target, ext)) return true;
+    }
+    return false;
+}
 
 ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const AccountProgress& progress) {
     const fs::path journalPath = inFolder(folder, layout::kJournal);
@@ -200,24 +274,26 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
     patchQuietly(journalPath);
     patchQuietly(chartPath);
 
+    auto chart = tables::Table::open(chartPath, tables::OpenMode::ReadOnly);
+    auto journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
+    bool closed = false;
+    int64_t posting = 1;
+    if (auto last = lastLine(*journal)) {
+        closed = journal->hasField("tipus") &&
+                 journal->getText(*last, journal->requireField("tipus")) == layout::kind::kClosing;
+        posting = journal->getInt(*last, journal->requireField("iktatoszam")) + 1;
+    }
+    // The balances before anything is written: a journal whose sums cannot
+    // be made stops the closing with nothing changed.
+    std::unordered_map<std::string, AccountSums> sums;
+    if (!closed) sums = sumAccounts(*journal, OpenItems::InBalance);
+
     // The old year's journal as it was, whether or not the closing follows.
     const fs::path backup = inFolder(folder, layout::oldYearJournal(input.oldYear.toStdString()));
     tables::copyTable(journalPath, backup);
     patchQuietly(backup);
     if (auto mdx = tables::siblingFile(backup, "mdx")) removeIfPresent(*mdx);
-
-    auto chart = tables::Table::open(chartPath, tables::OpenMode::ReadOnly);
-    auto journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
-
-    int64_t posting = 1;
-    if (auto last = lastLine(*journal)) {
-        if (journal->hasField("tipus") &&
-            journal->getText(*last, journal->requireField("tipus")) == layout::kind::kClosing)
-            return ClosingResult::AlreadyClosed;
-        posting = journal->getInt(*last, journal->requireField("iktatoszam")) + 1;
-    }
-
-    const auto sums = sumAccounts(*journal, OpenItems::InBalance);
+    if (closed) return ClosingResult::AlreadyClosed;
     const std::string closing = input.closingAccount.trimmed().toStdString();
     const std::string result = input.resultAccount.trimmed().toStdString();
     const tables::Date date = toDate(input.date);
@@ -306,9 +382,27 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
     patchQuietly(journalPath);
     patchQuietly(chartPath);
 
-    const fs::path copyPath = workCopy(folder, layout::kJournalBackup);
-    auto copy = tables::Table::open(copyPath, tables::OpenMode::ReadOnly);
     auto chart = tables::Table::open(chartPath, tables::OpenMode::ReadOnly);
+
+    // The opening posting is made from the journal before it is emptied, so
+    // no work copy of it is needed (in a new year's folder it would only be
+    // written to be deleted).
+    std::unique_ptr<tables::Table> journal;
+    QString journalError;
+    try {
+        journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
+    } catch (const std::exception& e) {
+        journalError = QString::fromStdString(errorText(e));
+    }
+    // The opening posting is made before anything is emptied: a journal
+    // whose sums cannot be made stops the opening with nothing changed.
+    std::vector<tables::Record> records;
+    if (input.writeEntries) {
+        if (!journal) journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
+        OpeningPosting posting = input.posting;
+        posting.date = posting.date.addDays(1);
+        records = openingEntries(*journal, *chart, *journal, posting, progress);
+    }
 
     const fs::path nav = inFolder(folder, layout::kNavFolder);
     for (std::string_view name : {layout::kIncomingHeaders, layout::kIncomingLines, layout::kOutgoingHeaders,
@@ -316,28 +410,33 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
         try {
             auto path = tables::resolvePath(nav / std::string(name));
             if (!path) throw tables::TableError("Nem található: " + (nav / std::string(name)).string());
-            tables::Table::open(*path, tables::OpenMode::Exclusive)->empty();
+            bool memoFields = false;
+            {
+                auto table = tables::Table::open(*path, tables::OpenMode::Exclusive);
+                table->empty();
+                for (const tables::FieldDef& f : table->fields()) memoFields = memoFields || f.type == 'M';
+            }
+            // Its memo file goes with its lines; a table whose layout has a
+            // memo field keeps the file, emptied, without which it would not open.
+            if (auto memo = tables::siblingFile(*path, "dbt"); memo && !memoFields) {
+                std::error_code ec;
+                if (!fs::remove(*memo, ec) && ec) throw tables::TableError(memo->string() + ": " + ec.message());
+            }
         } catch (const std::exception& e) {
             errors << QString::fromStdString(errorText(e));
         }
     }
 
-    std::unique_ptr<tables::Table> journal;
-    try {
-        journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
-        journal->empty();
-    } catch (const std::exception& e) {
-        errors << QString::fromStdString(errorText(e));
-        journal.reset();
+    if (journal) {
+        try {
+            journal->empty();
+        } catch (const std::exception& e) {
+            errors << QString::fromStdString(errorText(e));
+        }
+    } else {
+        errors << journalError;
     }
-
-    if (input.writeEntries) {
-        if (!journal) journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
-        OpeningPosting posting = input.posting;
-        posting.date = posting.date.addDays(1);
-        std::vector<tables::Record> records = openingEntries(*copy, *chart, *journal, posting, progress);
-        if (!records.empty()) journal->appendBatch(records);
-    }
+    if (!records.empty()) journal->appendBatch(records);
     return errors;
 }
 

@@ -16,6 +16,22 @@
 
 namespace books {
 
+// The files and folders of a program folder that the year change does not
+// carry into the new year (relative: the path below the program folder):
+// the notes of operations left unfinished ("*.pending") and the temporary
+// files of their writing, the temporary files of every writer of the
+// program (*.tmp but the user's "BER.TMP", the table layer's ".*.new", the
+// checked writer's "<file>.XXXXXX", the lists' "_*.pdf"), the journal's work
+// copies ("_*.db*") and the old-data conversion's work folders
+// (".adatatvetel-*").
+bool leftOutOfNewYear(const std::filesystem::path& relative, bool folder);
+
+// Whether name is the note of an operation that a crash left unfinished
+// ("settlement.pending", "deletion.pending", "links.pending" and every other
+// "*.pending" of the program): the bookkeeping program completes it when it
+// next opens the company.
+bool pendingNote(std::string_view name);
+
 // Called once per account of the chart: (accounts done, accounts in all).
 using AccountProgress = std::function<void(int done, int total)>;
 
@@ -61,9 +77,11 @@ struct OpeningInput {
     bool writeEntries = false;
 };
 
-// Opens the new year of the company in folder: the journal's work copy
-// "_sz_tavir.dbf", the four invoice tables of the nav folder and the journal
-// emptied, then, when asked, the opening posting appended in one batch.  The
+// Opens the new year of the company in folder: the opening posting made
+// from the journal when asked (TableError, with nothing changed, when its
+// sums cannot be made), the four invoice tables of the nav folder emptied
+// (with their memo files) and the journal emptied, then the opening posting
+// appended in one batch.  The
 // tables that could not be emptied are reported as
 // class name + " error raised, with message : " + message; the opening goes
 // on after them.

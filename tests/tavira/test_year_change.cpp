@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,7 +224,8 @@ TEST_P(YearOpening, CarriesOpenItemsOneByOneAndTheRestAsOneBalance) {
     if (!oc.expected.empty()) {
         EXPECT_EQ(Company::date(c.journal(), 0, "sz_datum"), (tables::Date{2026, 1, 1}));
     }
-    EXPECT_TRUE(fs::exists(c.folder / "_sz_tavir.dbf"));
+    // made from the journal itself: no work copy is written
+    EXPECT_FALSE(fs::exists(c.folder / "_sz_tavir.dbf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,6 +266,8 @@ TEST(YearOpeningTables, WithoutEntriesTheJournalAndInvoiceTablesAreEmptied) {
     };
     for (const char* table : {"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"}) put(table);
     fs::remove(c.folder / "nav/ktetel.dbf");
+    // memo files beside the invoice tables, left by older layouts
+    for (const char* memo : {"bszamla.dbt", "BTETEL.DBT", "kszamla.dbt"}) std::ofstream(c.folder / "nav" / memo) << "memo";
 
     const QStringList errors = books::openYear(c.folder, opening(false));
 
@@ -272,8 +276,8 @@ TEST(YearOpeningTables, WithoutEntriesTheJournalAndInvoiceTablesAreEmptied) {
     EXPECT_EQ(Company::count(c.journal()), 0u);
     for (const char* table : {"bszamla.dbf", "btetel.dbf", "kszamla.dbf"})
         EXPECT_EQ(Company::count(c.folder / "nav" / table), 0u) << table;
-    // the work copy keeps the journal as it was
-    EXPECT_EQ(Company::count(c.folder / "_sz_tavir.dbf"), 1u);
+    for (const char* memo : {"bszamla.dbt", "BTETEL.DBT", "kszamla.dbt"}) EXPECT_FALSE(fs::exists(c.folder / "nav" / memo)) << memo;
+    EXPECT_FALSE(fs::exists(c.folder / "_sz_tavir.dbf"));
 }
 
 TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
@@ -304,6 +308,98 @@ TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].posting, 58);
     EXPECT_EQ(lines[3].month, 3);
+}
+
+// A journal whose amount fields are 19 digits wide, as older journals may
+// have them: sums of such amounts need not fit in 64 bits.
+void widenAmounts(Company& c, const std::vector<Line>& lines) {
+    for (const char* ext : {"sz_tavir.dbf", "sz_tavir.dbt"}) fs::remove(c.folder / ext);
+    std::vector<tables::FieldDef> fields = layout::journalFields();
+    for (tables::FieldDef& f : fields)
+        if (f.name == "OSSZEG" || f.name == "RENDEZVE") f.length = 19;
+    tables::Table::create(c.journal(), fields);
+    Company::append(c.journal(), lines);
+}
+
+struct TooLargeCase {
+    const char* name;
+    std::vector<Line> lines;
+    std::string where;  // what the message names
+};
+
+class SumsBeyond64Bits : public ::testing::TestWithParam<TooLargeCase> {};
+
+// The closing, the opening and the transfer each stop with a message naming
+// the line, before anything is written.
+TEST_P(SumsBeyond64Bits, AreAnErrorNamingTheLineAndNothingIsWritten) {
+    const TooLargeCase& tc = GetParam();
+    Company c({"311", "454", "911"});
+    widenAmounts(c, tc.lines);
+    {
+        auto t = tables::Table::open(c.folder / "nav/bszamla.dbf", tables::OpenMode::Exclusive);
+        t->append(t->blankRecord());
+    }
+    const std::string journal = TempJournal::bytes(c.journal());
+    auto expectNamed = [&](auto&& run) {
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const tables::TableError& e) {
+            EXPECT_NE(std::string(e.what()).find(tc.where), std::string::npos) << e.what();
+        }
+    };
+
+    expectNamed([&] { books::closeYear(c.folder, closing()); });
+    EXPECT_EQ(TempJournal::bytes(c.journal()), journal);
+    EXPECT_FALSE(fs::exists(c.folder / "25sz_tavir.dbf"));
+
+    expectNamed([&] { books::openYear(c.folder, opening(true)); });
+    EXPECT_EQ(TempJournal::bytes(c.journal()), journal);
+    EXPECT_EQ(Company::count(c.folder / "nav/bszamla.dbf"), 1u);
+
+    QTemporaryDir target;
+    const fs::path folder = target.path().toStdString();
+    tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
+    auto chart = tables::Table::open(c.folder / "sz_nev.dbf", tables::OpenMode::ReadOnly);
+    expectNamed([&] { books::transferOpening(c.folder, *chart, folder, "491", QDate(2026, 1, 1)); });
+    EXPECT_EQ(Company::count(folder / "sz_tavir.dbf"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SumsBeyond64Bits,
+    ::testing::Values(
+        TooLargeCase{"TwoDebits",
+                     {{"311", T, 9'000'000'000'000'000'000, 0, 0, "", 7, 1}, {"311", T, 9'000'000'000'000'000'000, 0, 0, "", 8, 1}},
+                     "a napló 2. sorában (iktatószám: 8) a(z) 311 számlán"},
+        TooLargeCase{"CreditsPastTheLowestNumber",
+                     {{"454", T, 1, 0, 0, "", 1, 1},
+                      {"454", K, 5'000'000'000'000'000'000, 0, 0, "", 2, 1},
+                      {"454", K, 4'300'000'000'000'000'000, 0, 0, "", 3, 1}},
+                     "a napló 3. sorában (iktatószám: 3) a(z) 454 számlán"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(YearChangeCopy, LeavesOutNotesTemporaryFilesAndWorkCopies) {
+    struct Case {
+        const char* path;
+        bool folder;
+        bool leftOut;
+    } cases[] = {
+        {"settlement.pending", false, true},      {"cegek/kft/deletion.pending", false, true},
+        {"links.pending", false, true},           {"LINKS.PENDING", false, true},
+        {"settlement.pending.aB3xY9", false, true}, {"tavira.ini.Zq81Lm", false, true},
+        {"lista.tmp", false, true},               {"mentes/ment25_0101.zip.x1Y2z3.tmp", false, true},
+        {"_beszamolo.obr.a1B2c3.tmp", false, true}, {".sz_tavir.dbf.new", false, true},
+        {"_3.pdf", false, true},                  {"_3.pdf.aB3xY9", false, true},
+        {"_sz_tavir.dbf", false, true},           {"_sz_tavir.dbt", false, true},
+        {".adatatvetel-Ab12Cd", true, true},      {"BER.TMP", false, false},
+        {"sz_tavir.dbf", false, false},           {"25sz_tavir.dbf", false, false},
+        {"tavira.ini", false, false},             {"mentes/ment25_0101.zip", false, false},
+        {"konyveles.pdf", false, false},          {"cegek", true, false},
+        {"pending", false, false},                {"levelek.backup", false, false},
+        {"nav", true, false},                     {"sz_tavir.dbf.aB3xY9", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(books::leftOutOfNewYear(c.path, c.folder), c.leftOut) << c.path;
 }
 
 }  // namespace

@@ -16,9 +16,13 @@
 #include <fstream>
 #include <iterator>
 #include <signal.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
+#include "books/year_change.h"
 #include "platform/dialogs.h"
+#include "platform/file_writer.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -204,6 +208,124 @@ TEST_F(YearOpenRun, AFailedCopyRemovesTheNewFolderAndLeavesTheOldTreeAlone) {
     EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
     EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
     EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
+}
+
+// A full disk, or a disk that fails the sync, during the copy: the message
+// gives the system's reason, and the new folder goes.
+TEST_F(YearOpenRun, ACopyOnAFailingDiskSaysWhyAndRemovesTheNewFolder) {
+    // The checked writes of the run: the note of the new folder, each file
+    // copied, then the syncs of the copy.
+    int files = 0;
+    for (auto it = fs::recursive_directory_iterator(program); it != fs::end(it); ++it)
+        if (it->is_regular_file() && !books::leftOutOfNewYear(it->path().lexically_relative(program), false)) ++files;
+    struct Case {
+        platform::write_faults::Step step;
+        int error;
+        int skip;
+    } cases[] = {{platform::write_faults::Step::Open, ENOSPC, 0},
+                 {platform::write_faults::Step::Write, ENOSPC, 3},
+                 {platform::write_faults::Step::Sync, EIO, 1 + files}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        messages.clear();
+        const std::string journal = bytes(program / "sz_tavir.dbf");
+        platform::write_faults::inject(c.step, c.error, c.skip);
+        auto w = window();
+        w->CheckBox1->setChecked(true);
+        w->Button1->click();
+        platform::write_faults::clear();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("A könyvtár másolása nem sikerült"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(c.error)))) << messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(root / "tavira2026"));
+        EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+        EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    }
+}
+
+// What a crash of the bookkeeping program leaves beside the books stays in
+// the old year: temporary files of every writer and work copies.
+TEST_F(YearOpenRun, NoTemporaryFileOrWorkCopyReachesTheNewYear) {
+    const fs::path kft = fs::path("cegek") / "kft";
+    const fs::path leftovers[] = {kft / "settlement.pending.aB3xY9", kft / ".sz_tavir.dbf.new",
+                                  kft / "_sz_tavir.dbf", "tavira.ini.Zq81Lm", "_3.pdf", "_3.pdf.aB3xY9",
+                                  kft / ".adatatvetel-Ab12Cd" / "sz_tavir.dbf", "mentes/ment25_0102.zip.x1Y2z3.tmp"};
+    for (const fs::path& f : leftovers) {
+        fs::create_directories((program / f).parent_path());
+        std::ofstream(program / f) << "x";
+    }
+    std::ofstream(program / "nav" / "BER.TMP") << "x";
+    auto w = window();
+    w->CheckBox2->setChecked(true);
+    w->Button1->click();
+    ASSERT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve")) << messages.join(u'|').toStdString();
+    const fs::path target = root / "tavira2026";
+    for (const fs::path& f : leftovers) {
+        EXPECT_FALSE(fs::exists(target / f)) << f;
+        EXPECT_TRUE(fs::exists(program / f)) << f;
+    }
+    EXPECT_FALSE(fs::exists(target / kft / ".adatatvetel-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(target / "nav" / "BER.TMP"));
+    EXPECT_FALSE(fs::exists(target / yearopen::TForm2::kUnfinishedNote));
+}
+
+// A note of an operation that a crash left half done: neither year may start
+// from such books, so the run stops before anything and says where it is.
+TEST_F(YearOpenRun, ANoteOfAnUnfinishedOperationStopsTheRun) {
+    for (const fs::path note : {fs::path("settlement.pending"), fs::path("cegek/kft/deletion.pending"),
+                                fs::path("cegek/kft/links.pending")}) {
+        SCOPED_TRACE(note.string());
+        messages.clear();
+        std::ofstream(program / note) << "1;2;3\n";
+        const std::string journal = bytes(program / "sz_tavir.dbf");
+        auto w = window();
+        w->CheckBox1->setChecked(true);
+        w->Button1->click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Egy könyvelési művelet félbeszakadt"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromStdString((program / note).string()))) << messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(root / "tavira2026"));
+        EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+        fs::remove(program / note);
+    }
+}
+
+// A failure after the copy, in the closing or in the opening: the run removes
+// the new folder it made and says what became of the old year.
+TEST_F(YearOpenRun, AFailureAfterTheCopyRemovesTheNewFolder) {
+    std::ofstream(program / "cegek" / "kft" / "sz_nev.dbf", std::ios::trunc) << "not a table";
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "opening");
+        messages.clear();
+        auto w = window();
+        w->CheckBox1->setChecked(closing);
+        w->CheckBox2->setChecked(true);
+        w->Button1->click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Az évnyitás hibával leállt"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("az évnyitás törölte"))) << messages[0].toStdString();
+        EXPECT_EQ(messages[0].contains(QStringLiteral("A régi év adatai változatlanok")), !closing);
+        EXPECT_FALSE(fs::exists(root / "tavira2026"));
+        EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
+        EXPECT_EQ(w->current_folder.toStdString(), program.string());
+    }
+}
+
+// A folder that a run killed midway left behind is named as unfinished, and
+// no run starts over it.
+TEST_F(YearOpenRun, AFolderOfAnInterruptedRunIsNamedAsUnfinished) {
+    const fs::path target = root / "tavira2026";
+    fs::create_directories(target);
+    std::ofstream(target / yearopen::TForm2::kUnfinishedNote) << "x";
+    const std::string journal = bytes(program / "sz_tavir.dbf");
+    auto w = window();
+    w->CheckBox1->setChecked(true);
+    w->Button1->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("félbeszakadt évnyitás befejezetlen könyvtára"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Törölje ezt a könyvtárat"))) << messages[0].toStdString();
+    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
 }
 
 TEST_F(YearOpenRun, AYearThatIsNotANumberGivesAMessageAndNoRun) {
