@@ -74,6 +74,18 @@ public:
         }
     }
     void write(std::string_view data) { writeFileAll(fd_, data.data(), data.size(), tmp_); }
+    // The whole of the file open as in, copied in the kernel; false, with
+    // nothing written, where the file system does not copy so.
+    bool copyFrom(int in, const fs::path& from) {
+        for (bool first = true;; first = false) {
+            ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t{1} << 30, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return false;
+            if (n < 0) fail("Másolási hiba (" + from.string() + ")", tmp_);
+            if (n == 0) return true;
+        }
+    }
     void commit() {
         if (::fsync(fd_) != 0) fail("Írási hiba", tmp_);
         ::close(fd_);
@@ -92,6 +104,7 @@ private:
 void copyInto(const fs::path& from, Replacement& out) {
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) fail("Nem olvasható", from);
+    if (out.copyFrom(in.fd, from)) return;
     std::string buf(1 << 20, '\0');
     while (true) {
         ssize_t n = ::read(in.fd, buf.data(), buf.size());

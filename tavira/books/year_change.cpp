@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "books/journal.h"
+#include "books/leftovers.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
 #include "tables/schema.h"
@@ -238,12 +239,6 @@ bool endsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
-bool alphanumeric(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
 }  // namespace
 
 bool pendingNote(std::string_view name) {
@@ -252,20 +247,12 @@ bool pendingNote(std::string_view name) {
 
 bool leftOutOfNewYear(const fs::path& relative, bool folder) {
     const std::string name = relative.filename().string();
+    if (folder) return leftovers::isLeftover(name, true);
+    // The journal's work copies ("_*.db*"), which the clean-up of the new
+    // year would delete.
     const std::string lower = lowerAscii(name);
-    if (folder) return lower.starts_with(".adatatvetel-");
-    if (pendingNote(name)) return true;
-    if (endsWith(lower, ".tmp")) return name != "BER.TMP";
-    if (lower.size() > 5 && lower[0] == '.' && endsWith(lower, ".new")) return true;
-    if (lower[0] == '_' && (lower.find(".db") != std::string::npos || endsWith(lower, ".pdf"))) return true;
-    // A file that the checked writer was writing: the target's name and six
-    // characters of its own.
-    if (lower.size() > 7 && lower[lower.size() - 7] == '.' && alphanumeric(std::string_view(lower).substr(lower.size() - 6))) {
-        const std::string_view target = std::string_view(lower).substr(0, lower.size() - 7);
-        for (std::string_view ext : {".pending", ".ini", ".xml", ".pdf", ".sig", ".ver"})
-            if (endsWith(target, ext)) return true;
-    }
-    return false;
+    const bool workCopy = lower.starts_with("_") && lower.find(".db") != std::string::npos;
+    return pendingNote(name) || workCopy || leftovers::isLeftover(name, false);
 }
 
 ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const AccountProgress& progress) {

@@ -18,12 +18,9 @@ namespace books {
 
 // The files and folders of a program folder that the year change does not
 // carry into the new year (relative: the path below the program folder):
-// the notes of operations left unfinished ("*.pending") and the temporary
-// files of their writing, the temporary files of every writer of the
-// program (*.tmp but the user's "BER.TMP", the table layer's ".*.new", the
-// checked writer's "<file>.XXXXXX", the lists' "_*.pdf"), the journal's work
-// copies ("_*.db*") and the old-data conversion's work folders
-// (".adatatvetel-*").
+// the notes of operations left unfinished ("*.pending"), the temporary
+// files and folders that a crash of the program can leave (leftovers.h) and
+// the journal's work copies ("_*.db*").
 bool leftOutOfNewYear(const std::filesystem::path& relative, bool folder);
 
 // Whether name is the note of an operation that a crash left unfinished

@@ -9,7 +9,7 @@
 #include <QScopeGuard>
 
 #include "company/journal_repairs.h"
-#include "company/leftovers.h"
+#include "books/leftovers.h"
 #include "company/old_data_swap.h"
 #include "ini_file.h"
 #include "startup_rules.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "company/leftovers.h"
+#include "books/leftovers.h"
 #include "platform/file_writer.h"
 #include "platform/zip_archive.h"
 

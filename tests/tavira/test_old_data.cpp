@@ -18,7 +18,7 @@
 #include <iterator>
 
 #include "company/old_data_logic.h"
-#include "company/leftovers.h"
+#include "books/leftovers.h"
 #include "company/old_data_swap.h"
 #include "tables/codepage.h"
 #include "tables/layouts.h"

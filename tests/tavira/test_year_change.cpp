@@ -397,6 +397,7 @@ TEST(YearChangeCopy, LeavesOutNotesTemporaryFilesAndWorkCopies) {
         {"konyveles.pdf", false, false},          {"cegek", true, false},
         {"pending", false, false},                {"levelek.backup", false, false},
         {"nav", true, false},                     {"sz_tavir.dbf.aB3xY9", false, false},
+        {"temp_new.dbf", false, true},            {"cegek/kft/afa.xml.k3J9aa", false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(books::leftOutOfNewYear(c.path, c.folder), c.leftOut) << c.path;

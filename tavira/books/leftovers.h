@@ -3,10 +3,12 @@
 // under a temporary name first and renamed into place; a crash leaves the
 // temporary behind.  This is the one list of those names, by the folder they
 // lie in (see leftovers.cpp for the maker of each); the opening removes what
-// matches them, and nothing else.  Failures to remove are passed over.
+// matches them, and nothing else, and the year change does not copy them
+// into the new year.  Failures to remove are passed over.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace leftovers {
 
@@ -31,5 +33,10 @@ void removeFromCompanyFolder(const std::filesystem::path& folder,
 // The user's configuration folder (platform::registry::configFolder): the
 // temporary of registry.ini (registry.ini.XXXXXX).
 void removeFromConfigFolder(const std::filesystem::path& folder);
+
+// Whether a file (folder: false) or a folder of that name, in any folder of
+// a program folder's tree, is one of the temporaries above; the year change
+// leaves them out of the new year.
+bool isLeftover(const std::string& name, bool folder);
 
 }  // namespace leftovers

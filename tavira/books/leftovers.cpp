@@ -1,4 +1,4 @@
-#include "company/leftovers.h"
+#include "books/leftovers.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,12 +112,14 @@ void removeIn(const fs::path& folder, const Leftover (&list)[N], Extra extra) {
 
 }  // namespace
 
-void removeFromProgramFolder(const fs::path& folder) {
-    removeIn(folder, kProgramFolder, [](const QString& name) {
-        return (name.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive) && name != QStringLiteral("BER.TMP")) ||
-               (name.startsWith(QLatin1Char('_')) && name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
-    });
+// The program folder's temporaries besides its list: every *.tmp but
+// BER.TMP, and the lists' files.
+static bool programTemporary(const QString& name) {
+    return (name.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive) && name != QStringLiteral("BER.TMP")) ||
+           (name.startsWith(QLatin1Char('_')) && name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
 }
+
+void removeFromProgramFolder(const fs::path& folder) { removeIn(folder, kProgramFolder, programTemporary); }
 
 void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBackupFolder) {
     const auto none = [](const QString&) { return false; };
@@ -128,6 +130,13 @@ void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBacku
 
 void removeFromConfigFolder(const fs::path& folder) {
     removeIn(folder, kConfigFolder, [](const QString&) { return false; });
+}
+
+bool isLeftover(const std::string& fileName, bool folder) {
+    const QString name = QString::fromStdString(fileName);
+    const Kind kind = folder ? Kind::Folder : Kind::File;
+    return matches(kProgramFolder, name, kind) || matches(kCompanyFolder, name, kind) ||
+           matches(kBackupFolder, name, kind) || (!folder && programTemporary(name));
 }
 
 }  // namespace leftovers
