@@ -189,15 +189,19 @@ void DbGrid::resizeEvent(QResizeEvent* event) {
 
 void DbGrid::fitColumns() {
     const std::vector<GridColumn>& columns = model_->columns();
+    // A column is given at least the width its title needs.
+    std::vector<int> given(columns.size());
     long total = 0;
-    for (const GridColumn& c : columns) total += c.width;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        given[i] = std::max(columns[i].width, horizontalHeader()->sectionSizeHint(static_cast<int>(i)));
+        total += given[i];
+    }
     // The room beside the row header, with a vertical scroll bar's width
     // kept free so that its coming and going does not change the fit.
     const int room = width() - 2 * frameWidth() - verticalHeader()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const bool narrow = room > 0 && total > room;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const int given = columns[i].width;
-        const int w = narrow ? std::max(20, static_cast<int>(static_cast<long>(given) * room / total)) : given;
+        const int w = narrow ? std::max(20, static_cast<int>(static_cast<long>(given[i]) * room / total)) : given[i];
         if (columnWidth(static_cast<int>(i)) != w) setColumnWidth(static_cast<int>(i), w);
     }
 }

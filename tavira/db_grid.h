@@ -76,7 +76,8 @@ protected:
 
 private:
     void followComponent();
-    // The columns at their given widths, or narrowed in proportion when
+    // The columns at their given widths (at least what their titles need),
+    // or narrowed in proportion when
     // those do not fit the grid's width, so every column stays in sight.
     void fitColumns();
     TableModel* model_;

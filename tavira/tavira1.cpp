@@ -43,10 +43,16 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     program_folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
     data_folder = program_folder;
     current_folder = program_folder;
+    // Until the settings name them, no account begins with the control accounts.
+    customer_account = supplier_account = QStringLiteral("--");
     // The calculated fields of the journal and the partners.
-    Table1.calcFields = [](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
-        if (field.compare(QStringLiteral("osszesen"), Qt::CaseInsensitive) != 0) return std::nullopt;
-        return QString::fromStdString(tables::layout::journalOsszesen(t.get(r, "osszeg").asInt(), t.get(r, "afa").asInt()));
+    Table1.calcFields = [this](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
+        if (field.compare(QStringLiteral("osszesen"), Qt::CaseInsensitive) == 0)
+            return QString::fromStdString(tables::layout::journalOsszesen(t.get(r, "osszeg").asInt(), t.get(r, "afa").asInt()));
+        // The settled sum with what the posting on the screen settles on the line.
+        if (field.compare(QStringLiteral("rendezve_most"), Qt::CaseInsensitive) == 0)
+            return QString::number(t.get(r, "rendezve").asInt() + (posting_session_ ? posting_session_->pendingOn(r) : 0));
+        return std::nullopt;
     };
     Table3.calcFields = [](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
         if (field.compare(QStringLiteral("jonev"), Qt::CaseInsensitive) == 0)

@@ -419,7 +419,7 @@ bool TForm2::chooseOpenItems(int i) {
                              {"Bizonylatszám", "biz_szam", 100},
                              {"Összeg", "osszesen", 80},
                              {"Dátum", "biz_datum", 80},
-                             {"Rendezve", "rendezve", 80}});
+                             {"Rendezve", "rendezve_most", 80}});
         grid->show();
     }
     auto* amount = widget<QLineEdit>("Edit10");
@@ -441,6 +441,7 @@ bool TForm2::chooseOpenItems(int i) {
             mode = modes::kChooseOpenItem;  // refused: the choice goes on
             continue;
         }
+        if (auto* grid = widget<DbGrid>("DBGrid1")) grid->viewport()->update();  // the new settled sum
         if (before < 1) break;
         mode = modes::kChooseOpenItem;
         remaining->setText(QString::number(before - a));

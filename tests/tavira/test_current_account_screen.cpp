@@ -40,8 +40,8 @@ void writeLine(tables::Table& journal, int64_t posting, int64_t line, const char
 class CurrentAccountScreen : public report_screen::ReportScreenTest {
     Q_OBJECT
 
-    std::unique_ptr<TForm2> makeWindow() {
-        newCompanyFolder({.settings = {{"vevőszámla", "311"}, {"szállítósz", "454"}},
+    std::unique_ptr<TForm2> makeWindow(std::vector<company_fixture::SettingsRow> settings = {{"vevőszámla", "311"}, {"szállítósz", "454"}}) {
+        newCompanyFolder({.settings = std::move(settings),
                           .partners = {{5, "Vevő Kft."}, {6, "Bolt Bt."}}});
         auto w = showWindow();
         tables::Table& j = w->Table1.table();
@@ -128,6 +128,18 @@ private slots:
         QCOMPARE(pages.size(), size_t(1));
         QVERIFY(pages[0].lines().contains("Szállítói követelések"));
         QCOMPARE(bodyUnder(pages[0], kHeadings), (QStringList{"Rendezetlen 0", "Összes rendezetlen : 0"}));
+    }
+
+    // Without the settings row of a side, that side's control account is
+    // "--": no line is on it, so the list is empty (not every partner line).
+    void aMissingControlAccountRowListsNothing() {
+        auto w = makeWindow({{"vevőszámla", "311"}});
+        QCOMPARE(w->supplier_account, QString("--"));
+        w->findChild<QAction*>("Szlltvevlista1")->trigger();  // suppliers
+        check(*w, "CheckBox8")->click();                      // every partner
+        click(*w, "Button21");
+        QCOMPARE(w->supplier_account, QString("--"));
+        QCOMPARE(bodyUnder(lastPdf().at(0), kHeadings), (QStringList{"Rendezetlen 0", "Összes rendezetlen : 0"}));
     }
 };
 

@@ -2,6 +2,7 @@
 // the settlement of an open item during the record, the job box and the
 // class 5 to 8 transfer, and a record that never finishes.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include "books/links.h"
 #include "company_fixture.h"
+#include "db_grid.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -308,6 +310,15 @@ private slots:
                 QTimer::singleShot(0, w.get(), [&] {
                     modesSeen << w->mode;
                     QCOMPARE(edit(*w, "Edit10")->text(), QString("0"));
+                    // The grid shows the item settled by this posting before it is written,
+                    // under titles that are not cut.
+                    auto* grid = w->findChild<DbGrid*>("DBGrid1");
+                    const TableModel* model = grid->tableModel();
+                    QCOMPARE(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Rendezve"));
+                    QCOMPARE(model->cellText(model->rowOf(1), 4), QString("1270"));
+                    for (int c = 0; c < model->columnCount(); ++c)
+                        QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                                 qPrintable(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
                     button(*w, "Button6")->click();
                 });
             });
