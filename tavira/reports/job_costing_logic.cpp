@@ -325,7 +325,14 @@ void writeBack(tables::Table& jobs, const Sheet& sheet) {
         return rounded;
     };
     for (const JobRow& r : sheet.rows) {
-        if (!r.recno || (r.osszeg == 0 && r.osszesen == 0 && !r.named)) continue;
+        if (!r.recno) continue;
+        // A working row that an interrupted run left in the table is removed
+        // like this run's own: rows above type 4, and rows of type 1 with an account.
+        if (r.type > 4 || (r.type == 1 && !r.account.empty())) {
+            jobs.remove(*r.recno);
+            continue;
+        }
+        if (r.osszeg == 0 && r.osszesen == 0 && !r.named) continue;
         tables::Record rec = jobs.record(*r.recno);
         rec.set(osszeg, stored(osszeg, r.osszeg));
         rec.set(osszesen, stored(osszesen, r.osszesen));

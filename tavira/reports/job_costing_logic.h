@@ -102,7 +102,8 @@ void resetJobTable(tables::Table& jobs);
 
 // Writes what the sheet leaves in the table's own rows: their sums (at the
 // fields' precision) and the names filled from the chart.  Working rows are
-// never written.
+// never written; rows of the table that are working rows (of type 1 with an
+// account, or above type 4: left by an interrupted run) are deleted.
 void writeBack(tables::Table& jobs, const Sheet& sheet);
 
 }  // namespace reports::job_costing

@@ -134,7 +134,8 @@ TEST_F(JobCosting, TheTableKeepsNoWorkingRows) {
                               {"", "", "918", 3, 7, 8},
                               {"X", "régi munkasor", "511", 7},
                               {"Y", "típus nélkül", "", std::nullopt},
-                              {"", "Rezsi", "582", 4}});
+                              {"", "Rezsi", "582", 4},
+                              {"M1", "", "511", 1}});  // a working row an interrupted run left
     jc::resetJobTable(*jobs_);
     write({{"", 3, "918", false, 300}, {"", 0, "919", false, 2700}, {"M1", 1, "911", false, 100}});
     const uint32_t before = jobs_->recordCount();
@@ -148,7 +149,8 @@ TEST_F(JobCosting, TheTableKeepsNoWorkingRows) {
                            std::to_string(jobs_->get(r, "osszeg").asInt()) + " " +
                            std::to_string(jobs_->get(r, "osszesen").asInt()));
     // The key keeps its part (at the field's precision), its sum and the
-    // name it lacked; the rows of other types went at the reset.
+    // name it lacked; the rows of other types went at the reset, and the
+    // left working row after the run (a second M1 in the job lists otherwise).
     EXPECT_EQ(live, (std::vector<std::string>{"Első munka 0 0", "Egyéb bevétel 32 300", "Rezsi 0 0"}));
 }
 
