@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,41 +197,48 @@ bool Writer::commit() {
     return true;
 }
 
-namespace {
+Archive::~Archive() {
+    if (archive_) zip_discard(archive_);
+}
 
-struct Reader {
-    zip_t* archive = nullptr;
-    ~Reader() {
-        if (archive) zip_discard(archive);
-    }
-    bool open(const QString& path, QString* error) {
-        int code = 0;
-        archive = zip_open(native(path).constData(), ZIP_RDONLY, &code);
-        if (!archive && error) *error = QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, libzipError(code));
-        return archive != nullptr;
-    }
-};
+bool Archive::open(const QString& path, QString* error) {
+    if (archive_) zip_discard(archive_);
+    path_ = path;
+    int code = 0;
+    archive_ = zip_open(native(path).constData(), ZIP_RDONLY, &code);
+    if (!archive_ && error) *error = QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, libzipError(code));
+    return archive_ != nullptr;
+}
 
-}  // namespace
-
-std::optional<QStringList> entryNames(const QString& archive, QString* error) {
-    Reader reader;
-    if (!reader.open(archive, error)) return std::nullopt;
+QStringList Archive::names() const {
     QStringList names;
-    const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
+    const zip_int64_t count = archive_ ? zip_get_num_entries(archive_, 0) : 0;
     for (zip_int64_t i = 0; i < count; ++i)
-        if (const char* name = zip_get_name(reader.archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
+        if (const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
             names << QString::fromUtf8(name);
     return names;
 }
 
-std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error) {
-    Reader reader;
-    if (!reader.open(archive, error)) return std::nullopt;
+quint64 Archive::declaredSize() const {
+    quint64 total = 0;
+    const zip_int64_t count = archive_ ? zip_get_num_entries(archive_, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        total = st.size > UINT64_MAX - total ? UINT64_MAX : total + st.size;
+    }
+    return total;
+}
+
+std::optional<QByteArray> Archive::read(const QString& name, QString* error) const {
+    if (!archive_) return std::nullopt;
+    const QString& archive = path_;
     const QByteArray utf8 = name.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat(archive_, utf8.constData(), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, quotedValue(name));
         return std::nullopt;
     }
@@ -238,7 +246,7 @@ std::optional<QByteArray> readEntry(const QString& archive, const QString& name,
         if (error) *error = QStringLiteral("A(z) %1 túl nagy a(z) %2 archívumban.").arg(quotedValue(name), archive);
         return std::nullopt;
     }
-    zip_file_t* file = zip_fopen(reader.archive, utf8.constData(), ZIP_FL_ENC_GUESS);
+    zip_file_t* file = zip_fopen(archive_, utf8.constData(), ZIP_FL_ENC_GUESS);
     if (!file) {
         if (error) *error = QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(quotedValue(name), archive);
         return std::nullopt;
@@ -263,6 +271,29 @@ std::optional<QByteArray> readEntry(const QString& archive, const QString& name,
         return std::nullopt;
     }
     return bytes;
+}
+
+bool Writer::addEntry(const QString& name, Archive& from, const QString& fromName) {
+    if (!archive_) return false;
+    const zip_int64_t index = from.archive_ ? zip_name_locate(from.archive_, fromName.toUtf8().constData(), ZIP_FL_ENC_GUESS) : -1;
+    if (index < 0) return fail(QStringLiteral("A(z) %1 archívumban nincs %2.").arg(from.path_, quotedValue(fromName)));
+    // The whole entry (start 0, length -1): libzip passes its stored bytes through.
+    zip_source_t* source = zip_source_zip(archive_, from.archive_, static_cast<zip_uint64_t>(index), 0, 0, -1);
+    if (!source)
+        return fail(QStringLiteral("A(z) %1 nem olvasható a(z) %2 archívumból.").arg(quotedValue(fromName), from.path_));
+    return add(name, source);
+}
+
+std::optional<QStringList> entryNames(const QString& archive, QString* error) {
+    Archive reader;
+    if (!reader.open(archive, error)) return std::nullopt;
+    return reader.names();
+}
+
+std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error) {
+    Archive reader;
+    if (!reader.open(archive, error)) return std::nullopt;
+    return reader.read(name, error);
 }
 
 }  // namespace platform::zip

@@ -21,6 +21,8 @@ namespace platform::zip {
 // gets the mode of every new file of the program (platform::newFileMode), one
 // that replaces another keeps that one's.  Every call returns false, with
 // error(), once something failed; nothing is written before commit().
+class Archive;
+
 class Writer {
 public:
     enum class Mode { Replace, Update };
@@ -36,6 +38,11 @@ public:
     bool addDescriptor(const QString& name, int fd);
     // An entry of these bytes.
     bool addData(const QString& name, const QByteArray& data);
+    // The entry fromName of an open archive, copied as it is stored (its
+    // compressed bytes, never unpacked), so that a copy of a whole archive
+    // takes time and memory in proportion to its file.  from must stay open
+    // until commit().
+    bool addEntry(const QString& name, Archive& from, const QString& fromName);
 
     // Writes the archive and puts it in place of target.
     bool commit();
@@ -55,12 +62,38 @@ private:
     QString error_;
 };
 
+inline constexpr qint64 kEntrySizeLimit = qint64(256) << 20;
+
+// An archive open for reading, its central directory read once.
+class Archive {
+public:
+    Archive() = default;
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // false, with error, when the file is no readable ZIP archive.
+    bool open(const QString& path, QString* error = nullptr);
+    // The names of the entries in their order.
+    QStringList names() const;
+    // What the entries say they hold, unpacked, added up (not trusted: an
+    // upper bound for what a reader must be ready for).
+    quint64 declaredSize() const;
+    // The bytes of one entry; nullopt when it is missing, cannot be read, or
+    // says it holds more than kEntrySizeLimit bytes (the archive's sizes are
+    // not trusted: the bytes are kept as they come).
+    std::optional<QByteArray> read(const QString& name, QString* error = nullptr) const;
+
+private:
+    friend class Writer;
+    QString path_;
+    struct ::zip* archive_ = nullptr;
+};
+
 // The names of an archive's entries in their order; nullopt (with error) when
 // the file is no readable ZIP archive.
 std::optional<QStringList> entryNames(const QString& archive, QString* error = nullptr);
-// The bytes of one entry; nullopt when it is missing, cannot be read, or says
-// it holds more than kEntrySizeLimit bytes (the archive's sizes are not trusted).
-inline constexpr qint64 kEntrySizeLimit = qint64(256) << 20;
+// The bytes of one entry, as Archive::read.
 std::optional<QByteArray> readEntry(const QString& archive, const QString& name, QString* error = nullptr);
 
 }  // namespace platform::zip

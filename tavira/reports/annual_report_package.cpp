@@ -32,28 +32,32 @@ std::vector<QByteArray> splitLines(const QByteArray& text) {
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
-// The package's entries and the name its form data goes by (letter case aside).
+// The package open for reading, and the name its form data goes by (letter case aside).
 struct Contents {
+    platform::zip::Archive archive;
     QStringList names;
     QString formData;
 };
 
-Contents contentsOf(const QString& package) {
+void openPackage(const QString& package, Contents& c) {
     if (!QFileInfo(package).isFile())
         throw PackageError(QStringLiteral("Nem található e-beszámoló (*.obr).").toStdString());
-    const std::optional<QStringList> names = platform::zip::entryNames(package);
-    if (!names)
+    if (!c.archive.open(package))
         throw PackageError(QStringLiteral("Az e-beszámoló (%1) nem olvasható: nem ZIP formátumú vagy nem nyitható meg.")
                                .arg(nameOf(package))
                                .toStdString());
-    for (const QString& name : *names)
-        if (name.compare(kFormData, Qt::CaseInsensitive) == 0) return {*names, name};
+    c.names = c.archive.names();
+    for (const QString& name : c.names)
+        if (name.compare(kFormData, Qt::CaseInsensitive) == 0) {
+            c.formData = name;
+            return;
+        }
     throw PackageError(
         QStringLiteral("Az e-beszámoló (%1) nem tartalmaz %2 állományt.").arg(nameOf(package), kFormData).toStdString());
 }
 
-QByteArray entry(const QString& package, const QString& name) {
-    const std::optional<QByteArray> bytes = platform::zip::readEntry(package, name);
+QByteArray formDataOf(const QString& package, const Contents& c) {
+    const std::optional<QByteArray> bytes = c.archive.read(c.formData);
     if (!bytes) throw PackageError(QStringLiteral("Az e-beszámoló (%1) sérült.").arg(nameOf(package)).toStdString());
     return *bytes;
 }
@@ -91,14 +95,27 @@ QString findPackage(const QString& folder) {
     return names.isEmpty() ? QString() : QDir(folder).filePath(names.last());
 }
 
-QByteArray readFormData(const QString& package) { return entry(package, contentsOf(package).formData); }
+QByteArray readFormData(const QString& package) {
+    Contents c;
+    openPackage(package, c);
+    return formDataOf(package, c);
+}
 
 void writeCopy(const QString& package, const QString& copy, const QByteArray& form) {
-    const Contents contents = contentsOf(package);
+    Contents c;  // open until the copy is written: its entries are read from it then
+    openPackage(package, c);
+    const qint64 size = std::max<qint64>(QFileInfo(package).size(), static_cast<qint64>(std::min<quint64>(c.archive.declaredSize(), INT64_MAX)));
+    if (size > kPackageSizeLimit)
+        throw PackageError(QStringLiteral("Az e-beszámoló (%1) túl nagy: a benne lévő állományok együtt több mint %2 MB-ot "
+                                          "tesznek ki, a program legfeljebb ennyit tölt ki.")
+                               .arg(nameOf(package))
+                               .arg(kPackageSizeLimit >> 20)
+                               .toStdString());
     platform::zip::Writer writer(copy);
-    for (const QString& name : contents.names)
-        if (!writer.addData(name, name == contents.formData ? form : entry(package, name)))
-            throw PackageError(QStringLiteral("A módosítás nem sikerült: %1").arg(writer.error()).toStdString());
+    for (const QString& name : c.names) {
+        const bool added = name == c.formData ? writer.addData(name, form) : writer.addEntry(name, c.archive, name);
+        if (!added) throw PackageError(QStringLiteral("A módosítás nem sikerült: %1").arg(writer.error()).toStdString());
+    }
     if (!writer.commit()) throw PackageError(QStringLiteral("A módosítás nem sikerült: %1").arg(writer.error()).toStdString());
 }
 

@@ -51,10 +51,15 @@ struct PackageError : std::runtime_error {
 // The form data of a package.  Throws PackageError.
 QByteArray readFormData(const QString& package);
 
-// Writes copy: every entry of package as it is, balanceForm.xml replaced by
-// form.  The copy is made under a temporary name beside it and renamed over
-// copy only when it is complete; a failure leaves an earlier copy as it was.
-// Throws PackageError.
+// The most a package may hold, its entries unpacked (as they declare) or its
+// file, for the fill to take it.
+inline constexpr qint64 kPackageSizeLimit = qint64(512) << 20;
+
+// Writes copy: every entry of package as it is stored (copied, never
+// unpacked), balanceForm.xml replaced by form.  The copy is made under a
+// temporary name beside it and renamed over copy only when it is complete; a
+// failure leaves an earlier copy as it was.  A package beyond
+// kPackageSizeLimit is refused before anything is written.  Throws PackageError.
 void writeCopy(const QString& package, const QString& copy, const QByteArray& form);
 
 }  // namespace reports::annual_report

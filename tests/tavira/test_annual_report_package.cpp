@@ -107,6 +107,44 @@ TEST_F(Package, APackageThatCannotBeReadWritesNothing) {
     EXPECT_EQ(files(), before);
 }
 
+// Thousands of entries are copied as they are stored, in one reading of the
+// package (a reading of the whole package for each entry took minutes).
+TEST_F(Package, APackageOfManyEntriesIsCopiedWhole) {
+    packages::Entries original = {{"balanceForm.xml", "Msor1_3_2_0\r\n"}};
+    for (int i = 0; i < 8000; ++i)
+        original[QStringLiteral("melleklet/%1.txt").arg(i, 5, 10, QLatin1Char('0'))] = QByteArray::number(i).repeated(i % 7 + 1);
+    ASSERT_TRUE(packages::write(path("beszamolo.obr"), original));
+    ar::writeCopy(path("beszamolo.obr"), path("_beszamolo.obr"), "kitöltve\r\n");
+    packages::Entries expected = original;
+    expected["balanceForm.xml"] = "kitöltve\r\n";
+    EXPECT_EQ(packages::read(path("_beszamolo.obr")), expected);
+}
+
+// A package whose entries say they hold more than the fill takes is refused
+// by a message that names the limit, and nothing is written.
+TEST_F(Package, APackageBeyondTheLimitIsRefused) {
+    ASSERT_TRUE(packages::write(path("beszamolo.obr"), {{"balanceForm.xml", "Msor1_3_2_0\r\n"}, {"nagy.bin", "x"}}));
+    // The central directory made to say that nagy.bin holds 3 GB.
+    const QByteArray patched = packages::runPython(
+        QStringLiteral("import struct, sys\n"
+                       "p = sys.stdin.read().strip()\n"
+                       "b = bytearray(open(p, 'rb').read())\n"
+                       "i = b.rfind(b'PK\\x01\\x02')\n"
+                       "b[i + 24:i + 28] = struct.pack('<I', 3 << 30)\n"
+                       "open(p, 'wb').write(b)\n"),
+        path("beszamolo.obr").toUtf8());
+    ASSERT_TRUE(patched.isEmpty()) << patched.toStdString();
+    const QStringList before = files();
+    try {
+        ar::writeCopy(path("beszamolo.obr"), path("_beszamolo.obr"), "x");
+        FAIL() << "no refusal";
+    } catch (const ar::PackageError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("túl nagy"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("%1 MB").arg(ar::kPackageSizeLimit >> 20))) << e.what();
+    }
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(Package, AFailedCopyKeepsTheEarlierCopy) {
     ASSERT_TRUE(packages::write(path("beszamolo.obr"), {{"balanceForm.xml", "Msor1_3_2_0\r\n"}}));
     ar::writeCopy(path("beszamolo.obr"), path("_beszamolo.obr"), "first\r\n");
