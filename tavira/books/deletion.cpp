@@ -1,4 +1,4 @@
-#include "posting/deletion_logic.h"
+#include "books/deletion.h"
 
 #include <charconv>
 #include <fstream>

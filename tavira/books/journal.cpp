@@ -71,4 +71,21 @@ void setCurrentMonth(tables::Table& settings, int64_t month) {
         settings.append(r);
 }
 
+AccountPrefixes accountPrefixes(const tables::Table& settings) {
+    AccountPrefixes out;
+    const int key = settings.requireField("szoveg");
+    const int value = settings.requireField("megnevezes");
+    auto prefix = [&](std::string_view wanted, QString& into) {
+        for (uint32_t r = 0; r < settings.recordCount(); ++r) {
+            if (settings.isDeleted(r) || settings.getText(r, key) != wanted) continue;
+            const QString p = QString::fromStdString(settings.getText(r, value)).trimmed();
+            if (!p.isEmpty()) into = p;
+            return;
+        }
+    };
+    prefix(tables::layout::settings::kCustomerAccount, out.customer);
+    prefix(tables::layout::settings::kSupplierAccount, out.supplier);
+    return out;
+}
+
 }  // namespace books

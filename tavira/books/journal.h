@@ -34,4 +34,14 @@ int64_t currentMonth(tables::Table& settings);
 // Sets the current accounting month; a missing row is appended.
 void setCurrentMonth(tables::Table& settings, int64_t month);
 
+// The customers' and suppliers' account prefixes of the settings table
+// (m1adatok): the rows "vevőszámla" and "szállítósz" by szoveg, the prefix in
+// megnevezes.  A missing row, or one without a prefix, gives "--", which no
+// account begins with (an empty prefix would take in every account).
+struct AccountPrefixes {
+    QString customer = QStringLiteral("--");
+    QString supplier = QStringLiteral("--");
+};
+AccountPrefixes accountPrefixes(const tables::Table& settings);
+
 }  // namespace books

@@ -3,7 +3,7 @@
 #include "books/repairs.h"
 #include "books/settlement_note.h"
 #include "company/table_upgrades.h"
-#include "posting/deletion_logic.h"
+#include "books/deletion.h"
 
 namespace opening {
 

@@ -17,7 +17,6 @@
 #include "platform/program_signature.h"
 #include "platform/programs.h"
 #include "platform/update_server.h"
-#include "reports/report_frame.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
 #include "tavira1.h"
@@ -204,7 +203,7 @@ void TForm2::Lers1Click() {
         return;
     }
     // The manual opens at 80 % on every screen (the zoom of a narrow one).
-    if (!reports::openInViewer(pdf_viewer, manual, 0))
+    if (!platform::programs::openInViewer(pdf_viewer, manual, 0))
         platform::dialogs::error(this, QStringLiteral("A leírás nem nyitható meg, a PDF-megjelenítő nem indítható: ") + manual);
 }
 

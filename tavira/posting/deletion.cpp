@@ -1,6 +1,6 @@
 // Deletion of the last posting (Panel_torles): the journal's last line is
 // shown, and "Törlés" deletes the trailing run of its posting after a
-// question.  The rules and the writes are in deletion_logic.
+// question.  The rules and the writes are in books/deletion.
 //
 // Widgets of the panel, all fields read-only:
 //   Edit43 "Iktatószám", Edit44 "Megnevezés", Edit45 "Összeg",
@@ -15,7 +15,7 @@
 #include "panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
-#include "posting/deletion_logic.h"
+#include "books/deletion.h"
 #include "books/settlement_note.h"
 #include "tables/layouts.h"
 #include "tavira1.h"

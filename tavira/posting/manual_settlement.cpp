@@ -21,23 +21,6 @@ bool live(const tables::Table& t, uint32_t r) { return r < t.recordCount() && !t
 
 }  // namespace
 
-AccountPrefixes accountPrefixes(const tables::Table& settings) {
-    AccountPrefixes out;
-    const int key = settings.requireField("szoveg");
-    const int value = settings.requireField("megnevezes");
-    auto prefix = [&](std::string_view wanted, QString& into) {
-        for (uint32_t r = 0; r < settings.recordCount(); ++r) {
-            if (settings.isDeleted(r) || settings.getText(r, key) != wanted) continue;
-            const QString p = QString::fromStdString(settings.getText(r, value)).trimmed();
-            if (!p.isEmpty()) into = p;
-            return;
-        }
-    };
-    prefix(layout::settings::kCustomerAccount, out.customer);
-    prefix(layout::settings::kSupplierAccount, out.supplier);
-    return out;
-}
-
 int64_t proposal(int64_t firstRemainder, int64_t secondRemainder) { return std::min(firstRemainder, secondRemainder); }
 
 Result settlePair(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount) {

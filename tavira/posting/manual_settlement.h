@@ -13,16 +13,6 @@
 
 namespace settlement {
 
-// The customers' and suppliers' account prefixes of the settings table
-// (m1adatok): the rows "vevőszámla" and "szállítósz" by szoveg, the prefix in
-// megnevezes.  A missing row, or one without a prefix, gives "--", which no
-// account begins with (an empty prefix would take in every account).
-struct AccountPrefixes {
-    QString customer = QStringLiteral("--");
-    QString supplier = QStringLiteral("--");
-};
-AccountPrefixes accountPrefixes(const tables::Table& settings);
-
 // The amount proposed when the second line is picked: the first line's
 // remainder, but no more than the second line's own remainder.
 int64_t proposal(int64_t firstRemainder, int64_t secondRemainder);

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "panel_widgets.h"
+#include "books/journal.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
 #include "platform/dialogs.h"
@@ -229,10 +230,10 @@ void TForm2::DBGrid4DblClick() {
         }
         if (mode != modes::kChoosePartner) return;
         // The first pick.
-        std::optional<settlement::AccountPrefixes> prefixes;
+        std::optional<books::AccountPrefixes> prefixes;
         {
             auto settings = tables::Table::open(settingsFile(*this), tables::OpenMode::ReadOnly);
-            prefixes = settlement::accountPrefixes(*settings);
+            prefixes = books::accountPrefixes(*settings);
         }
         customer_account = prefixes->customer;
         supplier_account = prefixes->supplier;

@@ -17,7 +17,7 @@
 #include "panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
-#include "posting/manual_settlement.h"
+#include "books/journal.h"
 #include "reports/current_account_logic.h"
 #include "reports/report_frame.h"
 #include "tables/layouts.h"
@@ -134,7 +134,7 @@ void TForm2::Button21Click() {
         // The control accounts as the settings hold them now; a missing row
         // keeps the account held before.
         Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kSettings.data())), tables::OpenMode::Shared);
-        const settlement::AccountPrefixes prefixes = settlement::accountPrefixes(Table4.table());
+        const books::AccountPrefixes prefixes = books::accountPrefixes(Table4.table());
         if (prefixes.customer != QStringLiteral("--")) customer_account = prefixes.customer;
         if (prefixes.supplier != QStringLiteral("--")) supplier_account = prefixes.supplier;
 

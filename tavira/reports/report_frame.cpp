@@ -463,35 +463,6 @@ QString createTemporaryPdf(const QString& folder, QString* error, const std::fun
     return {};
 }
 
-QString viewerOptions(int screenWidth) {
-    return screenWidth >= 1250 ? QStringLiteral("/A zoom=100 ") : QStringLiteral("/A zoom=80 ");
-}
-
-ViewerStart viewerStart(const QString& viewer, bool viewerInstalled, int screenWidth, const QString& file) {
-    if (!viewerInstalled) return {QString(), {file}};
-    QStringList arguments = viewerOptions(screenWidth).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    arguments << file;
-    return {viewer, arguments};
-}
-
-namespace {
-ViewerStarter& starter() {
-    static ViewerStarter s;
-    return s;
-}
-}  // namespace
-
-void setViewerStarter(ViewerStarter s) { starter() = std::move(s); }
-
-bool openInViewer(const QString& viewer, const QString& file, int screenWidth) {
-    if (!QFileInfo(file).isFile()) return false;
-    const ViewerStart start =
-        viewerStart(viewer, !viewer.trimmed().isEmpty() && platform::programs::available(viewer), screenWidth, file);
-    if (starter()) return starter()(start);
-    if (start.program.isEmpty()) return platform::programs::openDocument(file);
-    return platform::programs::start(start.program, start.arguments);
-}
-
 }  // namespace reports
 
 // ---- the main window's part -------------------------------------------------------------

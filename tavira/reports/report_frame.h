@@ -33,6 +33,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/programs.h"
+
 class QPainter;
 class QPagedPaintDevice;
 class QFont;
@@ -222,27 +224,12 @@ void setPrinterOutputFile(const QString& path);
 // the numbers (0 to 99 999 998); random by default.
 QString createTemporaryPdf(const QString& folder, QString* error, const std::function<quint32()>& draw = {});
 
-// The viewer's options by the screen's width: "/A zoom=100 " from 1250
-// pixels up, else "/A zoom=80 ".
-QString viewerOptions(int screenWidth);
-
-// How a PDF is opened: the viewer with its options and the file when it is
-// installed, else the desktop's default application (program empty) with
-// the file alone.
-struct ViewerStart {
-    QString program;
-    QStringList arguments;
-    bool operator==(const ViewerStart&) const = default;
-};
-ViewerStart viewerStart(const QString& viewer, bool viewerInstalled, int screenWidth, const QString& file);
-
-// Starts the viewer on an existing file and does not wait for it; false
-// when the file is missing or nothing could be started.
-bool openInViewer(const QString& viewer, const QString& file, int screenWidth);
-
-// Replaces the start of the viewer (tests record it instead); an empty
-// function restores the real start.
-using ViewerStarter = std::function<bool(const ViewerStart&)>;
-void setViewerStarter(ViewerStarter starter);
+// The viewer's start lives with the other program starts (platform/programs.h).
+using platform::programs::openInViewer;
+using platform::programs::setViewerStarter;
+using platform::programs::viewerOptions;
+using platform::programs::viewerStart;
+using platform::programs::ViewerStart;
+using platform::programs::ViewerStarter;
 
 }  // namespace reports

@@ -10,9 +10,10 @@
 #include <optional>
 #include <set>
 
-#include "posting/deletion_logic.h"
+#include "books/deletion.h"
 #include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
+#include "books/journal.h"
 #include "books/repairs.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
@@ -360,16 +361,16 @@ TEST(SettlementAccountPrefixes, AMissingOrEmptyRowGivesAPrefixNoAccountBeginsWit
     const fs::path path = fs::path(dir.path().toStdString()) / std::string(layout::kSettings);
     Table::create(path, layout::settingsFields());
     auto t = Table::open(path, OpenMode::Exclusive);
-    EXPECT_EQ(settlement::accountPrefixes(*t).customer, "--");
-    EXPECT_EQ(settlement::accountPrefixes(*t).supplier, "--");
+    EXPECT_EQ(books::accountPrefixes(*t).customer, "--");
+    EXPECT_EQ(books::accountPrefixes(*t).supplier, "--");
     for (auto [key, value] : {std::pair{"vevőszámla", "311"}, {"szállítósz", ""}}) {
         tables::Record r = t->blankRecord();
         r.set("szoveg", key);
         r.set("megnevezes", value);
         t->append(r);
     }
-    EXPECT_EQ(settlement::accountPrefixes(*t).customer, "311");
-    EXPECT_EQ(settlement::accountPrefixes(*t).supplier, "--");
+    EXPECT_EQ(books::accountPrefixes(*t).customer, "311");
+    EXPECT_EQ(books::accountPrefixes(*t).supplier, "--");
 }
 
 // ---------------------------------------------------------------- deletion
