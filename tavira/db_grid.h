@@ -77,8 +77,8 @@ protected:
 private:
     void followComponent();
     // The columns at their given widths (at least what their titles need),
-    // or narrowed in proportion when
-    // those do not fit the grid's width, so every column stays in sight.
+    // or narrowed in proportion when those do not fit the grid's width, so
+    // every column stays in sight.
     void fitColumns();
     TableModel* model_;
     QMetaObject::Connection scrolled_;
