@@ -97,7 +97,7 @@ void drawVouchers(ReportFrame& f, const std::vector<Voucher>& vouchers, const QS
         f.text(x35, headings, QStringLiteral("M e g j e g y z é s"));
         f.text(g.x(0.8), headings, QStringLiteral("Ö s s z e g"));
         // The rule lies a fixed 50 units below its line.
-        f.painter().drawLine(g.x(0.02), headings + lh + 50, g.x(0.98), headings + lh + 50);
+        f.line(g.x(0.02), headings + lh + 50, g.x(0.98), headings + lh + 50);
         int y = headings + 2 * lh;
         for (const VoucherLine& line : v.lines) {
             f.text(x10, y, line.account);

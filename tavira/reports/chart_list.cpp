@@ -48,8 +48,8 @@ bool TForm2::szamlarend(bool toPrinter) {
         if (line.connector) {
             const int middle = reports::roundHalfEven(lh * 0.5 + f.y);
             const int above = reports::roundHalfEven(f.y - lh * 0.5);
-            f.painter().drawLine(levelX[line.level - 1], middle, levelX[line.level], middle);
-            for (int k : line.verticals) f.painter().drawLine(levelX[k], middle, levelX[k], above);
+            f.line(levelX[line.level - 1], middle, levelX[line.level], middle);
+            for (int k : line.verticals) f.line(levelX[k], middle, levelX[k], above);
         }
         f.text(nameX, f.y, line.name);
         f.down();

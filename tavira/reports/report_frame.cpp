@@ -14,14 +14,16 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/dialogs.h"
 #include "platform/file_writer.h"
+#include "platform/pdf_document.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
 #include "tavira1.h"
@@ -46,18 +48,26 @@ int PageGeometry::rowsPerPage(int firstBodyY) const {
 
 // ---- the PDF file ---------------------------------------------------------------------
 
-// The device the PDF writer writes to: the checked piece-by-piece writer of
-// the new file, fed in pieces of a useful size.  The first failure is kept
-// and the writes after it are refused.
-class ReportFrame::PdfFile : public QIODevice {
+// Where the PDF writer's bytes go: the checked piece-by-piece writer of the
+// new file.  The first failure is kept and the writes after it are dropped.
+class ReportFrame::PdfFile {
 public:
-    explicit PdfFile(const QString& path) : file_(path.toStdString()) { open(QIODevice::WriteOnly); }
+    explicit PdfFile(const QString& path) : file_(path.toStdString()) {}
+
+    void write(std::string_view data) {
+        if (!failure_.isEmpty()) return;
+        written_ += static_cast<qint64>(data.size());
+        try {
+            file_.write(data);
+        } catch (const platform::WriteError& e) {
+            failure_ = QString::fromStdString(e.what());
+        }
+    }
 
     // Puts the whole file in place; the reason when it failed, else empty.
     QString commit() {
         try {
             if (failure_.isEmpty()) {
-                flushPending();
                 if (written_ == 0) return QStringLiteral("üres dokumentum");
                 file_.commit();
             }
@@ -67,29 +77,8 @@ public:
         return failure_;
     }
 
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override {
-        if (!failure_.isEmpty()) return -1;
-        pending_.append(data, static_cast<size_t>(length));
-        written_ += length;
-        try {
-            if (pending_.size() >= kPiece) flushPending();
-        } catch (const platform::WriteError& e) {
-            failure_ = QString::fromStdString(e.what());
-            return -1;
-        }
-        return length;
-    }
-
 private:
-    static constexpr size_t kPiece = 1 << 16;
-    void flushPending() {
-        file_.write(pending_);
-        pending_.clear();
-    }
     platform::FileReplacement file_;
-    std::string pending_;
     qint64 written_ = 0;
     QString failure_;
 };
@@ -101,9 +90,34 @@ ReportFrame::ReportFrame(ListSettings settings)
 
 ReportFrame::~ReportFrame() { abandon(); }
 
-QPainter& ReportFrame::painter() { return *painter_; }
-
 namespace {
+
+// A device of 72 dots an inch that only measures: the PDF's texts are
+// shaped for it, so that one unit is one point.
+class PointDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 595;
+        case PdmHeight: return 842;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 72;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
 QString& printerOutputFile() {
     static QString path;
     return path;
@@ -156,24 +170,15 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path + " (" + QString::fromStdString(e.what()) + ")";
         return false;
     }
-    auto writer = std::make_unique<QPdfWriter>(file_.get());
-    writer->setResolution(72);  // one unit is one point
-    writer->setCreator(QStringLiteral("tavira"));
-    writer->setTitle(settings_.jobName);
-    writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                      settings_.orientation == Orientation::Portrait ? QPageLayout::Portrait
-                                                                                     : QPageLayout::Landscape,
-                                      QMarginsF(0, 0, 0, 0)));
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer.get())) {
-        painter_.reset();
-        writer.reset();
-        file_.reset();
-        if (error) *error = QStringLiteral("A PDF dokumentum nem készíthető: ") + path;
-        return false;
-    }
+    // A4 in whole points.
     geometry_ = PageGeometry::pdf(settings_.orientation, settings_.lineFactor);
-    device_ = std::move(writer);
+    platform::pdf::Settings pdf;
+    pdf.width = geometry_.width;
+    pdf.height = geometry_.height;
+    pdf.title = settings_.jobName;
+    pdf_ = std::make_unique<platform::pdf::Document>([f = file_.get()](std::string_view bytes) { f->write(bytes); },
+                                                     pdf);
+    if (!points_) points_ = std::make_unique<PointDevice>();
     open_ = true;
     pages_ = 0;
     y = geometry_.startY();
@@ -191,7 +196,10 @@ void ReportFrame::ensureRoom(int lines) {
 
 void ReportFrame::newPage() {
     if (!open_) return;
-    if (pages_ > 0) device_->newPage();
+    if (pages_ > 0) {
+        if (pdf_) pdf_->newPage();
+        else device_->newPage();
+    }
     ++pages_;
     // Every page starts with the frame's default font.
     resetFont();
@@ -205,71 +213,96 @@ void ReportFrame::resetFont() {
     applyFont();
 }
 
+QPaintDevice* ReportFrame::measuringDevice() const { return painter_ ? painter_->device() : points_.get(); }
+
 void ReportFrame::applyFont() {
-    if (!painter_) return;
+    if (!painter_ && !pdf_) return;
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(fontSize_);
     f.setBold(bold_);
     f.setItalic(italic_);
     f.setUnderline(underline_);
-    painter_->setFont(f);
+    if (painter_) {
+        painter_->setFont(f);
+        font_ = painter_->font();
+    } else {
+        font_ = QFont(f, measuringDevice());
+    }
     // The metrics of the font just set, for every text until the next change.
-    metrics_ = std::make_unique<QFontMetricsF>(painter_->font(), painter_->device());
+    metrics_ = std::make_unique<QFontMetricsF>(font_, measuringDevice());
     ascent_ = metrics_->ascent();
-    const QFont& set = painter_->font();
+    const QFont& set = font_;
     if (set.underline() || set.strikeOut() || set.overline()) {
         glyphs_ = nullptr;  // lines through or under the text are drawn with the text
         return;
     }
     auto [at, added] = fonts_.try_emplace(set.key());
-    if (added) at->second = FontGlyphs::of(set, *metrics_);
-    glyphs_ = &at->second;
+    if (added) at->second.font = QRawFont::fromFont(set);
+    glyphs_ = at->second.font.isValid() ? &at->second : nullptr;
 }
 
-namespace {
-constexpr QLatin1StringView kNumberCharacters("0123456789-.");
+// A short text shaped alone in the current font, at the device's resolution.
+QList<QGlyphRun> ReportFrame::shapedAlone(const QString& s) const {
+    QTextLayout layout(s, font_, measuringDevice());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
 }
 
-// What the font makes of the number characters: each character one glyph
-// of its own advance, and each pair of them the two glyphs with the first
-// one's advance changed by the pair's kerning (Arial kerns "11"), the same in
-// the pair's width.  Not usable when a character or a pair is set otherwise.
-ReportFrame::FontGlyphs ReportFrame::FontGlyphs::of(const QFont& font, const QFontMetricsF& metrics) {
-    FontGlyphs n;
-    n.font = QRawFont::fromFont(font);
-    if (!n.font.isValid()) return n;
-    auto shaped = [&font](const QString& s) {
-        QTextLayout layout(s, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        return layout.glyphRuns();
-    };
-    constexpr size_t count = kNumberCharacterCount;
-    for (size_t i = 0; i < count; ++i) {
-        const QString one(kNumberCharacters[static_cast<qsizetype>(i)]);
-        const QList<QGlyphRun> runs = shaped(one);
-        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1) return n;
-        n.glyph[i] = runs[0].glyphIndexes()[0];
-        n.advance[i] = metrics.horizontalAdvance(one);
+// What the font makes of a character alone: one glyph of the font's own, of
+// the advance the metrics give it; otherwise it is never composed.
+const ReportFrame::Character& ReportFrame::character(char16_t c) {
+    Character& ch = glyphs_->characters[c];
+    if (ch.state != Character::State::Unknown) return ch;
+    ch.state = Character::State::Otherwise;
+    const QString one(QChar{c});
+    const QList<QGlyphRun> runs = shapedAlone(one);
+    if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 && runs[0].rawFont().familyName() == glyphs_->font.familyName() &&
+        runs[0].rawFont().styleName() == glyphs_->font.styleName() && runs[0].glyphIndexes()[0] != 0) {
+        ch.glyph = runs[0].glyphIndexes()[0];
+        ch.advance = metrics_->horizontalAdvance(one);
+        ch.state = Character::State::OneGlyph;
     }
-    for (size_t a = 0; a < count; ++a)
-        for (size_t b = 0; b < count; ++b) {
-            const QString pair =
-                QString(kNumberCharacters[static_cast<qsizetype>(a)]) + kNumberCharacters[static_cast<qsizetype>(b)];
-            const QList<QGlyphRun> runs = shaped(pair);
-            if (runs.size() != 1 || runs[0].glyphIndexes().size() != 2) return n;
-            const QList<quint32> glyphs = runs[0].glyphIndexes();
-            const QList<QPointF> at = runs[0].positions();
-            const double step = at[1].x() - at[0].x();
-            if (glyphs[0] != n.glyph[a] || glyphs[1] != n.glyph[b] || at[1].y() != at[0].y() ||
-                metrics.horizontalAdvance(pair) != step + n.advance[b])
-                return n;
-            n.kerning[a * count + b] = step - n.advance[a];
-        }
-    n.numbers = true;
-    return n;
+    return ch;
+}
+
+// What the font makes of a pair of characters: the two glyphs, with the
+// first one's advance changed by the pair's kerning (Arial kerns "11" and
+// "AV"), the same in the pair's width; NaN when the pair is set otherwise.
+double ReportFrame::kerning(char16_t a, char16_t b) {
+    const bool dense = a < kDensePairs && b < kDensePairs;
+    float* slot = nullptr;
+    if (dense) {
+        if (glyphs_->pairs.empty()) glyphs_->pairs.assign(size_t{kDensePairs} * kDensePairs, HUGE_VALF);
+        slot = &glyphs_->pairs[size_t{a} * kDensePairs + b];
+        if (*slot != HUGE_VALF) return *slot;
+    }
+    const uint32_t key = static_cast<uint32_t>(a) << 16 | b;
+    if (!dense) {
+        const auto known = glyphs_->kerning.find(key);
+        if (known != glyphs_->kerning.end()) return known->second;
+    }
+    double k = std::numeric_limits<double>::quiet_NaN();
+    const QString pair = QString(QChar{a}) + QChar{b};
+    const QList<QGlyphRun> runs = shapedAlone(pair);
+    if (runs.size() == 1 && runs[0].glyphIndexes().size() == 2) {
+        const QList<quint32> glyphs = runs[0].glyphIndexes();
+        const QList<QPointF> at = runs[0].positions();
+        const double step = at[1].x() - at[0].x();
+        const Character& first = glyphs_->characters[a];
+        const Character& second = glyphs_->characters[b];
+        if (glyphs[0] == first.glyph && glyphs[1] == second.glyph && at[1].y() == at[0].y() &&
+            metrics_->horizontalAdvance(pair) == step + second.advance)
+            k = step - first.advance;
+    }
+    // Kept as a float only when it is one exactly (the shaper's steps are
+    // 64ths of a unit).
+    if (dense && static_cast<double>(static_cast<float>(k)) == k) *slot = static_cast<float>(k);
+    else if (dense) *slot = std::numeric_limits<float>::quiet_NaN();
+    else glyphs_->kerning.emplace(key, k);
+    return k;
 }
 
 bool ReportFrame::drawShaped(double x, int top, const QString& s, Align align) {
@@ -296,7 +329,7 @@ bool ReportFrame::drawShaped(double x, int top, const QString& s, Align align) {
     }
     ShapedText& shaped = it->second;
     if (shaped.state == ShapedText::State::SeenOnce) {
-        QTextLayout layout(s, painter_->font(), painter_->device());
+        QTextLayout layout(s, font_, measuringDevice());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
@@ -313,39 +346,76 @@ bool ReportFrame::drawShaped(double x, int top, const QString& s, Align align) {
     double left = x;
     if (align == Align::Right) left = x - shaped.width;
     else if (align == Align::Center) left = x - shaped.width / 2;
-    painter_->drawGlyphRun(QPointF(left, top), shaped.run);
+    drawRun(QPointF(left, top), shaped.run);
     return true;
 }
 
-bool ReportFrame::drawNumber(double x, int top, const QString& s, Align align) {
-    if (!glyphs_ || !glyphs_->numbers || s.size() > 40) return false;
-    const FontGlyphs& numbers = *glyphs_;
-    QList<quint32>& glyphs = numberGlyphs_;
-    QList<QPointF>& at = numberPositions_;
+bool ReportFrame::drawComposed(double x, int top, const QString& s, Align align) {
+    if (!glyphs_ || s.size() > 80) return false;
+    QList<quint32>& glyphs = composedGlyphs_;
+    QList<QPointF>& at = composedPositions_;
     glyphs.resize(s.size());
     at.resize(s.size());
     double width = 0;
-    constexpr size_t none = kNumberCharacterCount;
-    size_t previous = none;
+    char16_t previous = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        const size_t k = c >= u'0' && c <= u'9' ? c - u'0' : c == u'-' ? 10 : c == u'.' ? 11 : none;
-        if (k == none) return false;
-        if (previous != none) width += numbers.kerning[previous * kNumberCharacterCount + k];
-        glyphs[i] = numbers.glyph[k];
+        // Controls, the soft hyphen and what lies beyond Latin are shaped whole.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c >= kComposedCharacters) return false;
+        const Character& ch = character(c);
+        if (ch.state != Character::State::OneGlyph) return false;
+        if (i > 0) {
+            const double k = kerning(previous, c);
+            if (std::isnan(k)) return false;
+            width += k;
+        }
+        glyphs[i] = ch.glyph;
         at[i] = QPointF(width, ascent_);
-        width += numbers.advance[k];
-        previous = k;
+        width += ch.advance;
+        previous = c;
     }
     double left = x;
     if (align == Align::Right) left = x - width;
     else if (align == Align::Center) left = x - width / 2;
     QGlyphRun run;
-    run.setRawFont(numbers.font);
+    run.setRawFont(glyphs_->font);
     run.setGlyphIndexes(glyphs);
     run.setPositions(at);
-    painter_->drawGlyphRun(QPointF(left, top), run);
+    drawRun(QPointF(left, top), run);
     return true;
+}
+
+void ReportFrame::drawRun(QPointF origin, const QGlyphRun& run) {
+    if (pdf_) pdf_->glyphs(run.rawFont(), origin, run.glyphIndexes(), run.positions());
+    else painter_->drawGlyphRun(origin, run);
+}
+
+void ReportFrame::drawLaidOut(double left, int top, const QString& s) {
+    // The painter draws a text on one line whatever it holds: a line that
+    // the layout ends (at a line separator) is followed on the same line.
+    QTextLayout layout(s, font_, measuringDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double along = 0, firstAscent = -1;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(along, 0));
+        // Up to the separator that ended the line, which takes no room.
+        int end = line.textStart() + line.textLength();
+        if (end > line.textStart() && (s[end - 1] == QChar::LineSeparator || s[end - 1] == QChar::ParagraphSeparator))
+            --end;
+        along += line.cursorToX(end) - line.cursorToX(line.textStart());
+        if (firstAscent < 0) firstAscent = line.ascent();
+    }
+    layout.endLayout();
+    const QPointF origin(left, top + ascent_ - std::max(0.0, firstAscent));
+    for (const QGlyphRun& run : layout.glyphRuns()) drawRun(origin, run);
+    if (font_.underline()) {
+        const double under = top + ascent_ + metrics_->underlinePos();
+        pdf_->line(left, under, left + metrics_->horizontalAdvance(s), under, metrics_->lineWidth());
+    }
 }
 
 void ReportFrame::setFontSize(double points) {
@@ -367,20 +437,26 @@ void ReportFrame::setBodyFont() {
 }
 
 void ReportFrame::text(int x, int top, const QString& s, Align align) {
-    if (!painter_ || s.isEmpty()) return;
-    // Numbers and dates, the most of a list's cells, skip the shaping of
-    // their text; other texts are shaped once and drawn again as they were.
-    if (drawNumber(x, top, s, align) || drawShaped(x, top, s, align)) return;
+    if ((!painter_ && !pdf_) || s.isEmpty()) return;
+    // Texts of Latin characters, the most of a list's cells, skip the
+    // shaping of their text; other texts are shaped once and drawn again as
+    // they were.
+    if (drawComposed(x, top, s, align) || drawShaped(x, top, s, align)) return;
     double left = x;
     if (align == Align::Right) left = x - metrics_->horizontalAdvance(s);
     else if (align == Align::Center) left = x - metrics_->horizontalAdvance(s) / 2;
-    painter_->drawText(QPointF(left, top + ascent_), s);
+    if (pdf_) drawLaidOut(left, top, s);
+    else painter_->drawText(QPointF(left, top + ascent_), s);
 }
 
 void ReportFrame::rule(int v) {
-    if (!painter_) return;
     const int at = v + geometry_.ruleOffset();
-    painter_->drawLine(geometry_.ruleLeft(), at, geometry_.ruleRight(), at);
+    line(geometry_.ruleLeft(), at, geometry_.ruleRight(), at);
+}
+
+void ReportFrame::line(int x1, int y1, int x2, int y2) {
+    if (pdf_) pdf_->line(x1, y1, x2, y2, 1.0);
+    else if (painter_) painter_->drawLine(x1, y1, x2, y2);
 }
 
 void ReportFrame::companyBlock(const QStringList& lines, int top, int x) {
@@ -408,7 +484,11 @@ bool ReportFrame::finish(QString* error) {
         return false;
     }
     open_ = false;
-    bool ok = painter_->end();
+    if (pdf_) {
+        pdf_->finish();
+        pdf_.reset();
+    }
+    bool ok = painter_ ? painter_->end() : true;
     painter_.reset();
     if (toPrinter_) {
         auto* printer = static_cast<QPrinter*>(device_.get());
@@ -417,7 +497,6 @@ bool ReportFrame::finish(QString* error) {
         if (!ok && error) *error = QStringLiteral("A nyomtatás nem sikerült");
         return ok;
     }
-    device_.reset();  // the writer is done with the document
     // Every write of the document, its sync and its rename are checked: a
     // file that did not reach the disk whole is never shown.
     const QString why = ok ? file_->commit() : QString();
@@ -436,6 +515,7 @@ void ReportFrame::abandon() {
     if (painter_) painter_->end();
     painter_.reset();
     device_.reset();
+    pdf_.reset();
     metrics_.reset();
     glyphs_ = nullptr;
     // The part of the document written so far goes, and the reserved name with it.

@@ -2,8 +2,9 @@
 // rows on the printer or into a PDF document.
 //
 // One code path for both targets: a QPainter on a QPrinter (the chosen
-// printer) or on a QPdfWriter (A4, 72 units an inch, so that one unit is one
-// point).  Every position is a fraction of the page's width W or height H,
+// printer), or the program's own PDF writer (platform/pdf_document.h: A4,
+// one unit is one point), which the frame gives the texts as Qt shapes them
+// for a 72-dpi device.  Every position is a fraction of the page's width W or height H,
 // rounded half to even.  A list supplies its page header (drawn on every new
 // page; it sets y to the first body line) and draws its rows:
 //
@@ -21,6 +22,7 @@
 // temporary PDF file, the error boxes and the viewer.
 #pragma once
 
+#include <QFont>
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
@@ -32,12 +34,16 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/programs.h"
 
 class QPainter;
+class QPaintDevice;
 class QPagedPaintDevice;
-class QFont;
+namespace platform::pdf {
+class Document;
+}
 class QFontMetricsF;
 
 namespace reports {
@@ -108,7 +114,6 @@ public:
     const PageGeometry& geometry() const { return geometry_; }
     const ListSettings& settings() const { return settings_; }
     int lineHeight() const { return geometry_.lineHeight; }
-    QPainter& painter();
 
     // Drawn at the top of every new page; it draws the page header and sets y
     // to the list's first body line.  May be replaced between pages (a
@@ -140,6 +145,8 @@ public:
     void text(int x, int y, const QString& text, Align align = Align::Left);
     // A rule for the text line at v.
     void rule(int v);
+    // A straight line (the default pen: black, one unit wide).
+    void line(int x1, int y1, int x2, int y2);
 
     // Parts of the page header.
     // The company block: the lines at size 10, in the style the page holds,
@@ -162,12 +169,14 @@ private:
     void applyFont();
 
     // What the frame keeps of one font, so that a text is not shaped again
-    // at every cell: the glyphs of the characters of numbers and dates with
-    // their advances and pair kerning (a number is drawn as those glyphs at
-    // the places its shaped text would put them), and the texts met so far
-    // as they were shaped.
-    static constexpr size_t kNumberCharacterCount = 12;  // '0' to '9', '-' and '.'
-    static constexpr size_t kShapedTexts = 2048;         // in each generation of a font's texts
+    // at every cell: the glyph and advance of each Latin character and the
+    // kerning of each pair of them, learnt from the shaping of the character
+    // and of the pair when first met (a text of such characters is drawn as
+    // those glyphs at the places its shaped text would put them), and the
+    // other texts met so far as they were shaped.
+    static constexpr char16_t kComposedCharacters = 0x250;  // Basic Latin to Latin Extended-B
+    static constexpr char16_t kDensePairs = 0x180;          // Basic Latin to Latin Extended-A
+    static constexpr size_t kShapedTexts = 2048;            // in each generation of a font's texts
     struct ShapedText {
         // Met once so far; shaped, set in the one font; always drawn as text.
         enum class State { SeenOnce, OneRun, AsText };
@@ -175,19 +184,34 @@ private:
         QGlyphRun run;
         double width = 0;
     };
+    struct Character {
+        enum class State : uint8_t { Unknown, OneGlyph, Otherwise };
+        State state = State::Unknown;
+        quint32 glyph = 0;
+        double advance = 0;
+    };
     struct FontGlyphs {
         QRawFont font;
-        bool numbers = false;  // the number characters are set as one glyph each, kerned by pairs
-        std::array<quint32, kNumberCharacterCount> glyph{};
-        std::array<double, kNumberCharacterCount> advance{};
-        // Added to the first one's advance in a pair.
-        std::array<double, kNumberCharacterCount * kNumberCharacterCount> kerning{};
+        std::array<Character, kComposedCharacters> characters{};
+        // Added to the first one's advance in a pair; NaN when the pair is
+        // set otherwise (a ligature, a mark), infinity while not yet known.
+        // The pairs below kDensePairs in a table, the others by a << 16 | b.
+        std::vector<float> pairs;
+        std::unordered_map<uint32_t, double> kerning;
         std::unordered_map<QString, ShapedText> shaped, older;  // the newer and the older generation
-        static FontGlyphs of(const QFont& font, const QFontMetricsF& metrics);
     };
-    // Draw s through the painter font's glyphs; false when they cannot.
-    bool drawNumber(double x, int top, const QString& s, Align align);
+    // Draw s through the current font's glyphs; false when they cannot.
+    bool drawComposed(double x, int top, const QString& s, Align align);
+    const Character& character(char16_t c);
+    double kerning(char16_t a, char16_t b);
+    QList<QGlyphRun> shapedAlone(const QString& s) const;
     bool drawShaped(double x, int top, const QString& s, Align align);
+    void drawRun(QPointF origin, const QGlyphRun& run);
+    // Any text, shaped here and drawn on one line (the PDF's way of the
+    // painter's drawText).
+    void drawLaidOut(double left, int top, const QString& s);
+    // The device the fonts are measured on: the printer, or 72 dpi for the PDF.
+    QPaintDevice* measuringDevice() const;
 
     ListSettings settings_;
     PageGeometry geometry_;
@@ -195,14 +219,17 @@ private:
     QString pdfPath_;
     class PdfFile;
     std::unique_ptr<PdfFile> file_;  // the new PDF beside pdfPath_, written page by page
-    std::unique_ptr<QPagedPaintDevice> device_;
-    std::unique_ptr<QPainter> painter_;
-    std::unique_ptr<QFontMetricsF> metrics_;  // of the painter's font
+    std::unique_ptr<platform::pdf::Document> pdf_;  // the PDF's pages, into file_
+    std::unique_ptr<QPaintDevice> points_;          // 72 dpi, where the PDF's texts are shaped
+    std::unique_ptr<QPagedPaintDevice> device_;     // the printer
+    std::unique_ptr<QPainter> painter_;             // on the printer
+    QFont font_;                                    // the current font, resolved for the device
+    std::unique_ptr<QFontMetricsF> metrics_;  // of the current font
     double ascent_ = 0;
     std::unordered_map<QString, FontGlyphs> fonts_;  // by QFont::key()
-    FontGlyphs* glyphs_ = nullptr;  // of the painter's font; none when it draws lines with its text
-    QList<quint32> numberGlyphs_;
-    QList<QPointF> numberPositions_;
+    FontGlyphs* glyphs_ = nullptr;  // of the current font; none when it draws lines with its text
+    QList<quint32> composedGlyphs_;
+    QList<QPointF> composedPositions_;
     std::function<void(ReportFrame&)> header_;
     int pages_ = 0;
     bool open_ = false;

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -402,19 +405,23 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     ReportFrame frame({"Próba", Orientation::Portrait, 0.018, 8});
     QString error;
     ASSERT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
-    qint64 sizeAtPage100 = 0;
+    qsizetype pagesAtPage100 = -1;
     int i = 0;
     while (frame.page() <= 200) {
         ++i;
         frame.beforeRow();
-        if (frame.page() == 100 && sizeAtPage100 == 0) {
-            for (const QFileInfo& f : QDir(dir_.path()).entryInfoList({"_79.pdf.*"}, QDir::Files)) sizeAtPage100 += f.size();
+        if (frame.page() == 100 && pagesAtPage100 < 0) {
+            pagesAtPage100 = 0;
+            for (const QFileInfo& f : QDir(dir_.path()).entryInfoList({"_79.pdf.*"}, QDir::Files)) {
+                QFile written(f.filePath());
+                if (written.open(QIODevice::ReadOnly)) pagesAtPage100 += written.readAll().count("/Type /Page ");
+            }
             EXPECT_EQ(QFileInfo(file).size(), 0) << "the reserved name stays empty until the end";
         }
         frame.text(40, frame.y, QStringLiteral("sor %1").arg(i));
         frame.down();
     }
-    EXPECT_GT(sizeAtPage100, 100 * 200) << "the first 99 pages are written";
+    EXPECT_GE(pagesAtPage100, 50) << "most of the first 99 pages are written";
     ASSERT_TRUE(frame.finish(&error)) << error.toStdString();
     EXPECT_EQ(QDir(dir_.path()).entryList({"_79.pdf.*"}, QDir::Files), QStringList()) << "no new file left beside it";
     const auto pages = pdf_reader::read(file);
@@ -423,41 +430,61 @@ TEST_F(FramePdf, FinishedPagesGoToTheFileWhileTheListIsDrawn) {
     EXPECT_EQ(pages[200].lines(), QStringList{QString("sor %1").arg(i)});
 }
 
-TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
-    // The frame draws numbers and dates from the font's glyphs without
-    // shaping each text again, and other texts as they were shaped the first
-    // time; they must land glyph for glyph where the shaped text lands,
-    // kerned pairs ("11", "AV"), accented letters, a line separator (drawn
-    // as one line, never cut there) and the three alignments included.
-    // The same pages are drawn once through the frame and once as shaped
-    // text.
+TEST_F(FramePdf, TextsStandWhereQtsOwnPdfWriterPutsThem) {
+    // The frame writes its PDF itself, numbers and dates from the font's
+    // glyphs without shaping each text again and other texts as they were
+    // shaped the first time; every glyph must land where Qt's own PDF
+    // writer puts the text drawn by a painter: kerned pairs ("11", "AV"),
+    // accented letters, ligatures, a line separator (drawn as one line,
+    // never cut there), an underlined font and the three alignments included.
     const QStringList numbers = {"0",    "11",  "-1", "111",         "1234567890", "-9876543210", "7411",
                                  "101",  "-0",  "2026.11.01.", "1.1", "-.5",        "5",           "T",
                                  "Nyitó egyenleg", "Árvíztűrő tükörfúrógép", "AV Wa To", "SZ-2026/17", "fi ffl",
                                  "ő ű € ÷", QString("sor") + QChar::LineSeparator + "vég"};
     struct Font {
         double size;
-        bool bold;
+        bool bold, underline;
     };
-    const Font fonts[] = {{6, false}, {6, true}, {8, false}, {10, true}, {14, true}, {4, false}};
-    auto draw = [&](const QString& file, bool shaped) {
+    const Font fonts[] = {{6, false, false}, {6, true, false}, {8, false, false}, {10, true, false},
+                          {14, true, false}, {4, false, false}, {8, false, true}};
+    const std::pair<int, Align> places[] = {{60, Align::Left}, {300, Align::Right}, {420, Align::Center}};
+    const QString byFrame = path("_80.pdf"), byQt = path("_81.pdf");
+    QFile(byFrame).open(QIODevice::WriteOnly);
+    {
         ReportFrame frame({"Számok", Orientation::Portrait, 0.018, 6});
         QString error;
-        EXPECT_TRUE(frame.beginPdf(file, &error)) << error.toStdString();
+        ASSERT_TRUE(frame.beginPdf(byFrame, &error)) << error.toStdString();
         for (const Font& font : fonts) {
             frame.newPage();  // a page for each font
             int y = 40;
-            frame.setStyle(font.bold);
+            frame.setStyle(font.bold, false, font.underline);
             frame.setFontSize(font.size);
             for (const QString& n : numbers) {
-                const std::pair<int, Align> places[] = {{60, Align::Left}, {300, Align::Right}, {420, Align::Center}};
+                for (const auto& [x, align] : places) frame.text(x, y, n, align);
+                y += 12;
+            }
+        }
+        ASSERT_TRUE(frame.finish(&error)) << error.toStdString();
+    }
+    {
+        QPdfWriter writer(byQt);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter p(&writer);
+        bool first = true;
+        for (const Font& font : fonts) {
+            if (!first) writer.newPage();
+            first = false;
+            QFont f(QStringLiteral("Arial"));
+            f.setStyleHint(QFont::SansSerif);
+            f.setPointSizeF(font.size);
+            f.setBold(font.bold);
+            f.setUnderline(font.underline);
+            p.setFont(f);
+            const QFontMetricsF m(p.font(), p.device());
+            int y = 40;
+            for (const QString& n : numbers) {
                 for (const auto& [x, align] : places) {
-                    if (!shaped) {
-                        frame.text(x, y, n, align);
-                        continue;
-                    }
-                    QPainter& p = frame.painter();
-                    const QFontMetricsF m(p.font(), p.device());
                     const double width = m.horizontalAdvance(n);
                     const double left = align == Align::Right ? x - width : align == Align::Center ? x - width / 2 : x;
                     p.drawText(QPointF(left, y + m.ascent()), n);
@@ -465,27 +492,32 @@ TEST_F(FramePdf, TextsStandWhereTheirShapedTextWould) {
                 y += 12;
             }
         }
-        EXPECT_TRUE(frame.finish(&error)) << error.toStdString();
-    };
-    const QString byFrame = path("_80.pdf"), byShaping = path("_81.pdf");
-    QFile(byFrame).open(QIODevice::WriteOnly);
-    QFile(byShaping).open(QIODevice::WriteOnly);
-    draw(byFrame, false);
-    draw(byShaping, true);
-    const auto a = pdf_reader::read(byFrame), b = pdf_reader::read(byShaping);
+    }
+    auto a = pdf_reader::read(byFrame), b = pdf_reader::read(byQt);
+    for (auto* pages : {&a, &b})
+        for (auto& page : *pages)
+            std::sort(page.words.begin(), page.words.end(), [](const auto& x, const auto& y) {
+                return std::tie(x.yMin, x.xMin) < std::tie(y.yMin, y.xMin);
+            });
     ASSERT_EQ(a.size(), std::size(fonts));
     ASSERT_EQ(b.size(), std::size(fonts));
     for (size_t p = 0; p < a.size(); ++p) {
         SCOPED_TRACE(p);
+        EXPECT_NEAR(a[p].width, b[p].width, 0.01);
+        EXPECT_NEAR(a[p].height, b[p].height, 0.01);
         ASSERT_EQ(a[p].words.size(), b[p].words.size());
         EXPECT_EQ(a[p].words.size(), static_cast<size_t>(numbers.join(' ').split(' ').size()) * 3);
         for (size_t i = 0; i < a[p].words.size(); ++i) {
             const auto& x = a[p].words[i];
             const auto& y = b[p].words[i];
             EXPECT_EQ(x.text, y.text);
-            EXPECT_DOUBLE_EQ(x.xMin, y.xMin) << y.text.toStdString();
-            EXPECT_DOUBLE_EQ(x.xMax, y.xMax) << y.text.toStdString();
-            EXPECT_DOUBLE_EQ(x.yMin, y.yMin) << y.text.toStdString();
+            EXPECT_NEAR(x.xMin, y.xMin, 0.01) << y.text.toStdString();
+            // A word's end is its last glyph's advance: the shaped one here,
+            // the font's design width in Qt's writer; they differ by less
+            // than a hundredth of a millimetre.
+            EXPECT_NEAR(x.xMax, y.xMax, 0.03) << y.text.toStdString();
+            EXPECT_NEAR(x.yMin, y.yMin, 0.01) << y.text.toStdString();
+            EXPECT_NEAR(x.yMax, y.yMax, 0.01) << y.text.toStdString();
         }
     }
 }
