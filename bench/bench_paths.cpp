@@ -15,14 +15,20 @@
 //   trial-balance   menu "Főkönyvi kivonat", the whole year, all accounts, to PDF
 //   ledger-card     menu "Főkönyvi számla", the whole year, all accounts, to PDF
 //   journal-list    menu "Napló", every posting, to PDF
+//   vat-table       menu "ÁFA tábla", the whole year's payable VAT, to PDF
+//   current-account menu "Szállító/vevő lista", every supplier, the whole year, to PDF
 //   vat-return      menu "ÁFA bevallás", the whole year, afa.xml written
 //   posting         menu "Könyvelés", two supplier invoices recorded with "Rögzít"
 //   menus           every top-level menu opened once the journal's tags are built
 //
 // Every time is printed with its ratio to a plain read(2) of sz_tavir.dbf in
 // the same run (warm cache), and the median of R runs (1 by default).  When
-// `ledger` is found on the PATH, `ledger bal` and `ledger reg` are timed on
-// the same postings the same way.  With --folder DIR the company is written
+// `ledger` is found on the PATH, `ledger bal`, `ledger reg`, `ledger print`
+// and `ledger reg` of the accounts the VAT table and the supplier list show
+// are timed on the same postings the same way, and compared with the whole
+// processes of the program's steps (start, window, opening, click, PDF,
+// exit).  A list's PDF is counted by the parent after the child ended, so
+// that its reading is no part of the child's memory.  With --folder DIR the company is written
 // there and kept; a DIR that already holds a company written by this
 // benchmark is used again as it is.  The posting step's lines are cut off
 // the journal again after each run, so every run sees the same books.
@@ -39,6 +45,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,14 +100,25 @@ void note(const std::string& text) {
     std::fflush(stdout);
 }
 
-// The pages of a PDF that Qt wrote: its page objects counted.
-long pdfPages(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray bytes = f.readAll();
+// The pages of a PDF: its page objects counted, read in pieces.
+long pdfPages(const fs::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return -1;
+    static constexpr std::string_view kPage = "/Type /Page";
+    std::string window;
+    std::vector<char> piece(1 << 20);
     long pages = 0;
-    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
-        if (at + 11 >= bytes.size() || bytes[at + 11] != 's') ++pages;
+    size_t got = 0;
+    while ((got = std::fread(piece.data(), 1, piece.size(), f)) > 0) {
+        // What is left of the last piece, then this one.
+        window.append(piece.data(), got);
+        size_t at = 0, keep = window.size() > kPage.size() ? window.size() - kPage.size() : 0;
+        for (at = window.find(kPage); at != std::string::npos && at < keep; at = window.find(kPage, at + 1))
+            if (window[at + kPage.size()] != 's') ++pages;
+        window.erase(0, keep);
+    }
+    if (window.size() == kPage.size() && window == kPage) ++pages;
+    std::fclose(f);
     return pages;
 }
 
@@ -169,13 +187,12 @@ public:
         return x;
     }
 
-    // The PDF the last list made: its pages noted, the file removed.
+    // The PDF the last list made, handed to the parent, which counts its
+    // pages after this process ended and removes it.
     void lastPdf(const char* what) {
         if (viewed_.isEmpty()) fail(std::string(what) + ": no PDF was made");
-        const QString file = viewed_.takeLast();
-        note(std::string(what) + ": " + std::to_string(pdfPages(file)) + " pages, " +
-             std::to_string(QFileInfo(file).size() / 1000000) + " MB of PDF");
-        QFile::remove(file);
+        std::printf("pdf %s\n", viewed_.takeLast().toUtf8().constData());
+        std::fflush(stdout);
     }
 
     // No dialog was shown since the last call.
@@ -257,6 +274,21 @@ int runStep(const std::string& step, const fs::path& company, int argc, char** a
         figure("click", s.click("Button20"));
         s.noDialogs(step.c_str());
         s.lastPdf(step.c_str());
+    } else if (step == "vat-table") {
+        figure("menu", s.choose("listk1", "FAtbla1"));
+        s.widget<QComboBox>("ComboBox2")->setCurrentText(QStringLiteral("1"));
+        s.widget<QComboBox>("ComboBox4")->setCurrentText(QStringLiteral("12"));
+        figure("click", s.click("Button23"));
+        s.noDialogs(step.c_str());
+        s.lastPdf(step.c_str());
+    } else if (step == "current-account") {
+        figure("menu", s.choose("listk1", "Szlltvevlista1"));
+        s.widget<QCheckBox>("CheckBox8")->setChecked(true);  // every partner
+        s.widget<QDateEdit>("DateTimePicker7")->setDate(QDate(bench::company::kYear, 1, 1));
+        s.widget<QDateEdit>("DateTimePicker8")->setDate(QDate(bench::company::kYear, 12, 31));
+        figure("click", s.click("Button21"));
+        s.noDialogs(step.c_str());
+        s.lastPdf(step.c_str());
     } else if (step == "vat-return") {
         figure("menu", s.choose("listk1", "FAbevalls1"));
         s.widget<QComboBox>("ComboBox12")->setCurrentIndex(2);  // "E - Éves"
@@ -318,6 +350,7 @@ struct ChildRun {
     double anonymousMb = 0;  // its peak anonymous resident memory, sampled
     std::map<std::string, double> figures;
     std::vector<std::string> notes;
+    std::vector<std::string> pdfs;  // the PDFs it made
 };
 
 // A process's anonymous resident memory (RssAnon of /proc/PID/status) in MB:
@@ -379,6 +412,8 @@ ChildRun runChild(const std::vector<std::string>& args, bool keepOutput) {
             run.figures[name] = value;
         else if (text.rfind("note ", 0) == 0)
             run.notes.push_back(text.substr(5));
+        else if (text.rfind("pdf ", 0) == 0)
+            run.pdfs.push_back(text.substr(4));
     }
     std::fclose(out);
     return run;
@@ -497,7 +532,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> plainReads;
     for (int i = 0; i < 5; ++i) plainReads.push_back(bench::plainRead(journal));
-    const char* steps[] = {"open", "trial-balance", "ledger-card", "journal-list", "vat-return", "posting", "menus"};
+    const char* steps[] = {"open",      "trial-balance", "ledger-card", "journal-list", "vat-table",
+                           "current-account", "vat-return", "posting", "menus"};
     std::map<std::string, std::vector<ChildRun>> results;
     JournalEnd end;
     if (!end.take(folder.path)) return 1;
@@ -505,6 +541,13 @@ int main(int argc, char** argv) {
         for (const char* step : steps) {
             ChildRun r = runChild({self, "--step", step, "--company", folder.path.string()}, true);
             if (std::strcmp(step, "posting") == 0) end.restore();
+            for (const std::string& pdf : r.pdfs) {
+                std::error_code ec;
+                const auto size = fs::file_size(pdf, ec);
+                r.notes.push_back(std::string(step) + ": " + std::to_string(pdfPages(pdf)) + " pages, " +
+                                  std::to_string(ec ? 0 : size / 1000000) + " MB of PDF");
+                fs::remove(pdf, ec);
+            }
             for (const std::string& n : r.notes)
                 if (run == 0 || n.rfind("FAILED", 0) == 0) std::printf("  %s\n", n.c_str());
             if (!r.ok) std::printf("  step %s failed\n", step);
@@ -538,6 +581,8 @@ int main(int argc, char** argv) {
         {"opening + trial balance to PDF", sum(figures("trial-balance", "open"), sum(figures("trial-balance", "menu"), figures("trial-balance", "click"))), memory("trial-balance", &ChildRun::peakMb), memory("trial-balance", &ChildRun::anonymousMb)},
         {"ledger card: click to PDF", figures("ledger-card", "click"), memory("ledger-card", &ChildRun::peakMb), memory("ledger-card", &ChildRun::anonymousMb)},
         {"journal list: click to PDF", figures("journal-list", "click"), memory("journal-list", &ChildRun::peakMb), memory("journal-list", &ChildRun::anonymousMb)},
+        {"VAT table: click to PDF", figures("vat-table", "click"), memory("vat-table", &ChildRun::peakMb), memory("vat-table", &ChildRun::anonymousMb)},
+        {"supplier list: click to PDF", figures("current-account", "click"), memory("current-account", &ChildRun::peakMb), memory("current-account", &ChildRun::anonymousMb)},
         {"VAT return: click to afa.xml", figures("vat-return", "click"), memory("vat-return", &ChildRun::peakMb), memory("vat-return", &ChildRun::anonymousMb)},
         {"posting screen: menu", figures("posting", "menu"), {}, {}},
         {"posting 1: Rögzít to screen ready", figures("posting", "click"), {}, {}},
@@ -546,30 +591,61 @@ int main(int argc, char** argv) {
         {"posting 2: write to screen ready", figures("posting", "after-write2"), memory("posting", &ChildRun::peakMb), memory("posting", &ChildRun::anonymousMb)},
         {"slowest top-level menu, tags built", figures("menus", "click"), memory("menus", &ChildRun::peakMb), memory("menus", &ChildRun::anonymousMb)},
     };
+    // The whole processes: started, the window made, the company opened,
+    // the menu, the click, the file written, ended; as a peer's run is timed.
+    auto whole = [&](const char* step) {
+        std::vector<double> v;
+        for (const ChildRun& r : results[step])
+            if (r.ok) v.push_back(r.seconds);
+        return v;
+    };
+    const size_t firstWhole = rows.size();
+    for (const auto& [step, label] : {std::pair{"trial-balance", "trial balance to PDF"},
+                                      std::pair{"ledger-card", "ledger card to PDF"},
+                                      std::pair{"journal-list", "journal list to PDF"},
+                                      std::pair{"vat-table", "VAT table to PDF"},
+                                      std::pair{"current-account", "supplier list to PDF"}})
+        rows.push_back({std::string("whole process: ") + label, whole(step), {}, {}});
+    auto wholeOf = [&](size_t k) { return median(rows[firstWhole + k].seconds); };
 
+    // ledger-cli on the same postings: the peers of the trial balance (bal),
+    // the journal list (print, reg), the ledger card (reg), the VAT table
+    // (reg of the payable VAT account) and the supplier list (reg of the
+    // suppliers' account).
     std::string ledger = onPath("ledger");
-    double ledgerBal = 0, ledgerReg = 0;
+    struct Peer {
+        const char* label;
+        std::vector<std::string> arguments;
+        double seconds = 0;
+    };
+    std::vector<Peer> peers = {{"ledger bal", {"bal"}},
+                               {"ledger reg", {"reg"}},
+                               {"ledger print", {"print"}},
+                               {"ledger reg ^467 (payable VAT)", {"reg", std::string("^") + bench::company::kPayable}},
+                               {"ledger reg ^454 (suppliers)", {"reg", std::string("^") + bench::company::kSuppliers}}};
     if (!ledger.empty()) {
-        for (const char* command : {"bal", "reg"}) {
+        for (Peer& peer : peers) {
             std::vector<double> seconds, peak, anonymous;
             for (uint64_t run = 0; run < runs; ++run) {
-                ChildRun r = runChild({ledger, "-f", ledgerFile.string(), command}, false);
+                std::vector<std::string> args = {ledger, "-f", ledgerFile.string()};
+                args.insert(args.end(), peer.arguments.begin(), peer.arguments.end());
+                ChildRun r = runChild(args, false);
                 if (!r.ok) {
-                    std::printf("  ledger %s failed\n", command);
+                    std::printf("  %s failed\n", peer.label);
                     continue;
                 }
                 seconds.push_back(r.seconds);
                 peak.push_back(r.peakMb);
                 anonymous.push_back(r.anonymousMb);
             }
-            (std::strcmp(command, "bal") == 0 ? ledgerBal : ledgerReg) = median(seconds);
-            rows.push_back({std::string("ledger ") + command + " (output to /dev/null)", seconds, peak, anonymous});
+            peer.seconds = median(seconds);
+            rows.push_back({std::string(peer.label) + " (output to /dev/null)", seconds, peak, anonymous});
         }
     }
 
     // Labels padded by characters, not bytes.
-    auto label = [](const std::string& text) {
-        return text + std::string(std::max<qsizetype>(0, 40 - QString::fromStdString(text).size()), ' ');
+    auto label = [](const std::string& text, qsizetype width = 40) {
+        return text + std::string(std::max<qsizetype>(0, width - QString::fromStdString(text).size()), ' ');
     };
     std::printf("\n%-40s %10s %13s %10s %10s\n", "step (median)", "seconds", "x plain read", "peak RSS", "peak anon");
     std::printf("%s\n", std::string(87, '-').c_str());
@@ -587,15 +663,66 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(runs), runs == 1 ? "" : "s");
     const auto [fastest, slowest] = std::minmax_element(plainReads.begin(), plainReads.end());
     std::printf("plain reads: %zu, from %.4f to %.4f s\n", plainReads.size(), *fastest, *slowest);
-    if (ledger.empty()) {
-        std::printf("\nledger is not on the PATH: no comparison with ledger-cli\n");
-    } else {
-        auto ratio = [](double theirs, double ours) { return ours > 0 ? theirs / ours : 0.0; };
-        const double tb = median(rows[4].seconds);
-        std::printf("\nledger bal / (opening + trial balance to PDF): %.2f times\n", ratio(ledgerBal, tb));
-        std::printf("ledger reg / ledger card:                      %.2f times\n", ratio(ledgerReg, median(rows[5].seconds)));
-        std::printf("ledger reg / journal list:                     %.2f times\n", ratio(ledgerReg, median(rows[6].seconds)));
-        std::printf("(above 1: tavira is faster)\n");
+
+    // Each aim, measured, met or not.
+    struct Aim {
+        std::string text, measured;
+        bool met;
+    };
+    std::vector<Aim> aims;
+    auto fixed = [](const char* format, double a, double b = 0, double c = 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, a, b, c);
+        return std::string(text);
+    };
+    auto rowSeconds = [&](const char* label) {
+        for (const Row& r : rows)
+            if (r.label == label) return median(r.seconds);
+        return 0.0;
+    };
+    auto rowAnonymous = [&](const char* label) {
+        for (const Row& r : rows)
+            if (r.label == label) return median(r.anonymous);
+        return 0.0;
+    };
+    const double opening = rowSeconds("opening the company");
+    aims.push_back({"opening the company within 3x a plain read", fixed("%.3f s, %.1fx", opening, opening / plain),
+                    opening <= 3 * plain});
+    const double tbPdf = rowSeconds("opening + trial balance to PDF");
+    aims.push_back({"opening + trial balance to PDF within 10x a plain read", fixed("%.3f s, %.1fx", tbPdf, tbPdf / plain),
+                    tbPdf <= 10 * plain});
+    const double after = std::max(rowSeconds("posting 1: write to screen ready"), rowSeconds("posting 2: write to screen ready"));
+    aims.push_back({"a posting leaves the screen ready within 50 ms of the write", fixed("%.0f ms at most", after * 1000),
+                    after <= 0.050});
+    if (!ledger.empty()) {
+        auto faster = [&](const std::string& what, double ours, const Peer& peer, double times) {
+            const double x = ours > 0 ? peer.seconds / ours : 0;
+            char aimText[200];
+            if (times == 1) std::snprintf(aimText, sizeof aimText, "%s faster than `%s`", what.c_str(), peer.label);
+            else std::snprintf(aimText, sizeof aimText, "%s at least %gx faster than `%s`", what.c_str(), times, peer.label);
+            aims.push_back({aimText, fixed("%.2f s against %.2f s: %.1fx", ours, peer.seconds, x), x >= times});
+        };
+        faster("trial balance, whole process,", wholeOf(0), peers[0], 20);
+        faster("journal list, whole process,", wholeOf(2), peers[1], 5);
+        faster("journal list, whole process,", wholeOf(2), peers[2], 1);
+        faster("ledger card, whole process,", wholeOf(1), peers[1], 5);
+        faster("VAT table, whole process,", wholeOf(3), peers[3], 5);
+        faster("supplier list, whole process,", wholeOf(4), peers[4], 5);
     }
+    // The lists' own memory: the anonymous memory of their processes, which
+    // the README's earlier figures give (journal list 71 MB, ledger card 120 MB).
+    for (const auto& [label, before] : {std::pair{"journal list: click to PDF", 71.0},
+                                        std::pair{"ledger card: click to PDF", 120.0}}) {
+        const double mb = rowAnonymous(label);
+        aims.push_back({std::string(label).substr(0, std::string(label).find(':')) +
+                            ": anonymous memory no more than before the PDF writer changed",
+                        fixed("%.0f MB (before: %.0f MB at a million lines)", mb, before), mb <= before * 1.05});
+    }
+    std::printf("\n%-78s %-36s %s\n", "aim", "measured", "met");
+    std::printf("%s\n", std::string(122, '-').c_str());
+    for (const Aim& a : aims)
+        std::printf("%s %-36s %s\n", label(a.text, 78).c_str(), a.measured.c_str(), a.met ? "yes" : "NO");
+    if (ledger.empty()) std::printf("ledger is not on the PATH: no comparison with ledger-cli\n");
+    std::printf("(a whole process is timed from its start to its end, as the peer's is)\n");
     return 0;
 }
