@@ -4,7 +4,8 @@
 //
 // Generates a company journal sz_tavir.dbf (+ .dbt) of N lines (1,000,000 by
 // default) through the table layer, then times the work that the program does
-// on it: opening it with its three tags, a walk in physical order summing the
+// on it: opening it with its three tags declared and each tag built at its
+// first use (as the program builds it), a walk in physical order summing the
 // amounts by account, and appends of single lines.  Every time is printed
 // beside its ratio to a plain sequential read of the same .dbf file in the
 // same run, so that the numbers compare across machines.  The same walk is
@@ -593,18 +594,27 @@ double plainRead(const fs::path& file, uint64_t& checksum) {
 }
 
 struct OpenTimes {
-    double total = 0;
-    double open = 0;
-    std::vector<double> tags;  // one per journal tag
+    double total = 0;              // the opening with the tags declared
+    double open = 0;               // of which Table::open
+    std::vector<double> firstUse;  // each tag built at its first use, after the opening
 };
 
+// The opening as the program makes it: the table opened and its three tags
+// declared (a tag is built the first time it is used); then each tag used
+// once, which builds it.
 std::unique_ptr<Table> openWithTags(const fs::path& file, OpenTimes& times) {
     auto start = Clock::now();
     auto table = Table::open(file, tables::OpenMode::Shared);
     times.open = secondsSince(start);
-    times.tags.clear();  // the three tags are built side by side: one time for all
     table->addTags(tables::layout::journalTags());
     times.total = secondsSince(start);
+    times.firstUse.clear();
+    for (const tables::TagDef& def : tables::layout::journalTags()) {
+        const auto used = Clock::now();
+        const size_t entries = table->tag(def.name)->order().size();
+        times.firstUse.push_back(secondsSince(used));
+        if (entries != table->recordCount()) throw std::runtime_error("tag " + def.name + " does not hold every record");
+    }
     return table;
 }
 
@@ -876,10 +886,13 @@ int run(int argc, char** argv) {
         if (times.total < best.total) best = times;
     }
     const bool openMet = best.total <= 3 * plain;
-    rows.push_back({"open with the 3 journal tags", best.total, "within 3x plain read", openMet ? "yes" : "NO"});
+    rows.push_back({"open with the 3 journal tags declared", best.total, "within 3x plain read", openMet ? "yes" : "NO"});
     rows.push_back({"of which Table::open", best.open, "", "", true});
-    for (size_t i = 0; i < best.tags.size(); ++i)
-        rows.push_back({"of which addTag " + tables::layout::journalTags()[i].name, best.tags[i], "", "", true});
+    double built = 0;
+    for (double t : best.firstUse) built += t;
+    rows.push_back({"the 3 tags built at their first use", built, "", ""});
+    for (size_t i = 0; i < best.firstUse.size(); ++i)
+        rows.push_back({"of which tag " + tables::layout::journalTags()[i].name, best.firstUse[i], "", "", true});
 
     // b. The walk.
     double walk = 1e30;
