@@ -1,5 +1,7 @@
-// Journal lines as the tests write them: a posting's line with its accounts,
-// amount, VAT, settlement links and settled sum.
+// Journal lines as the tests and the benches write them: one line of a
+// posting with its accounts, amount, VAT, settlement links and settled sum,
+// and the fields that only some tests give.  What a line does not give stays
+// blank.  The one writer of journal lines field by field.
 #pragma once
 
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,40 +19,90 @@
 namespace journal_lines {
 
 struct Line {
-    int64_t posting;  // iktatoszam; 0 leaves it blank
-    int64_t line;     // al_iktato
-    const char* account;
-    const char* contra;
-    long long amount;
-    long long vat = 0;
-    const char* links = "";  // rend_tetel
-    long long settled = 0;   // rendezve
-    const char* kind = "";   // afatipus
-    bool covered = false;    // kiegyenlit
+    int64_t posting = 0;  // iktatoszam; 0 leaves it blank
+    int64_t line = 0;     // al_iktato
+    std::string account;  // szamlaszam
+    std::string contra;   // ellszamla
+    long long amount = 0;                  // osszeg
+    std::optional<long long> vat = 0;      // afa
+    std::string links;                     // rend_tetel
+    std::optional<long long> settled = 0;  // rendezve
+    std::string kind;                      // afatipus
+    std::optional<bool> covered = false;   // kiegyenlit
+    // Blank unless given.
+    std::optional<bool> debit;              // tartozik
+    int64_t partner = 0;                    // partnerkod; 0 leaves it blank
+    std::optional<tables::Date> date;       // sz_datum
+    std::optional<long long> month;         // honap
+    std::string text;                       // megnevezes
+    std::string document;                   // biz_szam
 };
 
-inline tables::Record record(const tables::Table& journal, const Line& l) {
-    tables::Record r = journal.blankRecord();
-    if (l.posting) r.set("iktatoszam", static_cast<long long>(l.posting));
-    r.set("al_iktato", static_cast<long long>(l.line));
-    r.set("szamlaszam", l.account);
-    r.set("ellszamla", l.contra);
-    r.set("osszeg", l.amount);
-    r.set("afa", l.vat);
-    r.set("rend_tetel", l.links);
-    r.set("rendezve", l.settled);
-    r.set("afatipus", l.kind);
-    r.set("kiegyenlit", l.covered);
-    return r;
+// Writes lines into one journal; the fields are looked up once, not per line.
+class Writer {
+public:
+    explicit Writer(const tables::Table& journal)
+        : journal_(journal),
+          posting_(journal.fieldIndex("iktatoszam")),
+          line_(journal.fieldIndex("al_iktato")),
+          account_(journal.fieldIndex("szamlaszam")),
+          contra_(journal.fieldIndex("ellszamla")),
+          amount_(journal.fieldIndex("osszeg")),
+          vat_(journal.fieldIndex("afa")),
+          links_(journal.fieldIndex("rend_tetel")),
+          settled_(journal.fieldIndex("rendezve")),
+          kind_(journal.fieldIndex("afatipus")),
+          covered_(journal.fieldIndex("kiegyenlit")),
+          debit_(journal.fieldIndex("tartozik")),
+          partner_(journal.fieldIndex("partnerkod")),
+          date_(journal.fieldIndex("sz_datum")),
+          month_(journal.fieldIndex("honap")),
+          text_(journal.fieldIndex("megnevezes")),
+          document_(journal.fieldIndex("biz_szam")) {}
+
+    tables::Record record(const Line& l) const {
+        tables::Record r = journal_.blankRecord();
+        if (l.posting) r.set(posting_, static_cast<long long>(l.posting));
+        r.set(line_, static_cast<long long>(l.line));
+        // An empty text is the blank field; setting it would write the same bytes.
+        if (!l.account.empty()) r.set(account_, l.account);
+        if (!l.contra.empty()) r.set(contra_, l.contra);
+        r.set(amount_, l.amount);
+        if (l.vat) r.set(vat_, *l.vat);
+        if (!l.links.empty()) r.set(links_, l.links);
+        if (l.settled) r.set(settled_, *l.settled);
+        if (!l.kind.empty()) r.set(kind_, l.kind);
+        if (l.covered) r.set(covered_, *l.covered);
+        if (l.debit) r.set(debit_, *l.debit);
+        if (l.partner) r.set(partner_, static_cast<long long>(l.partner));
+        if (l.date) r.set(date_, *l.date);
+        if (l.month) r.set(month_, *l.month);
+        if (!l.text.empty()) r.set(text_, l.text);
+        if (!l.document.empty()) r.set(document_, l.document);
+        return r;
+    }
+
+private:
+    const tables::Table& journal_;
+    int posting_, line_, account_, contra_, amount_, vat_, links_, settled_, kind_, covered_, debit_, partner_, date_,
+        month_, text_, document_;
+};
+
+inline tables::Record record(const tables::Table& journal, const Line& l) { return Writer(journal).record(l); }
+
+// Appends lines; returns their record numbers.
+inline std::vector<uint32_t> append(tables::Table& journal, const std::vector<Line>& lines) {
+    const Writer w(journal);
+    std::vector<uint32_t> out;
+    out.reserve(lines.size());
+    for (const Line& l : lines) out.push_back(journal.append(w.record(l)));
+    return out;
 }
 
-inline void append(tables::Table& journal, const std::vector<Line>& lines) {
-    for (const Line& l : lines) journal.append(record(journal, l));
-}
-
-inline void append(const std::filesystem::path& journal, const std::vector<Line>& lines) {
-    auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
-    append(*t, lines);
+inline std::vector<uint32_t> append(const std::filesystem::path& journal, const std::vector<Line>& lines,
+                                    tables::OpenMode mode = tables::OpenMode::Exclusive) {
+    auto t = tables::Table::open(journal, mode);
+    return append(*t, lines);
 }
 
 // An empty journal (sz_tavir.dbf) in a folder of its own, written without

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_lines.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -37,27 +38,28 @@ inline std::filesystem::path file(const QString& folder, std::string_view name) 
     return std::filesystem::path(folder.toStdString()) / std::string(name);
 }
 
+inline journal_lines::Line journalLine(const Line& l) {
+    return {.posting = l.posting,
+            .line = l.line,
+            .account = l.account,
+            .contra = l.contra,
+            .amount = l.amount,
+            .vat = l.vat,
+            .links = layout::formatLinks(l.links),
+            .settled = l.settled,
+            .covered = l.settled == l.amount + l.vat,
+            .debit = l.debit,
+            .partner = l.partner,
+            .date = tables::Date{2025, static_cast<int>(l.month), 10},
+            .month = l.month,
+            .text = l.text,
+            .document = "B-" + std::to_string(l.posting)};
+}
+
 inline void addLines(const QString& folder, const std::vector<Line>& lines) {
-    auto t = tables::Table::open(file(folder, layout::kJournal), tables::OpenMode::Shared);
-    for (const Line& l : lines) {
-        tables::Record r = t->blankRecord();
-        r.set("iktatoszam", static_cast<long long>(l.posting));
-        r.set("al_iktato", static_cast<long long>(l.line));
-        r.set("szamlaszam", l.account);
-        r.set("ellszamla", l.contra);
-        r.set("tartozik", l.debit);
-        r.set("osszeg", static_cast<long long>(l.amount));
-        r.set("afa", static_cast<long long>(l.vat));
-        r.set("megnevezes", l.text);
-        r.set("biz_szam", std::string("B-") + std::to_string(l.posting));
-        r.set("sz_datum", tables::Date{2025, static_cast<int>(l.month), 10});
-        r.set("honap", static_cast<long long>(l.month));
-        if (l.partner) r.set("partnerkod", static_cast<long long>(l.partner));
-        r.set("rendezve", static_cast<long long>(l.settled));
-        r.set("kiegyenlit", l.settled == l.amount + l.vat);
-        r.set("rend_tetel", layout::formatLinks(l.links));
-        t->append(r);
-    }
+    std::vector<journal_lines::Line> out;
+    for (const Line& l : lines) out.push_back(journalLine(l));
+    journal_lines::append(file(folder, layout::kJournal), out, tables::OpenMode::Shared);
 }
 
 // The company's tables in folder, the journal with lines.

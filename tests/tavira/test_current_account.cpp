@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "journal_lines.h"
 #include "reports/current_account_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -51,23 +52,23 @@ protected:
     }
 
     void write(const std::vector<Line>& lines) {
-        for (const Line& l : lines) {
-            tables::Record r = journal_->blankRecord();
-            r.set("iktatoszam", static_cast<long long>(l.posting));
-            r.set("al_iktato", static_cast<long long>(l.line));
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("tartozik", l.debit);
-            r.set("osszeg", static_cast<long long>(l.amount));
-            r.set("afa", static_cast<long long>(l.vat));
-            if (l.partner) r.set("partnerkod", static_cast<long long>(l.partner));
-            r.set("sz_datum", tables::Date{2026, 3, l.day});
-            r.set("rend_tetel", l.links);
-            r.set("rendezve", static_cast<long long>(l.settled));
-            r.set("afatipus", l.kind);
-            r.set("megnevezes", l.text);
-            journal_->append(r);
-        }
+        std::vector<journal_lines::Line> out;
+        for (const Line& l : lines)
+            out.push_back({.posting = l.posting,
+                           .line = l.line,
+                           .account = l.account,
+                           .contra = l.contra,
+                           .amount = l.amount,
+                           .vat = l.vat,
+                           .links = l.links,
+                           .settled = l.settled,
+                           .kind = l.kind,
+                           .covered = std::nullopt,
+                           .debit = l.debit,
+                           .partner = l.partner,
+                           .date = tables::Date{2026, 3, l.day},
+                           .text = l.text});
+        journal_lines::append(*journal_, out);
     }
 
     // The drawn rows as "[1]|[2]|[3]|[4]|[5]|[7]", separators as

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "db_grid.h"
+#include "journal_lines.h"
 #include "report_screen.h"
 #include "tavira1.h"
 
@@ -17,22 +18,22 @@ const QString kHeadings = QStringLiteral("Ikt.szám Dátum Megnevezés Teljesít
 
 void writeLine(tables::Table& journal, int64_t posting, int64_t line, const char* account, const char* contra,
                bool debit, int64_t amount, int64_t vat, int64_t partner, const char* links, const char* text) {
-    tables::Record r = journal.blankRecord();
-    r.set("iktatoszam", static_cast<long long>(posting));
-    r.set("al_iktato", static_cast<long long>(line));
-    r.set("szamlaszam", account);
-    r.set("ellszamla", contra);
-    r.set("tartozik", debit);
-    r.set("osszeg", static_cast<long long>(amount));
-    r.set("afa", static_cast<long long>(vat));
-    if (partner) r.set("partnerkod", static_cast<long long>(partner));
-    r.set("sz_datum", tables::Date{QDate::currentDate().year(), 1, 15});
-    r.set("rend_tetel", links);
-    // A line with a link is wholly settled here.
-    if (*links) r.set("rendezve", static_cast<long long>(amount + vat));
-    r.set("megnevezes", text);
-    r.set("biz_szam", "SZ-1");
-    journal.append(r);
+    journal.append(journal_lines::record(
+        journal, {.posting = posting,
+                  .line = line,
+                  .account = account,
+                  .contra = contra,
+                  .amount = amount,
+                  .vat = vat,
+                  .links = links,
+                  // A line with a link is wholly settled here.
+                  .settled = *links ? std::optional<long long>(amount + vat) : std::nullopt,
+                  .covered = std::nullopt,
+                  .debit = debit,
+                  .partner = partner,
+                  .date = tables::Date{QDate::currentDate().year(), 1, 15},
+                  .text = text,
+                  .document = "SZ-1"}));
 }
 
 }  // namespace

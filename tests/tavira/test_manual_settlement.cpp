@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "journal_lines.h"
 #include "books/deletion.h"
 #include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
@@ -65,22 +66,19 @@ protected:
     std::vector<uint32_t> add(const std::vector<Line>& lines) {
         auto t = Table::open(path, OpenMode::Shared);
         std::vector<uint32_t> out;
-        for (const Line& l : lines) {
-            tables::Record r = t->blankRecord();
-            r.set("iktatoszam", static_cast<long long>(l.posting));
-            r.set("al_iktato", static_cast<long long>(l.line));
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("tartozik", l.debit);
-            r.set("osszeg", static_cast<long long>(l.amount));
-            r.set("afa", static_cast<long long>(l.vat));
-            if (l.partner) r.set("partnerkod", static_cast<long long>(l.partner));
-            r.set("rendezve", static_cast<long long>(l.settled));
-            r.set("kiegyenlit", l.settled == l.amount + l.vat);
-            r.set("rend_tetel", layout::formatLinks(l.links));
-            r.set("honap", static_cast<long long>(l.month));
-            out.push_back(t->append(r));
-        }
+        for (const Line& l : lines)
+            out.push_back(t->append(journal_lines::record(*t, {.posting = l.posting,
+                                                               .line = l.line,
+                                                               .account = l.account,
+                                                               .contra = l.contra,
+                                                               .amount = l.amount,
+                                                               .vat = l.vat,
+                                                               .links = layout::formatLinks(l.links),
+                                                               .settled = l.settled,
+                                                               .covered = l.settled == l.amount + l.vat,
+                                                               .debit = l.debit,
+                                                               .partner = l.partner,
+                                                               .month = l.month})));
         return out;
     }
 
