@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <QList>
+#include <QStringList>
 
 namespace platform {
 
@@ -58,5 +59,31 @@ bool signatureVerifies(const ProgramSignature& signature, const UpdateKey& key) 
 }
 
 bool versionBefore(const QString& a, const QString& b) { return a < b; }
+
+bool versionOlder(const QString& a, const QString& b) {
+    const QStringList left = a.split(QLatin1Char('.'));
+    const QStringList right = b.split(QLatin1Char('.'));
+    const auto digits = [](const QString& part) {
+        if (part.isEmpty()) return false;
+        for (QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < left.size() && i < right.size(); ++i) {
+        const QString& x = left[i];
+        const QString& y = right[i];
+        if (digits(x) && digits(y)) {
+            // Whole numbers of any length: without leading zeros, the shorter is the smaller.
+            QString m = x, n = y;
+            while (m.size() > 1 && m.startsWith(QLatin1Char('0'))) m.remove(0, 1);
+            while (n.size() > 1 && n.startsWith(QLatin1Char('0'))) n.remove(0, 1);
+            if (m.size() != n.size()) return m.size() < n.size();
+            if (m != n) return m < n;
+        } else if (x != y) {
+            return x < y;
+        }
+    }
+    return left.size() < right.size();
+}
 
 }  // namespace platform

@@ -21,9 +21,11 @@
 //     printf 'tavira-program-signature\n%s\n%s\n%s\n' tavira/yearopen 7.10 "$digest" > yearopen.sig
 //     <sign yearopen.sig's bytes with Ed25519, append the 128 hex digits and a line feed>
 //
-// A version is 1 to 32 characters of printable ASCII without blanks. Versions
-// are ordered as the update check orders them: as text, character by
-// character.
+// A version is 1 to 32 characters of printable ASCII without blanks. The
+// update check offers an update by the text order of versions (versionBefore:
+// "7.9" comes after "7.10"); a download is kept only when its version is not
+// older in the order of release numbers (versionOlder: "7.9" is older than
+// "7.10"), so no older release ever replaces a newer program.
 //
 // A program that is kept gets its signature file beside it under its local
 // name + ".sig" (yearopen.sig). That copy is how the version of the program in
@@ -31,8 +33,9 @@
 // program. Its SHA-256 is not compared with the file in place: the copy is
 // written just before the program is put in place, so a program that did not
 // reach its place still keeps every older release out. Without such a copy (a
-// first download, a program put there by hand) no version is known and any
-// correctly signed version is taken.
+// first download, a program put there by hand) the installation's own version
+// (programVersion(), the version its tavira.ver names) is the floor: a fresh
+// installation never takes a release older than itself.
 #pragma once
 
 #include <QByteArray>
@@ -60,7 +63,17 @@ std::optional<ProgramSignature> parseProgramSignature(const QByteArray& bytes);
 // True when the signature was made over its lines with the secret key of key.
 bool signatureVerifies(const ProgramSignature& signature, const UpdateKey& key);
 
-// True when version a comes before version b.
+// True when version a comes before version b as text, character by character
+// (the update check's offer).
 bool versionBefore(const QString& a, const QString& b);
+
+// True when release a is older than release b: the versions' parts between
+// dots compare as whole numbers when both are digits ("7.9" before "7.10",
+// "9.99" before "10.01"), else as text; a version that is the start of the
+// other comes first ("7.1" before "7.1.2").
+bool versionOlder(const QString& a, const QString& b);
+
+// The version of this build of the programs, the one its tavira.ver names.
+QString programVersion();
 
 }  // namespace platform

@@ -476,8 +476,10 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
         return fail(QStringLiteral("A szerver a(z) %1 helyén egy másik programot kínál (%2), "
                                    "ezért a program nem frissül.")
                         .arg(remotePath, signature->name));
-    const QString installed = installedVersion(remotePath, signatureCopy);
-    if (!installed.isEmpty() && versionBefore(signature->version, installed))
+    // The floor: the installation's own version, or the kept one when newer.
+    QString installed = installedVersion(remotePath, signatureCopy);
+    if (installed.isEmpty() || versionOlder(installed, options_.lowestVersion)) installed = options_.lowestVersion;
+    if (!installed.isEmpty() && versionOlder(signature->version, installed))
         return fail(QStringLiteral("A szerveren lévő %1 (%2. verzió) régebbi a meglévőnél (%3. verzió), "
                                    "ezért a program nem frissül.")
                         .arg(remotePath, signature->version, installed));

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/program_signature.h"
 #include "platform/signing_key.h"
 
 namespace platform {
@@ -35,6 +36,9 @@ namespace platform {
 struct UpdateServerOptions {
     // Downloaded programs must be signed with the secret key of this one.
     UpdateKey publicKey = kUpdatePublicKey;
+    // No downloaded program older than this release is kept (versionOlder):
+    // the version of the programs of this installation.
+    QString lowestVersion = programVersion();
     // Reaching the server and logging in.
     std::chrono::seconds connectTimeout{4};
     // A transfer or a server answer that moves no byte for this long ends.
@@ -86,8 +90,9 @@ public:
     // (platform/program_signature.h). Kept as folder/fileName, mode 0755,
     // only when the signature verifies against the public key, names
     // remotePath, covers the bytes downloaded and gives a version not older
-    // than the one kept there (known from folder/fileName + ".sig", which is
-    // written beside the program with it). Otherwise nothing changes and
+    // than the installation's (options' lowestVersion) nor than the one kept
+    // there (known from folder/fileName + ".sig", which is written beside the
+    // program with it). Otherwise nothing changes and
     // lastError() says why.
     bool fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName);
 

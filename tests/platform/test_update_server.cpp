@@ -167,9 +167,12 @@ protected:
         writeFile(path, text.toUtf8());
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
     }
+    // The tests of signatures and kept versions use releases 7.01 to 9.99 of
+    // an installation of release 1.0; the installation's own floor has a test of its own.
     UpdateServerOptions options() const {
         UpdateServerOptions o;
         o.publicKey = publicKey;
+        o.lowestVersion = QStringLiteral("1.0");
         return o;
     }
     static int logins() { return static_cast<int>(readFile(loginLog).count('\n')); }
@@ -557,6 +560,71 @@ TEST_F(UpdateServerTest, OlderProgramIsRefused) {
     serve("7.05", v705);
     EXPECT_TRUE(fetch()) << update.lastError().toStdString();
     EXPECT_EQ(readFile(target), v705);
+}
+
+// A fresh installation has no signature kept beside its programs: its own
+// version is the floor, so no older release replaces it, in the order of
+// release numbers ("7.9" is older than "7.10"), while a kept signature of a
+// newer release raises the floor.
+TEST_F(UpdateServerTest, AFreshInstallationTakesNoReleaseOlderThanItself) {
+    EXPECT_EQ(UpdateServerOptions{}.lowestVersion, platform::programVersion());
+    EXPECT_FALSE(platform::programVersion().isEmpty());
+
+    const QString remoteProgram = remoteRoot->path() + QStringLiteral("/tavira/yearopen");
+    const QByteArray bytes = "yearopen" + randomBytes(2000);
+    writeSettings(iniText(server->port()));
+    const QString target = folder + QStringLiteral("/yearopen");
+    struct Case {
+        const char* installation;  // the installation's version
+        const char* kept;          // the version of the kept signature; none when empty
+        const char* served;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"7.10", "", "6.00", false},   {"7.10", "", "7.9", false},   {"7.10", "", "7.09", false},
+        {"7.10", "", "7.10", true},    {"7.10", "", "7.11", true},   {"7.10", "", "10.01", true},
+        {"9.99", "", "10.01", true},   {"7.10", "7.20", "7.15", false}, {"7.10", "7.05", "7.09", false},
+        {"7.10", "7.05", "7.10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.installation) + " / kept " + c.kept + " / served " + c.served);
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral(".sig"));
+        if (*c.kept) writeFile(target + QStringLiteral(".sig"), signatureFile("tavira/yearopen", c.kept, bytes, secretKey));
+        writeFile(remoteProgram, bytes);
+        writeFile(remoteProgram + QStringLiteral(".sig"), signatureFile("tavira/yearopen", c.served, bytes, secretKey));
+        UpdateServerOptions o = options();
+        o.lowestVersion = QString::fromLatin1(c.installation);
+        UpdateServer update(o);
+        ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+        EXPECT_EQ(update.fetchProgram(QStringLiteral("tavira/yearopen"), folder, QStringLiteral("yearopen")), c.taken)
+            << update.lastError().toStdString();
+        EXPECT_EQ(QFileInfo::exists(target), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(update.lastError().contains(QStringLiteral("régebbi"))) << update.lastError().toStdString();
+            EXPECT_TRUE(update.lastError().contains(QLatin1String(c.served))) << update.lastError().toStdString();
+        }
+    }
+}
+
+TEST(ProgramVersions, ReleasesCompareByTheirNumbersAndTheOfferByText) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool older;   // versionOlder(a, b)
+        bool before;  // versionBefore(a, b): the update offer's text order
+    };
+    const Case cases[] = {
+        {"7.9", "7.10", true, false},  {"7.10", "7.9", false, true},  {"9.99", "10.01", true, false},
+        {"7.05", "7.10", true, true},  {"7.10", "7.10", false, false}, {"7.010", "7.10", false, true},
+        {"7.1", "7.1.2", true, true},  {"7.1.2", "7.1", false, false}, {"00.0", "7.02", true, true},
+        {"7.10a", "7.10b", true, true}, {"7.x", "7.10", false, false}, {"", "6.00", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+        EXPECT_EQ(platform::versionOlder(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.older);
+        EXPECT_EQ(platform::versionBefore(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.before);
+    }
 }
 
 // TLS unless the settings turn it off; no password is sent on a connection
