@@ -138,7 +138,9 @@ public:
         if (failing && faultAt(Step::Write)) fail("írás", errno);
     }
 
-    void commit() {
+    // Puts the new file in place: over the old one, or, with keepExisting,
+    // only where no file of that name is (false then, the new file dropped).
+    bool commit(bool keepExisting = false) {
         if (fd_ < 0 || failed_) fail("lezárás", EBADF);
         if (faultAt(Step::Sync) || ::fsync(fd_) != 0) fail("lemezre írás", errno);
         const int fd = fd_;
@@ -148,7 +150,18 @@ public:
             fail("lezárás", errno);
         }
         if (::close(fd) != 0) fail("lezárás", errno);
-        if (faultAt(Step::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) fail("csere", errno);
+        if (keepExisting) {
+            // A link never replaces a name that exists, whatever made it meanwhile.
+            if (faultAt(Step::Rename)) fail("csere", errno);
+            if (::link(temp_.c_str(), target_.c_str()) != 0) {
+                if (errno != EEXIST) fail("csere", errno);
+                discard();
+                return false;
+            }
+            ::unlink(temp_.c_str());
+        } else if (faultAt(Step::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            fail("csere", errno);
+        }
         temp_.clear();
         // The rename itself reaches the disk with the folder.
         const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
@@ -157,6 +170,7 @@ public:
             ::fsync(dir);
             ::close(dir);
         }
+        return true;
     }
 
 private:
@@ -290,6 +304,12 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
     for (auto f = folders.rbegin(); f != folders.rend(); ++f) syncPath(*f, true, fault);
     const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
     syncPath(parent, true, 0);
+}
+
+bool writeFileNew(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+    FileReplacement::NewFile file(path, mode);
+    file.write(bytes);
+    return file.commit(true);
 }
 
 }  // namespace platform

@@ -31,6 +31,12 @@ mode_t newFileMode();
 void writeFileWhole(const std::filesystem::path& path, std::string_view bytes,
                     std::optional<mode_t> mode = std::nullopt);
 
+// Makes path with bytes, whole or not at all, only where no file of that
+// name exists: false, and nothing changed, when one does (also one made while
+// this one was written).  Mode and failures as writeFileWhole.
+bool writeFileNew(const std::filesystem::path& path, std::string_view bytes,
+                  std::optional<mode_t> mode = std::nullopt);
+
 // A file written piece by piece (a long report), with the same guarantees:
 // the pieces go to a new file beside path (path + "." + six characters, held
 // under an exclusive flock while it is written, so that the opening's
@@ -51,6 +57,7 @@ public:
 
 private:
     class NewFile;
+    friend bool writeFileNew(const std::filesystem::path&, std::string_view, std::optional<mode_t>);
     std::unique_ptr<NewFile> file_;
 };
 

@@ -12,7 +12,11 @@
 // field, a bad logical or number) stops the run with the file and line.
 //
 // All files are first written into a scratch folder inside OUTPUT_FOLDER and
-// then renamed over the old ones, so a failed run leaves the old files alone.
+// then put in place only where they are missing (installation::placeMissing):
+// a file that is there, the user's books above all, is never written over,
+// and a failed run leaves every file alone.  The build runs it on the program
+// folder and on its own copy of the installation, `cmake --install` on the
+// installed folder.
 
 #include <charconv>
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/value.h"
+#include "templates/installation.h"
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
@@ -212,14 +217,8 @@ void makeAll(const fs::path& output, const fs::path& templates) {
         }
         writeIni(templates / layout::kIniFile, scratch / layout::kIniFile);
 
-        // Everything is made: rename each file over its old copy.
-        std::vector<fs::path> made;
-        for (const auto& entry : fs::recursive_directory_iterator(scratch))
-            if (entry.is_regular_file()) made.push_back(fs::relative(entry.path(), scratch));
-        for (const fs::path& file : made) {
-            fs::create_directories((output / file).parent_path());
-            fs::rename(scratch / file, output / file);
-        }
+        // Everything is made: what is missing goes in place.
+        installation::placeMissing(scratch, output);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(scratch, ignored);
@@ -240,7 +239,9 @@ int main(int argc, char** argv) {
         const fs::path templates = argv[2];
         if (!fs::is_directory(templates)) throw Failure(templates.string() + ": not a folder");
         fs::create_directories(output);
-        tables::setSyncWrites(false);  // build output: no need to flush each step
+        // Nothing missing, nothing to make (the build runs this at every build).
+        if (installation::missing(output).empty()) return 0;
+        tables::setSyncWrites(false);  // the scratch copies: placeMissing syncs what it puts in place
         makeAll(output, templates);
     } catch (const std::exception& e) {
         std::cerr << "make_tables: " << e.what() << '\n';

@@ -131,4 +131,26 @@ TEST_F(FileWriter, AFailedPieceIsNeverCommitted) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A new file only: one that is there is never written over, and a failure at
+// any step leaves neither a file nor anything beside it.
+TEST_F(FileWriter, ANewFileNeverReplacesOneThatIsThere) {
+    const fs::path file = dir / "sz_tavir.dbf";
+    EXPECT_TRUE(platform::writeFileNew(file, "empty journal", 0640));
+    EXPECT_EQ(read(file), "empty journal");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "the user's books";
+    EXPECT_FALSE(platform::writeFileNew(file, "empty journal"));
+    EXPECT_EQ(read(file), "the user's books");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const fs::path other = dir / "partner.dbf";
+        platform::write_faults::inject(step, ENOSPC, 0);
+        EXPECT_THROW(platform::writeFileNew(other, "partners"), platform::WriteError);
+        EXPECT_FALSE(fs::exists(other));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+}
+
 }  // namespace

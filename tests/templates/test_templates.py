@@ -345,21 +345,25 @@ class Generator(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as f:
             f.write(change(text))
 
-    def test_a_second_run_replaces_the_files(self):
+    def test_a_second_run_keeps_every_file_there_and_makes_the_missing_ones(self):
         self.assertEqual(make(self.out).returncode, 0)
         with open(os.path.join(self.out, "sz_nev.dbf"), "wb") as f:
-            f.write(b"damaged")
+            f.write(b"the user's own")
+        os.remove(os.path.join(self.out, "m1adatok.dbf"))
+        os.remove(os.path.join(self.out, "nav", "btetel.dbf"))
         self.edit("settings.csv", lambda t: t.replace("aktuális hónap;;1;", "aktuális hónap;;7;"))
         run = make(self.out, self.templates)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(len(read_table(os.path.join(self.out, "sz_nev.dbf"))),
-                         len(read_csv("chart.csv")[1]))
+        with open(os.path.join(self.out, "sz_nev.dbf"), "rb") as f:
+            self.assertEqual(f.read(), b"the user's own")
         rows = read_table(os.path.join(self.out, "m1adatok.dbf"))
         self.assertEqual([r["ERTEK1"] for r in rows if r["MEGNEVEZES"] == "aktuális hónap"], [7])
+        self.assertEqual(read_table(os.path.join(self.out, "nav", "btetel.dbf")), [])
         self.assertNotIn(".make_tables.tmp", os.listdir(self.out))
 
     def test_bad_sources_stop_the_run_naming_file_and_line_and_keep_the_old_files(self):
         self.assertEqual(make(self.out).returncode, 0)
+        os.remove(os.path.join(self.out, "munkak.dbf"))  # something to make: the sources are read
         before = folder_bytes(self.out)
 
         def replace_line(number, change):

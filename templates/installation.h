@@ -1,0 +1,36 @@
+// The installation's tables and settings (made by make_tables from the
+// readable sources of this folder) and the one way they reach a folder: only
+// where they are missing, never over a file that is there.  The build, an
+// install and the first start in the user's own folder (tavira-start) all put
+// them in place through placeMissing, so no rebuild, reinstall or update ever
+// writes over a user's books.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace installation {
+
+// Files that go into a folder together or not at all, relative to the
+// folder: a table with its memo file (never a journal paired with a memo
+// file that belongs to another), else one file.
+using Group = std::vector<std::filesystem::path>;
+
+// Every group of the installation: the settings, the charts, the report
+// lines, the empty journal, partners and jobs, the INI file, and the four
+// invoice tables of nav/.
+const std::vector<Group>& groups();
+
+// The groups of which no file exists in folder (whatever the letter case of
+// its names: a folder copied from Windows may hold SZ_TAVIR.DBF).
+std::vector<Group> missing(const std::filesystem::path& folder);
+
+// Copies from `from` into `to` (made when missing) every group of which no
+// file exists in `to`; a group of which any file is there is left as it is.
+// Each file is written whole under a new name and linked in, so even a file
+// made meanwhile by another program is never replaced.  Returns the files
+// copied.  Throws std::runtime_error (Hungarian, naming the file) when one
+// cannot be read or written; what was copied before stays.
+std::vector<std::filesystem::path> placeMissing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace installation
