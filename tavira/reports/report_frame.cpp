@@ -179,6 +179,7 @@ bool ReportFrame::beginPdf(const QString& path, QString* error) {
     pdf_ = std::make_unique<platform::pdf::Document>([f = file_.get()](std::string_view bytes) { f->write(bytes); },
                                                      pdf);
     if (!points_) points_ = std::make_unique<PointDevice>();
+    applied_.clear();
     open_ = true;
     pages_ = 0;
     y = geometry_.startY();
@@ -217,6 +218,18 @@ QPaintDevice* ReportFrame::measuringDevice() const { return painter_ ? painter_-
 
 void ReportFrame::applyFont() {
     if (!painter_ && !pdf_) return;
+    // The PDF's fonts are made once a style: the lists change them at every row.
+    const auto style = std::make_tuple(fontSize_, bold_, italic_, underline_);
+    if (pdf_) {
+        const auto made = applied_.find(style);
+        if (made != applied_.end()) {
+            font_ = made->second.font;
+            metrics_ = made->second.metrics;
+            ascent_ = metrics_->ascent();
+            glyphs_ = made->second.glyphs;
+            return;
+        }
+    }
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(fontSize_);
@@ -230,16 +243,17 @@ void ReportFrame::applyFont() {
         font_ = QFont(f, measuringDevice());
     }
     // The metrics of the font just set, for every text until the next change.
-    metrics_ = std::make_unique<QFontMetricsF>(font_, measuringDevice());
+    metrics_ = std::make_shared<QFontMetricsF>(font_, measuringDevice());
     ascent_ = metrics_->ascent();
     const QFont& set = font_;
     if (set.underline() || set.strikeOut() || set.overline()) {
         glyphs_ = nullptr;  // lines through or under the text are drawn with the text
-        return;
+    } else {
+        auto [at, added] = fonts_.try_emplace(set.key());
+        if (added) at->second.font = QRawFont::fromFont(set);
+        glyphs_ = at->second.font.isValid() ? &at->second : nullptr;
     }
-    auto [at, added] = fonts_.try_emplace(set.key());
-    if (added) at->second.font = QRawFont::fromFont(set);
-    glyphs_ = at->second.font.isValid() ? &at->second : nullptr;
+    if (pdf_) applied_[style] = {font_, metrics_, glyphs_};
 }
 
 // A short text shaped alone in the current font, at the device's resolution.
@@ -377,6 +391,10 @@ bool ReportFrame::drawComposed(double x, int top, const QString& s, Align align)
     double left = x;
     if (align == Align::Right) left = x - width;
     else if (align == Align::Center) left = x - width / 2;
+    if (pdf_) {
+        pdf_->glyphs(glyphs_->font, QPointF(left, top), glyphs, at);
+        return true;
+    }
     QGlyphRun run;
     run.setRawFont(glyphs_->font);
     run.setGlyphIndexes(glyphs);

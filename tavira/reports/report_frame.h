@@ -32,7 +32,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -224,10 +226,17 @@ private:
     std::unique_ptr<QPagedPaintDevice> device_;     // the printer
     std::unique_ptr<QPainter> painter_;             // on the printer
     QFont font_;                                    // the current font, resolved for the device
-    std::unique_ptr<QFontMetricsF> metrics_;  // of the current font
+    std::shared_ptr<QFontMetricsF> metrics_;  // of the current font
     double ascent_ = 0;
     std::unordered_map<QString, FontGlyphs> fonts_;  // by QFont::key()
     FontGlyphs* glyphs_ = nullptr;  // of the current font; none when it draws lines with its text
+    // The PDF's fonts made so far, by size, bold, italic and underline.
+    struct Applied {
+        QFont font;
+        std::shared_ptr<QFontMetricsF> metrics;
+        FontGlyphs* glyphs = nullptr;
+    };
+    std::map<std::tuple<double, bool, bool, bool>, Applied> applied_;
     QList<quint32> composedGlyphs_;
     QList<QPointF> composedPositions_;
     std::function<void(ReportFrame&)> header_;
