@@ -143,6 +143,12 @@ void TForm2::Button1Click() {
         dialogs::message(this, unfinishedText(absoluteTarget));
         return;
     }
+    // Nor does a run start from such a folder: its mark is not copied, so
+    // the new year would look whole.
+    if (QFileInfo::exists(QDir(current_folder).filePath(QString::fromLatin1(kUnfinishedNote)))) {
+        dialogs::message(this, unfinishedText(QDir::cleanPath(current_folder)));
+        return;
+    }
     if (target.isEmpty() || QFileInfo::exists(target)) {
         dialogs::message(this, QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges"));
         return;

@@ -328,6 +328,24 @@ TEST_F(YearOpenRun, AFolderOfAnInterruptedRunIsNamedAsUnfinished) {
     EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
 }
 
+// A year that an interrupted run left unfinished is no starting point either:
+// its mark is not carried over, so a run from it would give a new year that
+// looks whole.  The run stops before anything and names the folder.
+TEST_F(YearOpenRun, AnUnfinishedYearIsNoStartingPoint) {
+    std::ofstream(program / yearopen::TForm2::kUnfinishedNote) << "x";
+    const std::string journal = bytes(program / "sz_tavir.dbf");
+    auto w = window();
+    w->CheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->Button1->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("félbeszakadt évnyitás befejezetlen könyvtára"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(program.string()))) << messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(root / "tavira2026"));
+    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+}
+
 TEST_F(YearOpenRun, AYearThatIsNotANumberGivesAMessageAndNoRun) {
     {
         auto s = tables::Table::open(program / "m1adatok.dbf", tables::OpenMode::Exclusive);
