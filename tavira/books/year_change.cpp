@@ -414,16 +414,23 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
         }
     }
 
+    std::string notEmptied;
     if (journal) {
         try {
             journal->empty();
         } catch (const std::exception& e) {
             errors << QString::fromStdString(errorText(e));
+            notEmptied = tables::userText(e.what());
         }
     } else {
         errors << journalError;
     }
-    if (!records.empty()) journal->appendBatch(records);
+    if (records.empty()) return errors;
+    // A journal that was not emptied still holds the old year: the opening
+    // posting beside its lines would count every balance twice.
+    if (!notEmptied.empty())
+        throw tables::TableError("A napló nem üríthető, ezért a nyitótételek nem íródtak be (" + notEmptied + ").");
+    journal->appendBatch(records);
     return errors;
 }
 

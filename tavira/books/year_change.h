@@ -81,7 +81,8 @@ struct OpeningInput {
 // appended in one batch.  The
 // tables that could not be emptied are reported as
 // class name + " error raised, with message : " + message; the opening goes
-// on after them.
+// on after them, except that the opening posting is never written into a
+// journal that could not be emptied (TableError then).
 QStringList openYear(const std::filesystem::path& folder, const OpeningInput& input,
                      const AccountProgress& progress = {});
 

@@ -1,9 +1,12 @@
 // The closing and opening postings of the turn of the year and the
 // opening-balance transfer, on small company folders.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +17,36 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "journal_lines.h"
+
+// A disk that loses one write and says so once, as a failing disk reports a
+// lost page once: armed by a test, the next write of the journal's header
+// (its date and line count) fails with EIO; the writes after it succeed.
+namespace lost_header_write {
+bool armed = false;
+
+bool trips(int fd, size_t size, off_t offset) {
+    if (!armed || offset != 1 || size != 7) return false;
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (n <= 0 || !std::string_view(target, static_cast<size_t>(n)).ends_with("/sz_tavir.dbf")) return false;
+    armed = false;
+    errno = EIO;
+    return true;
+}
+}  // namespace lost_header_write
+
+extern "C" {
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite"));
+    if (lost_header_write::trips(fd, size, offset)) return -1;
+    return next(fd, data, size, offset);
+}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(::dlsym(RTLD_NEXT, "pwrite64"));
+    if (lost_header_write::trips(fd, size, offset)) return -1;
+    return next(fd, data, size, offset);
+}
+}
 
 namespace {
 
@@ -278,6 +311,23 @@ TEST(YearOpeningTables, WithoutEntriesTheJournalAndInvoiceTablesAreEmptied) {
         EXPECT_EQ(Company::count(c.folder / "nav" / table), 0u) << table;
     for (const char* memo : {"bszamla.dbt", "BTETEL.DBT", "kszamla.dbt"}) EXPECT_FALSE(fs::exists(c.folder / "nav" / memo)) << memo;
     EXPECT_FALSE(fs::exists(c.folder / "_sz_tavir.dbf"));
+}
+
+// A journal that could not be emptied still holds the old year: the opening
+// posting beside its lines would count every balance twice, so the opening
+// stops with an error and writes nothing into it.
+TEST(YearOpeningTables, AJournalThatCouldNotBeEmptiedGetsNoOpeningPosting) {
+    Company c({"384", "911"}, {{"384", T, 700}, {"911", K, 700, 0, 0, "", 1, 2}});
+    lost_header_write::armed = true;
+    try {
+        books::openYear(c.folder, opening(true));
+        ADD_FAILURE() << "the opening went on";
+    } catch (const tables::TableError& e) {
+        EXPECT_TRUE(std::string(e.what()).find("nyitótétel") != std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(lost_header_write::armed) << "the journal's header was never written";
+    lost_header_write::armed = false;
+    EXPECT_EQ(Company::count(c.journal()), 2u);
 }
 
 TEST(OpeningTransfer, AppendsAfterTheTargetsLastLineInItsMonth) {
