@@ -17,8 +17,9 @@
 // copy of it, made before each run and not timed.  Last the whole run of the
 // year-change program over a program folder holding the company (the copy of
 // the tree made durable, the closing, the opening, the settings and the
-// clean-up; the downloads find no server), beside a plain copy of the same
-// tree with one sync of its file system, each run on a quiet page cache.  Every time is printed
+// clean-up; the downloads find no server) with the program's own syncs,
+// beside a plain copy of the same tree with one sync of its file system,
+// each run on a quiet page cache.  Every time is printed
 // with its ratio to a plain read of the journal's files in the same run.
 // With --folder DIR the company is written there and kept (DIR must hold no
 // journal); else a temporary folder is used and removed.
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
         }
         return b;
     }();
+    // The run as the program makes it: every write of the table layer synced.
+    tables::setSyncWrites(true);
     bool yearChanged = true;
     const double wholeRun = [&] {
         double b = 1e30;
