@@ -283,7 +283,7 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
             continue;
         }
         if (folder) {
-            if (::mkdir(target.c_str(), st.st_mode & 07777) != 0) copyFailed("mappa létrehozása", target, errno);
+            if (::mkdir(target.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0) copyFailed("mappa létrehozása", target, errno);
             folders.push_back(target);
         } else if (S_ISLNK(st.st_mode)) {
             fs::copy_symlink(source, target, ec);

@@ -62,9 +62,10 @@ private:
 };
 
 // Copies the folder from with everything below it into the folder to, which
-// must exist and be empty: folders, plain files (with their modes) and
-// symbolic links (as links).  skip(relative path, is a folder) leaves an
-// entry, and everything below a folder, out; progress(files copied) is
+// must exist and be empty: folders (with their modes, always open to their
+// owner), plain files (with their modes) and symbolic links (as links).
+// skip(relative path, is a folder) leaves an entry, and everything below a
+// folder, out; progress(files copied) is
 // called now and then.  The files are not synced one by one as they are
 // written: once all are written, each is synced, then every folder from the
 // deepest up, to itself and its parent last, so that the whole copy is on the
