@@ -118,15 +118,21 @@ public:
         : headers_(headers), journal_(journal), partners_(partners), s_(s), index_(partners) {
         // The double-post guard: the document numbers of the imported
         // invoices' lines, as the journal stores them.
+        // The head lines (line 1) tell the direction: an outgoing invoice's
+        // head line is debited, an incoming one's credited.
         const tables::RecordWalk walk(journal);
         const auto kind = walk.field("tipus");
         const auto document = walk.field("biz_szam");
+        const auto line = walk.field("al_iktato");
+        const auto debit = walk.field("tartozik");
         walk.forEachLive([&](uint32_t r) {
             const std::string_view k = walk.raw(r, kind);
             if (k.size() != 1 || k[0] != '9') return;
             std::string_view d = walk.raw(r, document);
             while (!d.empty() && (d.back() == ' ' || d.back() == '\0')) d.remove_suffix(1);
             posted_.emplace(d);
+            if (walk.integer(r, line) != 1) return;
+            if (walk.logical(r, debit) == s.outgoing) postedHere_.emplace(d);
         });
         const auto& fields = journal.fields();
         documentWidth_ = fields[static_cast<size_t>(journal.requireField("biz_szam"))].length;
@@ -142,8 +148,11 @@ public:
             const Invoice inv = readInvoice(headers_, r, s_.outgoing);
             try {
                 if (inJournal(inv)) {
-                    // Posted by an earlier run that stopped before it marked the header.
-                    if (!headers_.get(r, "konyvelt").asBool()) markPosted(r);
+                    // Posted by an earlier run of this direction that stopped before it
+                    // marked the header; an invoice of the other direction with the
+                    // same number is left as it is (not posted, and not marked).
+                    if (postedHere_.count(stored(inv.number)) > 0 && !headers_.get(r, "konyvelt").asBool())
+                        markPosted(r);
                     continue;
                 }
                 if (!selected(inv)) continue;
@@ -329,6 +338,7 @@ private:
     const Settings& s_;
     PartnerIndex index_;
     std::set<std::string> posted_;
+    std::set<std::string> postedHere_;  // of them, those whose head line is of this direction
     qsizetype documentWidth_ = 25;
     qsizetype nameWidth_ = 60;
     int64_t nextCode_ = 1;

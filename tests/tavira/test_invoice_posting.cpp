@@ -76,11 +76,13 @@ protected:
         r.set("adoszam", tax);
         t->append(r);
     }
-    void addJournalLine(int64_t posting, const std::string& document, const std::string& kind) {
+    // The head line of a posting: debited for an outgoing invoice, credited for an incoming one.
+    void addJournalLine(int64_t posting, const std::string& document, const std::string& kind, bool outgoing = true) {
         auto t = tables::Table::open(dir / layout::kJournal, tables::OpenMode::Exclusive);
         tables::Record r = t->blankRecord();
         r.set("iktatoszam", static_cast<long long>(posting));
         r.set("al_iktato", 1);
+        r.set("tartozik", outgoing);
         r.set("biz_szam", document);
         r.set("tipus", kind);
         t->append(r);
@@ -260,6 +262,18 @@ TEST_F(InvoicePosting, AnInvoiceAlreadyInTheJournalIsMarkedPosted) {
     const auto modified = fs::last_write_time(headersFile());
     EXPECT_EQ(post().posted, 0);
     EXPECT_EQ(fs::last_write_time(headersFile()), modified);
+}
+
+// An incoming invoice "K-1" in the journal does not make the outgoing "K-1"
+// posted: the outgoing one is neither posted (the journal's guard goes by the
+// number) nor marked, so the review screen does not show it as posted.
+TEST_F(InvoicePosting, AnInvoiceOfTheOtherDirectionIsNotMarked) {
+    addJournalLine(7, "K-1", "9", false);
+    addInvoices({cashInvoice("K-1")});
+    const auto r = post();
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.posted, 0);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"K-1\t-"}));
 }
 
 // In an incoming invoice the buyer is the company itself and the issuer the
