@@ -38,12 +38,6 @@ const std::vector<Group>& groups() {
 
 namespace {
 
-bool anyPresent(const fs::path& folder, const Group& group) {
-    for (const fs::path& file : group)
-        if (tables::resolvePath(folder / file)) return true;
-    return false;
-}
-
 std::string readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -57,13 +51,31 @@ std::string readWhole(const fs::path& path) {
 std::vector<Group> missing(const fs::path& folder) {
     std::vector<Group> out;
     for (const Group& group : groups())
-        if (!anyPresent(folder, group)) out.push_back(group);
+        if (!tables::resolvePath(folder / group.front())) out.push_back(group);
     return out;
 }
 
+namespace {
+
+// A group goes in when none of its files is there, or when only memo files
+// are there that are the installation's own: they go in before their table,
+// so a placement stopped between the two leaves just that.  A memo file of
+// other books keeps its group out (no journal is paired with it).
+bool wantedIn(const fs::path& from, const fs::path& to, const Group& group) {
+    if (tables::resolvePath(to / group.front())) return false;
+    for (size_t i = 1; i < group.size(); ++i)
+        if (const auto there = tables::resolvePath(to / group[i]); there && readWhole(*there) != readWhole(from / group[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<fs::path> placeMissing(const fs::path& from, const fs::path& to) {
     std::vector<fs::path> placed;
-    const std::vector<Group> wanted = missing(to);
+    std::vector<Group> wanted;
+    for (const Group& group : groups())
+        if (wantedIn(from, to, group)) wanted.push_back(group);
     if (wanted.empty()) return placed;
     std::error_code error;
     fs::create_directories(to, error);
@@ -72,7 +84,8 @@ std::vector<fs::path> placeMissing(const fs::path& from, const fs::path& to) {
         // Every file of the group is read before the first one is written.
         std::vector<std::string> contents;
         for (const fs::path& file : group) contents.push_back(readWhole(from / file));
-        for (size_t i = 0; i < group.size(); ++i) {
+        // The table last: until it is there, the group counts as missing.
+        for (size_t i = group.size(); i-- > 0;) {
             const fs::path target = tables::resolveForWriting(to / group[i]);
             fs::create_directories(target.parent_path(), error);
             if (error)

@@ -21,12 +21,15 @@ using Group = std::vector<std::filesystem::path>;
 // invoice tables of nav/.
 const std::vector<Group>& groups();
 
-// The groups of which no file exists in folder (whatever the letter case of
-// its names: a folder copied from Windows may hold SZ_TAVIR.DBF).
+// The groups whose table (or single file) is not in folder, whatever the
+// letter case of its name (a folder copied from Windows may hold
+// SZ_TAVIR.DBF): those placeMissing may have to put in.
 std::vector<Group> missing(const std::filesystem::path& folder);
 
 // Copies from `from` into `to` (made when missing) every group of which no
-// file exists in `to`; a group of which any file is there is left as it is.
+// file exists in `to`; a group of which any file is there is left as it is,
+// except a table whose memo file alone is there with the installation's own
+// bytes (a placement stopped before the table: memo files go in first).
 // Each file is written whole under a new name and linked in, so even a file
 // made meanwhile by another program is never replaced.  Returns the files
 // copied.  Throws std::runtime_error (Hungarian, naming the file) when one

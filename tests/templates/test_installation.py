@@ -186,6 +186,14 @@ class Installation(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(data, "tavira", "sz_tavir.dbf")))
         self.assertEqual(read(os.path.join(data, "tavira", "sz_tavir.dbt")), b"a memo of other books")
         self.assertTrue(os.path.isfile(os.path.join(data, "tavira", "partner.dbf")))
+        # A placement stopped between the journal's memo file (which goes in
+        # first) and the journal: the next start puts the journal beside it.
+        stopped = os.path.join(self.root, "stopped")
+        os.mkdir(stopped)
+        shutil.copy2(os.path.join(self.program, "sz_tavir.dbt"), os.path.join(stopped, "sz_tavir.dbt"))
+        self.start(env=dict(self.env, TAVIRA_FOLDER=stopped))
+        self.assertEqual(len(journal(stopped, "sz_tavir.dbf")), 0)
+        self.assertEqual(read(os.path.join(stopped, "sz_tavir.dbt")), read(os.path.join(self.program, "sz_tavir.dbt")))
 
     def test_a_start_that_cannot_make_the_folder_says_so_and_starts_nothing(self):
         blocker = os.path.join(self.root, "file")
