@@ -451,6 +451,91 @@ std::string Table::Impl::readMemoFromFile(uint32_t block) const {
     return text;
 }
 
+std::string_view Table::Impl::checkedMemo(std::string_view pointer, std::string& spare, std::string& fault) const {
+    fault.clear();
+    while (!pointer.empty() && (pointer.front() == ' ' || pointer.front() == '\0')) pointer.remove_prefix(1);
+    while (!pointer.empty() && (pointer.back() == ' ' || pointer.back() == '\0')) pointer.remove_suffix(1);
+    if (pointer.empty()) return {};  // no memo
+    uint32_t block = 0;
+    const auto [end, ec] = std::from_chars(pointer.data(), pointer.data() + pointer.size(), block);
+    const bool digits = static_cast<unsigned>(pointer.front() - '0') < 10u && end == pointer.data() + pointer.size();
+    if (!digits || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        fault = "a memómutató (" + std::string(pointer) + ") nem szám";
+        return {};
+    }
+    if (ec == std::errc::result_out_of_range) {
+        fault = "a memómutató (" + std::string(pointer) + ") a memófájl végén túlra mutat";
+        return {};
+    }
+    if (block == 0) {
+        fault = "a memómutató 0, ami a memófájl fejlécére mutat";
+        return {};
+    }
+    if (memoFd < 0) {
+        fault = "a táblához nem tartozik memófájl";
+        return {};
+    }
+    const uint64_t offset = static_cast<uint64_t>(block) * memoBlockSize;
+    const auto beyond = [&] {
+        fault = "a memómutató (" + std::to_string(block) + ") a memófájl végén túlra mutat";
+        return std::string_view();
+    };
+    if (!memoDbase3) {
+        unsigned char head[8];
+        if (memoMap && offset + 8 <= memoSize) {
+            std::memcpy(head, memoMap + offset, 8);
+        } else {
+            struct stat st{};
+            if (::fstat(memoFd, &st) != 0 || offset + 8 > static_cast<uint64_t>(st.st_size)) return beyond();
+            if (!readAll(memoFd, head, sizeof head, static_cast<off_t>(offset))) return beyond();
+        }
+        if (!(head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00)) {
+            fault = "a(z) " + std::to_string(block) + ". memóblokk eleje nem memófej (FF FF 08 00)";
+            return {};
+        }
+        const uint32_t length = le32(head + 4);
+        if (length < 8) {
+            fault = "a(z) " + std::to_string(block) + ". memóblokk hossza (" + std::to_string(length) +
+                    ") rövidebb a blokk fejénél";
+            return {};
+        }
+        if (memoMap && offset + length <= memoSize) return {memoMap + offset + 8, length - 8};
+        struct stat st{};
+        if (::fstat(memoFd, &st) != 0 || offset + length > static_cast<uint64_t>(st.st_size)) {
+            fault = "a(z) " + std::to_string(block) + ". memóblokk hossza (" + std::to_string(length) +
+                    ") túlnyúlik a memófájl végén";
+            return {};
+        }
+        spare.assign(length - 8, '\0');
+        if (!spare.empty() && !readAll(memoFd, spare.data(), spare.size(), static_cast<off_t>(offset + 8))) {
+            fault = "a memófájl nem olvasható";
+            return {};
+        }
+        return spare;
+    }
+    // dBase III: the text runs to the first 0x1A, which must come before the end of the file.
+    if (memoMap && offset < memoSize)
+        if (const void* at = std::memchr(memoMap + offset, 0x1A, memoSize - static_cast<size_t>(offset)))
+            return {memoMap + offset, static_cast<size_t>(static_cast<const char*>(at) - (memoMap + offset))};
+    struct stat st{};
+    if (::fstat(memoFd, &st) != 0 || offset >= static_cast<uint64_t>(st.st_size)) return beyond();
+    spare.clear();
+    char buf[4096];
+    for (off_t at = static_cast<off_t>(offset);;) {
+        const ssize_t n = ::pread(memoFd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (const auto* e = static_cast<const char*>(std::memchr(buf, 0x1A, static_cast<size_t>(n)))) {
+            spare.append(buf, static_cast<size_t>(e - buf));
+            return spare;
+        }
+        spare.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    fault = "a(z) " + std::to_string(block) + ". memóblokkban kezdődő memó záró jele (1A) hiányzik";
+    return {};
+}
+
 // Writes a memo at the next free block and returns its block number.  The memo
 // file's next-free pointer is advanced after the blocks are on the disk; old
 // blocks are never rewritten.  The next block is the end of the file: a
@@ -782,11 +867,34 @@ RecordWalk::Field RecordWalk::field(std::string_view name) const {
     return {1 + l.offsets[static_cast<size_t>(i)], l.fields[static_cast<size_t>(i)].length};
 }
 
+namespace {
+
+std::string memoUnreadableText(const Table& t, uint32_t recno, std::string_view field, const std::string& reason) {
+    return "A(z) " + t.path().string() + " tábla " + std::to_string(recno + 1) + ". rekordjának " + std::string(field) +
+           " memója nem olvasható: " + reason + "; a táblát helyre kell állítani.";
+}
+
+}  // namespace
+
 std::string_view RecordWalk::memo(uint32_t recno, Field f, std::string& spare) const {
-    const std::string_view number = trimBoth(raw(recno, f));
-    uint32_t block = 0;
-    std::from_chars(number.data(), number.data() + number.size(), block);
-    return table_->impl_->memoBytes(block, spare);
+    std::string fault;
+    const std::string_view bytes = table_->impl_->checkedMemo(raw(recno, f), spare, fault);
+    if (!fault.empty()) [[unlikely]] {
+        std::string name = std::to_string(f.offset);
+        const auto& l = *table_->impl_->layout;
+        for (size_t i = 0; i < l.fields.size(); ++i)
+            if (1 + l.offsets[i] == f.offset) name = l.fields[i].name;
+        throw MemoUnreadable(memoUnreadableText(*table_, recno, name, fault), fault);
+    }
+    return bytes;
+}
+
+std::optional<std::string> Table::memoFault(uint32_t recno, int field) const {
+    if (impl_->layout->fields.at(static_cast<size_t>(field)).type != 'M') return std::nullopt;
+    std::string spare, fault;
+    impl_->checkedMemo(raw(recno, field), spare, fault);
+    if (fault.empty()) return std::nullopt;
+    return fault;
 }
 
 RecordWalk::ReadAhead::ReadAhead(Field far) {

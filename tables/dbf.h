@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,17 @@ namespace tables {
 class TableError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A memo field whose pointer or block is damaged: the memo cannot be read.
+// reason() says what is wrong, in Hungarian, without naming the table.
+class MemoUnreadable : public TableError {
+public:
+    MemoUnreadable(const std::string& text, std::string reason) : TableError(text), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // The text of a lock conflict begins with these 14 characters; callers test it.
@@ -134,6 +146,10 @@ public:
     bool isDeleted(uint32_t recno) const;
     Value get(uint32_t recno, int field) const;
     Value get(uint32_t recno, std::string_view field) const;
+    // Why the memo of a memo field cannot be read (Hungarian, see
+    // MemoUnreadable); nullopt when it can, a blank pointer (an empty memo)
+    // included.  get() itself reads a damaged memo as far as it can.
+    std::optional<std::string> memoFault(uint32_t recno, int field) const;
     // Fast paths for walks: a blank number reads as 0; the raw view is valid
     // until the next write through this table.
     int64_t getInt(uint32_t recno, int field) const;
@@ -264,6 +280,7 @@ public:
     // decoded): a view into the memo file's mapping, or of spare when the
     // memo had to be read from the file; empty when the field names none.
     // Valid until the next write through the table (and spare's next use).
+    // A damaged pointer or memo block (Table::memoFault) is MemoUnreadable.
     std::string_view memo(uint32_t recno, Field f, std::string& spare) const;
     bool logical(uint32_t recno, Field f) const {
         char c = record(recno)[f.offset];

@@ -93,6 +93,16 @@ struct Table::Impl {
     // it, else read into spare (and a view of spare).
     std::string_view memoBytes(uint32_t block, std::string& spare) const;
     std::string readMemoFromFile(uint32_t block) const;
+    // The memo that a pointer field's bytes name, read strictly: its bytes
+    // (a view into the mapping or of spare; empty for a blank pointer), or,
+    // when the pointer or its block is damaged, nothing and the reason in
+    // fault.  Damaged: a pointer that is not a number, 0 (the memo file's
+    // own header) or beyond the end of the memo file; in a dBase IV memo
+    // file a block without the FF FF 08 00 signature, or whose length is
+    // shorter than the block's own 8 bytes or runs past the end of the file;
+    // in a dBase III memo file (no signatures) a text not ended by 0x1A
+    // before the end of the file.
+    std::string_view checkedMemo(std::string_view pointer, std::string& spare, std::string& fault) const;
     uint32_t writeMemo(std::string_view encoded);
     void ensureWritable();
     void lockWrites(bool on);

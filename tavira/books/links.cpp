@@ -23,8 +23,19 @@ std::vector<std::string> memoLines(const std::string& memo) {
     return lines;
 }
 
+std::string unreadableLinksText(int64_t posting, int64_t line, const std::string& reason) {
+    return "A(z) " + std::to_string(posting) + ". könyvelés " + std::to_string(line) +
+           ". sorának összevezetései (rend_tetel) nem olvashatók: " + reason +
+           ". A naplót (sz_tavir.dbf és sz_tavir.dbt) helyre kell állítani, például mentésből; addig a program "
+           "ennek a sornak és a párjainak az összevezetéseit nem módosítja.";
+}
+
 std::vector<SettlementLink> linksOf(const tables::Table& journal, uint32_t recno) {
-    return layout::parseLinks(journal.get(recno, "rend_tetel").asText());
+    const int memo = journal.requireField("rend_tetel");
+    if (const auto fault = journal.memoFault(recno, memo))
+        throw tables::TableError(unreadableLinksText(journal.get(recno, "iktatoszam").asInt(),
+                                                     journal.get(recno, "al_iktato").asInt(), *fault));
+    return layout::parseLinks(journal.get(recno, memo).asText());
 }
 
 int64_t countLinks(const tables::Table& journal, uint32_t recno, const SettlementLink& wanted) {
@@ -146,6 +157,8 @@ void removeLinksTo(tables::Table& journal, int64_t posting, const std::vector<Re
     for (const RemovedLink& link : links) {
         const auto r = findLine(journal, link.counterpartPosting, link.counterpartLine);
         if (!r) continue;
+        if (const auto fault = journal.memoFault(*r, journal.requireField("rend_tetel")))
+            throw tables::TableError(unreadableLinksText(link.counterpartPosting, link.counterpartLine, *fault));
         tables::Record rec = journal.record(*r);
         std::string kept;
         int64_t settled = 0;

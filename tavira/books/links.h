@@ -21,8 +21,15 @@ using tables::layout::SettlementLink;
 // A memo's text lines split at CR LF (a lone CR or LF is dropped).
 std::vector<std::string> memoLines(const std::string& memo);
 
-// The links of a journal line, in order; malformed lines are skipped.
+// The links of a journal line, in order; malformed lines are skipped.  A
+// memo that cannot be read (tables::Table::memoFault) is a TableError naming
+// the line: read as "no links", it would make every writer of links drop the
+// line's links and cut the links back from its counterparts.
 std::vector<SettlementLink> linksOf(const tables::Table& journal, uint32_t recno);
+
+// The message of a line whose links cannot be read: its posting and line
+// number and why.
+std::string unreadableLinksText(int64_t posting, int64_t line, const std::string& reason);
 // How many links of the line equal the given one.
 int64_t countLinks(const tables::Table& journal, uint32_t recno, const SettlementLink& wanted);
 

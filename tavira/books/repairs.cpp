@@ -96,23 +96,6 @@ void writePendingLinks(const std::filesystem::path& note, const std::vector<int6
 
 }  // namespace
 
-int completeLastPosting(tables::Table& journal) {
-    // Under the write lock: a program still writing its links must not be counted short.
-    tables::Table::WriteLock lock(journal);
-    journal.refresh();
-    const std::optional<uint32_t> last = lastLine(journal);
-    if (!last) return 0;
-    const int number = journal.requireField("iktatoszam");
-    const int64_t n = journal.get(*last, number).asInt();
-    std::vector<uint32_t> lines;
-    for (uint32_t r = *last + 1; r-- > 0;) {
-        if (journal.isDeleted(r)) continue;
-        if (journal.get(r, number).isNull() || journal.get(r, number).asInt() != n) break;
-        lines.push_back(r);
-    }
-    return completeLinksOf(journal, n, lines);
-}
-
 void notePendingLinks(tables::Table& journal, int64_t posting) {
     tables::Table::WriteLock lock(journal);
     const auto note = pendingLinksFile(journal);

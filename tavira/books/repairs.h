@@ -1,6 +1,6 @@
 // The repairs of a journal that a program left half-written: the lines of a
-// posting that was never finished, the links of a posting written whole whose
-// open items did not get theirs back, and a trailing posting that has to go.
+// posting that was never finished, the links of the postings noted as waiting
+// for their open items' links back, and a trailing posting that has to go.
 // The opening of a company runs them; they hold no screen.
 #pragma once
 
@@ -17,14 +17,12 @@ namespace books {
 // lines were deleted.
 int removeUnfinishedTail(tables::Table& journal, bool keepTrailingHead);
 
-// Gives every open item that a line of the last posting settled the link back
-// and the settled sum it is missing.  Returns how many links were added.
-int completeLastPosting(tables::Table& journal);
-
-// The note of postings written whole whose open items still wait for their
-// links back, beside the journal: one posting number a line.  A posting is
-// noted before its open items are written and struck off after, so that its
-// links are completed whatever is posted after it.
+// The note of postings whose open items still wait for their links back,
+// beside the journal: one posting number a line.  A posting is noted (the
+// note synced) before its first line is written and struck off after its open
+// items have their links, so that its links are completed whatever stops it
+// and whatever is posted after it.  A noted posting that has no lines has
+// nothing to complete.
 inline constexpr const char* kPendingLinksFile = "links.pending";
 void notePendingLinks(tables::Table& journal, int64_t posting);  // TableError when it cannot be written
 void pendingLinksWritten(tables::Table& journal, int64_t posting);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <set>
 #include <cstdint>
 
 #include "books/links.h"
@@ -25,7 +26,14 @@ struct Side {
 struct Note {
     Side first, second;
     int64_t amount = 0;
+    // An unlinking of the line first (second and amount unused), and whether
+    // its partner code goes too.
+    bool unlink = false;
+    bool removePartner = false;
 };
+
+// The note of an unlinking begins with this field.
+constexpr const char* kUnlinkMark = "U";
 
 QString fileName(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
@@ -45,14 +53,20 @@ std::optional<uint32_t> locate(const tables::Table& t, const Side& s) {
 
 void writeNote(const std::filesystem::path& path, const Note& n) {
     QStringList parts;
-    for (const Side* s : {&n.first, &n.second})
-        parts << QString::number(s->posting) << QString::number(s->line) << QString::number(s->recno)
-              << QString::number(s->linksBefore);
-    parts << QString::number(n.amount);
+    if (n.unlink) {
+        parts << QLatin1String(kUnlinkMark) << QString::number(n.first.posting) << QString::number(n.first.line)
+              << QString::number(n.first.recno) << QString::number(n.removePartner ? 1 : 0);
+    } else {
+        for (const Side* s : {&n.first, &n.second})
+            parts << QString::number(s->posting) << QString::number(s->line) << QString::number(s->recno)
+                  << QString::number(s->linksBefore);
+        parts << QString::number(n.amount);
+    }
     try {
         platform::writeFileWhole(path, (parts.join(QLatin1Char(';')) + QLatin1Char('\n')).toUtf8().toStdString());
     } catch (const platform::WriteError& e) {
-        throw tables::TableError("Az összevezetés nem kezdhető el, mert a jegyzete nem írható. " + std::string(e.what()));
+        throw tables::TableError(std::string(n.unlink ? "A szétvezetés" : "Az összevezetés") +
+                                 " nem kezdhető el, mert a jegyzete nem írható. " + e.what());
     }
 }
 
@@ -63,7 +77,21 @@ std::optional<Note> readNote(const std::filesystem::path& path) {
         return tables::TableError("Egy félbeszakadt összevezetés jegyzete olvashatatlan: " + path.string());
     };
     if (!f.open(QIODevice::ReadOnly)) throw unreadable();
-    const QStringList parts = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char(';'));
+    QStringList parts = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char(';'));
+    if (parts.size() == 5 && parts[0] == QLatin1String(kUnlinkMark)) {
+        std::array<int64_t, 4> v{};
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            v[static_cast<size_t>(i)] = parts[i + 1].toLongLong(&ok);
+            if (!ok) throw unreadable();
+        }
+        if (v[2] < 0 || v[2] > UINT32_MAX || (v[3] != 0 && v[3] != 1)) throw unreadable();
+        Note n;
+        n.unlink = true;
+        n.first = {v[0], v[1], static_cast<uint32_t>(v[2]), 0};
+        n.removePartner = v[3] == 1;
+        return n;
+    }
     if (parts.size() != 9) throw unreadable();
     std::array<int64_t, 9> v{};
     for (int i = 0; i < 9; ++i) {
@@ -96,6 +124,54 @@ void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, i
     notePending(journal, first, second, amount);
     addLink(journal, second, postingOf(journal, first), lineOf(journal, first), amount);
     addLink(journal, first, postingOf(journal, second), lineOf(journal, second), amount);
+    std::filesystem::remove(pendingFile(journal));
+}
+
+namespace {
+
+// The counterparts of the line at recno that hold links, each named once.
+// Every memo read is checked: one that cannot be read stops here.
+std::vector<RemovedLink> counterpartsOf(const tables::Table& journal, uint32_t recno) {
+    const int64_t line = lineOf(journal, recno);
+    std::vector<RemovedLink> counterparts;
+    std::set<std::pair<int64_t, int64_t>> named;
+    for (const auto& link : linksOf(journal, recno)) {
+        if (!named.insert({link.posting, link.line}).second) continue;
+        const auto other = findLine(journal, link.posting, link.line);
+        if (!other || linksOf(journal, *other).empty()) continue;
+        counterparts.push_back({link.posting, link.line, line});
+    }
+    return counterparts;
+}
+
+// The writes of an unlinking: the counterparts, then the line.
+void unlinkWrites(tables::Table& journal, uint32_t recno, bool removePartner,
+                  const std::vector<RemovedLink>& counterparts) {
+    removeLinksTo(journal, postingOf(journal, recno), counterparts);
+
+    tables::Record rec = journal.record(recno);
+    rec.set("rend_tetel", tables::Value());
+    rec.set("rendezve", 0);
+    rec.set("kiegyenlit", false);
+    if (removePartner) rec.setNull("partnerkod");
+    journal.update(recno, rec);
+}
+
+}  // namespace
+
+void unlinkLine(tables::Table& journal, uint32_t recno, bool removePartner) {
+    tables::Table::WriteLock lock(journal);
+    journal.refresh();
+    completeInterruptedSettlement(journal);
+    if (!live(journal, recno)) throw tables::TableError("A kiválasztott tétel időközben törlődött a naplóból.");
+    // Every memo is read before the note: one that cannot be read stops it here.
+    const std::vector<RemovedLink> counterparts = counterpartsOf(journal, recno);
+    Note note;
+    note.unlink = true;
+    note.removePartner = removePartner;
+    note.first = {postingOf(journal, recno), lineOf(journal, recno), recno, 0};
+    writeNote(pendingFile(journal), note);
+    unlinkWrites(journal, recno, removePartner, counterparts);
     std::filesystem::remove(pendingFile(journal));
 }
 
@@ -151,6 +227,12 @@ bool completeInterruptedSettlement(tables::Table& journal, std::string* report) 
         return true;
     }
     if (!note) return false;
+    if (note->unlink) {
+        if (const auto line = locate(journal, note->first))
+            unlinkWrites(journal, *line, note->removePartner, counterpartsOf(journal, *line));
+        std::filesystem::remove(pending);
+        return true;
+    }
     const std::optional<uint32_t> first = locate(journal, note->first);
     const std::optional<uint32_t> second = locate(journal, note->second);
     if (first && second) {

@@ -2,9 +2,12 @@
 // interruption between them never leaves one line settled against a line
 // that does not know of it, the pair is first noted in a small file beside
 // the journal (kPendingFile); both writes follow, and the note goes last.
-// Whoever finds the note later (the opening, the settlement and deletion
-// screens, before they read or write the journal) completes the missing
-// link, so an interrupted settlement ends exactly as an uninterrupted one.
+// Whoever finds the note later (the opening, the posting, the settlement,
+// deletion and correction screens and the book check, before they read or
+// write the journal's links) completes the missing link, so an interrupted
+// settlement ends exactly as an uninterrupted one.  The unlinking of a line
+// (unlinkLine) writes its counterparts and then the line, and is noted in the
+// same file the same way.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +30,21 @@ void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, i
 // how many links equal to the new ones each line holds already.
 void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount);
 
+// Undoes every settlement of the line at recno, both sides, under the
+// journal's write lock: every counterpart that the line's links name loses
+// its links back to the line and gets its settled sum and fully-settled flag
+// worked out again from the links it keeps (removeLinksTo; a counterpart that
+// does not exist or holds no links is left as it is); then the line gets no
+// links, rendezve 0 and kiegyenlit false, and with removePartner no partner
+// code either, in one write.  The unlinking is noted first (a note left by an
+// earlier change is completed before), and the note goes last.
+void unlinkLine(tables::Table& journal, uint32_t recno, bool removePartner = false);
+
 // Completes a settlement that was interrupted between its writes, when its
 // note is found: the line that lacks its link gets it; when one of the two
-// lines has been deleted since, the other loses its links to it instead.
+// lines has been deleted since, the other loses its links to it instead.  An
+// interrupted unlinking is run again on the line it names (which leaves what
+// it finished as it is); a line that no longer exists is passed over.
 // Running it again changes nothing.  Returns whether a note was found.
 // A note that cannot be read (a full disk may leave it empty) locks nothing
 // out: the journal's one-sided links are mended instead (repairOneSidedLinks),

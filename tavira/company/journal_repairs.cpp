@@ -16,15 +16,13 @@ void repairJournal(tables::Table& t, const std::filesystem::path& settingsFile,
     if (auto n = upgrades::unbalancedLastPosting(t)) {
         tell(QStringLiteral("Hibás kilépés miatt az utolsó könyvelés törlése (iktatoszám :") + QString::number(*n) + ")");
         books::deleteTrailingPosting(t, *n);
-    } else {
-        // A posting written whole whose open items did not get their links back yet.
-        books::completeLastPosting(t);
     }
-    // Postings whose open items did not get their links back, wherever they are.
+    // Postings whose open items did not get their links back: only those the
+    // note names; any other one-sided link is the book check's to report.
     std::string found;
     books::completePendingLinks(t, &found);
     if (!found.empty()) tell(QString::fromStdString(found));
-    // A settlement by hand that stopped between its two lines.
+    // A settlement by hand, or an unlinking, that stopped between its lines.
     found.clear();
     books::completeInterruptedSettlement(t, &found);
     if (!found.empty()) tell(QString::fromStdString(found));

@@ -14,9 +14,10 @@ namespace opening {
 // In order: a deletion of the last posting that stopped half-way is finished
 // or undone (settingsFile holds the current month), lines of a posting that
 // was never finished go, an unbalanced last posting is deleted, the links of
-// postings written whole are completed, and a settlement by hand that stopped
-// between its two lines is finished.  What the user is told goes to tell as
-// each step finds it.  Table errors are thrown.
+// the postings that the note of pending links names are completed, and a
+// settlement by hand or an unlinking that stopped between its lines is
+// finished.  No other link is added or taken away here.  What the user is
+// told goes to tell as each step finds it.  Table errors are thrown.
 void repairJournal(tables::Table& journal, const std::filesystem::path& settingsFile,
                    const std::function<void(const QString&)>& tell);
 

@@ -323,6 +323,30 @@ private:
     std::vector<std::string_view> pieces_;
 };
 
+// A line whose memo cannot be read.
+struct DamagedMemo {
+    int64_t posting, line;
+    std::string reason;
+};
+
+std::string unreadableMemosText(const std::vector<DamagedMemo>& damaged) {
+    if (damaged.size() == 1) {
+        const DamagedMemo& d = damaged.front();
+        return books::unreadableLinksText(d.posting, d.line, d.reason) +
+               "\nAz összevezetések ellenőrzése leállt; a program semmit nem javított.";
+    }
+    constexpr size_t kNamed = 20;
+    std::string text = "A napló " + std::to_string(damaged.size()) +
+                       " sorának összevezetései (rend_tetel) nem olvashatók, mert a memójuk sérült:";
+    for (size_t i = 0; i < damaged.size() && i < kNamed; ++i)
+        text += "\n" + std::to_string(damaged[i].posting) + ". könyvelés " + std::to_string(damaged[i].line) +
+                ". sora: " + damaged[i].reason;
+    if (damaged.size() > kNamed) text += "\n… és további " + std::to_string(damaged.size() - kNamed) + " sor";
+    return text +
+           "\nAz összevezetések ellenőrzése leállt; a program semmit nem javított. A naplót (sz_tavir.dbf és "
+           "sz_tavir.dbt) helyre kell állítani, például mentésből.";
+}
+
 }  // namespace
 
 void BookCheck::checkLinks(bool repair) {
@@ -338,6 +362,7 @@ void BookCheck::checkLinks(bool repair) {
     index.reserve(journal_.recordCount());
     std::vector<uint32_t> unlinked;  // with the repair: lines without links that keep a settled sum or flag
     MemoTable memos(journal_.recordCount());
+    std::vector<DamagedMemo> damaged;
     {
         const Fields f(journal_);
         const tables::Codec& codec = journal_.codec();
@@ -349,7 +374,16 @@ void BookCheck::checkLinks(bool repair) {
             if (!blank(f.walk.raw(r, f.posting)) && !blank(f.walk.raw(r, f.line))) index.add(posting, lineNo, r);
             const int64_t settled = f.settledOf(r);
             const bool flagged = f.walk.logical(r, f.fullySettled);
-            if (!blank(f.walk.raw(r, f.links)) && memos.read(r, f.walk.memo(r, f.links, spare), codec)) {
+            std::string_view bytes;
+            if (!blank(f.walk.raw(r, f.links))) {
+                try {
+                    bytes = f.walk.memo(r, f.links, spare);
+                } catch (const tables::MemoUnreadable& e) {
+                    damaged.push_back({posting, lineNo, e.reason()});
+                    return;
+                }
+            }
+            if (!bytes.empty() && memos.read(r, bytes, codec)) {
                 const bool full = fullySettled(f.netOf(r), f.vatOf(r), f.kind(r) == 'F', settled);
                 memos.keep({posting, lineNo, r, flagged, full});
                 return;
@@ -359,6 +393,10 @@ void BookCheck::checkLinks(bool repair) {
         index.finish();
         memos.finish();
     }
+    // A memo that cannot be read would count as no links: the line would lose
+    // its settled sum and its counterparts their links to it.  Nothing is
+    // settled or repaired while one is there.
+    if (!damaged.empty()) throw tables::TableError(unreadableMemosText(damaged));
 
     // The lines are settled in physical order; a line repaired before its
     // counterpart is checked shows the counterpart only the links it kept.

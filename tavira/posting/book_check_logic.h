@@ -8,7 +8,9 @@
 //     the journal again; each line and memo is read once); with the repair a line keeps only the links that
 //     are returned, once each, and its settled sum becomes theirs; a line
 //     without links keeps no settled sum; the fully-settled flag of every
-//     linked line follows its settled sum;
+//     linked line follows its settled sum; a memo that cannot be read
+//     (tables::Table::memoFault) stops the pass with a TableError naming
+//     the posting and line of every such memo, before anything is written;
 //  3. the chart gets the accounts of the reference chart that it lacks;
 //  4. VAT lines without a rate get it when it is 27 or 18, else two blanks.
 //

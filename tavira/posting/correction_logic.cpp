@@ -13,6 +13,7 @@
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/repairs.h"
+#include "books/settlement_note.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
 
@@ -125,31 +126,7 @@ int64_t wholeNumberOr(const QString& text, int64_t fallback) {
 
 // ---- Undoing the settlements of one line
 
-void unlinkLine(tables::Table& journal, uint32_t recno) {
-    tables::Table::WriteLock lock(journal);
-    const int number = journal.requireField("iktatoszam");
-    const int lineNo = journal.requireField("al_iktato");
-    const int memo = journal.requireField("rend_tetel");
-    const int64_t posting = journal.getInt(recno, number);
-    const int64_t line = journal.getInt(recno, lineNo);
-
-    // The counterparts that hold links; each named once.
-    std::vector<books::RemovedLink> counterparts;
-    std::set<std::pair<int64_t, int64_t>> named;
-    for (const auto& link : books::linksOf(journal, recno)) {
-        if (!named.insert({link.posting, link.line}).second) continue;
-        const auto other = books::findLine(journal, link.posting, link.line);
-        if (!other || books::linksOf(journal, *other).empty()) continue;
-        counterparts.push_back({link.posting, link.line, line});
-    }
-    books::removeLinksTo(journal, posting, counterparts);
-
-    tables::Record rec = journal.record(recno);
-    rec.set(memo, tables::Value());
-    rec.set("rendezve", 0);
-    rec.set("kiegyenlit", false);
-    journal.update(recno, rec);
-}
+void unlinkLine(tables::Table& journal, uint32_t recno) { books::unlinkLine(journal, recno); }
 
 bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line) {
     const auto r = books::findLine(journal, posting, line);
@@ -167,14 +144,11 @@ void setPartner(tables::Table& journal, uint32_t recno, int64_t partnerCode) {
 }
 
 void removePartnerAndSettlements(tables::Table& journal, uint32_t recno) {
-    tables::Table::WriteLock lock(journal);
     // Earlier this removed only the line's own links and settled sum: its
     // flag stayed, and its counterparts kept links to a line that no longer
-    // named them.  Both sides are undone now, as the unlinking does.
-    unlinkLine(journal, recno);
-    tables::Record rec = journal.record(recno);
-    rec.setNull("partnerkod");
-    journal.update(recno, rec);
+    // named them.  Both sides are undone now, as the unlinking does, with its
+    // note, and the line loses its partner in the same write.
+    books::unlinkLine(journal, recno, true);
 }
 
 std::vector<uint32_t> postingLinesFrom(const tables::Table& journal, uint32_t recno) {

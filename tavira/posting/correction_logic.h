@@ -30,7 +30,8 @@ int64_t wholeNumberOr(const QString& text, int64_t fallback);
 // from the links it keeps (books::removeLinksTo); a counterpart that does
 // not exist or holds no links is left as it is.  Then the line itself gets no
 // links, rendezve 0 and kiegyenlit false.  The counterparts are mended before
-// the line, so an interrupted run is completed by running it again.
+// the line, noted first (books::unlinkLine), so that the next opening, or the
+// next change of links, completes an interrupted run.
 void unlinkLine(tables::Table& journal, uint32_t recno);
 // The same for the line (posting, line); false when there is no such line.
 bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line);
@@ -40,7 +41,8 @@ bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line);
 // The line gets this partner code.
 void setPartner(tables::Table& journal, uint32_t recno, int64_t partnerCode);
 // The line loses its partner and its settlements, both sides of them
-// (unlinkLine), so that no counterpart keeps a link to it.
+// (unlinkLine, the partner in the line's one write), so that no counterpart
+// keeps a link to it.
 void removePartnerAndSettlements(tables::Table& journal, uint32_t recno);
 
 // The lines of a posting from the line at recno on, in physical order, while

@@ -5,6 +5,7 @@
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/repairs.h"
+#include "books/settlement_note.h"
 #include "tables/layouts.h"
 
 namespace posting {
@@ -28,11 +29,14 @@ void PostingSession::clear() {
 int64_t PostingSession::commit(tables::Table& journal) {
     tables::Table::WriteLock lock(journal);
     journal.refresh();  // lines another program wrote meanwhile
-    // Links an earlier posting could not write are written first.
-    try {
-        books::completePendingLinks(journal);
-    } catch (const std::exception&) {
-        // they stay noted for the next posting or the next opening
+    // Links an earlier posting, settlement or unlinking could not write are written first.
+    for (auto complete : {+[](tables::Table& j) { books::completePendingLinks(j); },
+                          +[](tables::Table& j) { books::completeInterruptedSettlement(j); }}) {
+        try {
+            complete(journal);
+        } catch (const std::exception&) {
+            // they stay noted for the next posting or the next opening
+        }
     }
     int64_t number = 1;
     if (const auto last = books::lastLine(journal); last && !journal.get(*last, "iktatoszam").isNull())
@@ -51,30 +55,34 @@ int64_t PostingSession::commit(tables::Table& journal) {
                 "Egy kiegyenlítendő tételt közben egy másik munkahely módosított; a könyvelés nem került rögzítésre.");
     }
     for (auto& l : lines_) l.set("iktatoszam", static_cast<long long>(number));
+    // The note of the open items' links goes on the disk before the first
+    // line: whatever stops the posting after it, the next posting or opening
+    // completes the links of the posting it names (a posting whose lines never
+    // got written has nothing to complete).  Without the note nothing is written.
+    if (!settlements_.empty()) {
+        try {
+            books::notePendingLinks(journal, number);
+        } catch (const tables::TableError& e) {
+            throw tables::TableError(
+                std::string("A könyvelés nem került rögzítésre, mert a kiegyenlített tételek jegyzete nem írható. ") +
+                e.what());
+        }
+    }
     journal.appendBatch(lines_);
     try {
-        if (!settlements_.empty()) {
-            // Noted first, so that the links are completed whatever is posted after.
-            bool noted = true;
-            try {
-                books::notePendingLinks(journal, number);
-            } catch (const tables::TableError&) {
-                noted = false;  // the links are still tried; the opening completes a last posting's
-            }
-            for (const auto& s : settlements_) books::addLink(journal, s.openItem, number, s.itemLine, s.amount);
-            if (noted) {
-                try {
-                    books::pendingLinksWritten(journal, number);
-                } catch (const std::exception&) {
-                    // the note stays; completing its links again adds nothing
-                }
-            }
-        }
+        for (const auto& s : settlements_) books::addLink(journal, s.openItem, number, s.itemLine, s.amount);
     } catch (const std::exception& e) {
         clear();
         throw CommitIncomplete("A könyvelés " + std::to_string(number) +
                                " iktatószámon rögzítésre került, de nem minden kiegyenlített tétel kapta meg a "
                                "hivatkozását; a cég következő megnyitása pótolja. (" + e.what() + ")");
+    }
+    if (!settlements_.empty()) {
+        try {
+            books::pendingLinksWritten(journal, number);
+        } catch (const std::exception&) {
+            // the note stays; completing its links again adds nothing
+        }
     }
     clear();
     return number;

@@ -28,10 +28,13 @@ public:
     void clear();
 
     // Writes the posting under the journal's write lock: the posting number is
-    // the physically last line's + 1 (1 in an empty journal), the lines are
-    // appended at once, then every open item gets its link and settled sum.
-    // Returns the posting number.  An interruption between the two steps is
-    // completed by books::completeLastPosting() at the next opening.
+    // the physically last line's + 1 (1 in an empty journal); when it settles
+    // open items, the note of its links (books::notePendingLinks) is written
+    // first; the lines are appended at once, then every open item gets its
+    // link and settled sum, and the note is struck off.  Returns the posting
+    // number.  An interruption after the note is completed by
+    // books::completePendingLinks() at the next posting or opening; a note
+    // that cannot be written leaves the journal unchanged (TableError).
     int64_t commit(tables::Table& journal);
 
 private:

@@ -166,9 +166,122 @@ TEST_F(Memos, ADamagedMemoLengthNeverReadsBeyondTheFile) {
         EXPECT_EQ(t->get(2, "szoveg").asText(), expected) << c.what;
         EXPECT_EQ(t->record(2).get("szoveg").asText(), expected) << c.what;
         EXPECT_EQ(t->get(0, "szoveg").asText(), "tétel 0") << c.what;
+        // Read strictly, a length beyond the file or shorter than the block's
+        // own header makes the memo unreadable; one that ends with the file is whole.
+        const bool whole = c.length == 512;
+        EXPECT_EQ(t->memoFault(2, t->requireField("szoveg")).has_value(), !whole) << c.what;
+        EXPECT_FALSE(t->memoFault(0, t->requireField("szoveg"))) << c.what;
         const RecordWalk walk(*t);
         std::string spare;
-        EXPECT_EQ(walk.memo(2, walk.field("szoveg"), spare), c.expected) << c.what;  // the bytes, not decoded
+        if (whole)
+            EXPECT_EQ(walk.memo(2, walk.field("szoveg"), spare), c.expected) << c.what;  // the bytes, not decoded
+        else
+            EXPECT_THROW(walk.memo(2, walk.field("szoveg"), spare), MemoUnreadable) << c.what;
+    }
+}
+
+// A memo pointer is blank (no memo) or names a block that holds a memo whole:
+// anything else is a damaged pointer, never read as an empty memo, in a
+// dBase IV memo file (signed blocks) and a dBase III one (texts ended by 0x1A).
+TEST_F(Memos, ADamagedPointerIsToldApartFromAnEmptyMemo) {
+    {
+        auto t = Table::open(file("m.dbf"), OpenMode::Exclusive);
+        for (const char* memo : {"17;3;12345;\r\n", "", "5;1;10;\r\n"}) {
+            Record r = t->blankRecord();
+            r.set("szoveg", memo);
+            t->append(r);
+        }
+    }
+    const std::string dbf = readBytes(file("m.dbf")), dbt = readBytes(file("m.dbt"));
+    const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+    const size_t pointer = header + 1 + 5;  // record 0's SZOVEG, after the deletion mark and KOD
+    ASSERT_EQ(dbf.substr(pointer, 10), "         1");
+    ASSERT_EQ(dbt.size(), 3u * 512);  // the header, record 0's block and record 2's
+    struct Case {
+        const char* what;
+        std::string pointer;     // record 0's pointer field
+        std::string block;       // bytes over the start of block 1
+        const char* fault;       // a piece of the reason; nullptr: readable
+        std::string memo;        // the bytes read when readable
+    } cases[] = {
+        {"the memo as written", "         1", "", nullptr, "17;3;12345;\r\n"},
+        {"a blank pointer is an empty memo", std::string(10, ' '), "", nullptr, ""},
+        {"a pointer of NULs is blank too", std::string(10, '\0'), "", nullptr, ""},
+        {"leading zeros", "0000000001", "", nullptr, "17;3;12345;\r\n"},
+        {"an empty memo (a length of 8)", "         1", std::string("\xFF\xFF\x08\x00\x08\0\0\0", 8), nullptr, ""},
+        {"0 is the memo file's header", "         0", "", "0", ""},
+        {"not a number", "      1x2 ", "", "nem szám", ""},
+        {"a sign", "        -1", "", "nem szám", ""},
+        {"beyond the end of the file", "         3", "", "végén túl", ""},
+        {"far beyond, past 32 bits", "9999999999", "", "végén túl", ""},
+        {"no block signature, the text intact", "         1", "XXXX", "memófej", ""},
+        {"a length of 3", "         1", std::string("\xFF\xFF\x08\x00\x03\0\0\0", 8), "rövidebb", ""},
+        {"a length past the file", "         1", std::string("\xFF\xFF\x08\x00\x09\x04\0\0", 8), "túlnyúlik", ""},
+    };
+    for (const Case& c : cases) {
+        std::string d = dbf, m = dbt;
+        d.replace(pointer, 10, c.pointer);
+        m.replace(512, c.block.size(), c.block);
+        writeBytes(file("m.dbf"), d);
+        writeBytes(file("m.dbt"), m);
+        auto t = Table::open(file("m.dbf"), OpenMode::ReadOnly);
+        const auto fault = t->memoFault(0, t->requireField("szoveg"));
+        const RecordWalk walk(*t);
+        std::string spare;
+        if (!c.fault) {
+            EXPECT_FALSE(fault) << c.what << ": " << fault.value_or("");
+            EXPECT_EQ(walk.memo(0, walk.field("szoveg"), spare), c.memo) << c.what;
+        } else {
+            ASSERT_TRUE(fault) << c.what;
+            EXPECT_NE(fault->find(c.fault), std::string::npos) << c.what << ": " << *fault;
+            try {
+                walk.memo(0, walk.field("szoveg"), spare);
+                ADD_FAILURE() << c.what << ": read as a memo";
+            } catch (const MemoUnreadable& e) {
+                EXPECT_EQ(e.reason(), *fault);
+                EXPECT_NE(std::string(e.what()).find("1. rekordjának SZOVEG memója nem olvasható"), std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_FALSE(t->memoFault(1, t->requireField("szoveg"))) << c.what;  // blank
+        EXPECT_FALSE(t->memoFault(2, t->requireField("szoveg"))) << c.what;
+        EXPECT_FALSE(t->memoFault(0, t->requireField("kod"))) << c.what;  // not a memo field
+    }
+
+    // dBase III: a text must end with 0x1A before the end of the file.
+    std::string h(32, '\0');
+    h[0] = '\x83';
+    h[4] = 1;
+    h[8] = 32 + 32 + 1;
+    h[10] = 1 + 10;
+    std::string fd(32, '\0');
+    std::memcpy(fd.data(), "MEGJ", 4);
+    fd[11] = 'M';
+    fd[16] = 10;
+    const struct {
+        const char* what;
+        const char* pointer;
+        std::string memoFile;
+        const char* fault;
+    } old[] = {
+        {"ended by 0x1A", "         1", std::string(512, '\0') + "5;1;10;\r\n\x1A\x1A", nullptr},
+        {"cut off before its 0x1A", "         1", std::string(512, '\0') + "5;1;10;\r\n", "1A"},
+        {"beyond the end of the file", "         2", std::string(512, '\0') + "5;1;10;\r\n\x1A", "végén túl"},
+    };
+    for (const auto& c : old) {
+        writeBytes(file("old.dbf"), h + fd + "\x0D" + " " + c.pointer + "\x1A");
+        writeBytes(file("old.dbt"), c.memoFile);
+        auto t = Table::open(file("old.dbf"), OpenMode::ReadOnly);
+        const auto fault = t->memoFault(0, 0);
+        if (!c.fault) {
+            EXPECT_FALSE(fault) << c.what << ": " << fault.value_or("");
+            const RecordWalk walk(*t);
+            std::string spare;
+            EXPECT_EQ(walk.memo(0, walk.field("megj"), spare), "5;1;10;\r\n") << c.what;
+        } else {
+            ASSERT_TRUE(fault) << c.what;
+            EXPECT_NE(fault->find(c.fault), std::string::npos) << c.what << ": " << *fault;
+        }
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <fstream>
 #include <tuple>
 
 #include "books/links.h"
+#include "books/settlement_note.h"
 #include "journal_lines.h"
 #include "posting/book_check_logic.h"
 #include "tables/layouts.h"
@@ -90,6 +92,77 @@ TEST_F(BookCheck, LinksThatBothLinesHoldAreKept) {
     EXPECT_EQ(state(1).settled, 5000);
     EXPECT_FALSE(state(1).full);
     EXPECT_TRUE(state(3).full);  // its flag follows its settled sum
+}
+
+// A memo that cannot be read is not "no links": with the repair asked, the
+// check names the posting and line and stops before it changes anything,
+// and a writer of links (the unlinking of its counterpart) stops as well.
+TEST_F(BookCheck, ADamagedMemoStopsTheLinkPassBeforeAnyRepair) {
+    add({{10, 1, "384", "", 12700},
+         {10, 2, "311", "384", 10000, 2700, "20;3;5000;\r\n", 5000},
+         {20, 1, "384", "", 5000},
+         {20, 3, "311", "384", 5000, 0, "10;2;5000;\r\n", 5000},
+         {30, 1, "384", "", 100},
+         {30, 2, "311", "384", 100, 0, "", 100}});  // a settled sum without links: repaired when nothing is damaged
+    const fs::path memoFile = fs::path(path).replace_extension(".dbt");
+    const std::string dbf = bytes(path), dbt = bytes(memoFile);
+    // Line 20/3 is record 3; its memo is the second block written (block 2).
+    const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+    const size_t length = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+    size_t pointer = 0;
+    {
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        const tables::RecordWalk walk(*t);
+        pointer = header + 3 * length + static_cast<size_t>(walk.field("rend_tetel").offset);
+        ASSERT_EQ(std::string(walk.raw(3, walk.field("rend_tetel"))), "         2");
+    }
+    const struct {
+        const char* what;
+        std::string pointer;
+        std::string block;  // over the start of block 2
+    } cases[] = {
+        {"beyond the end of the memo file", "        99", ""},
+        {"0", "         0", ""},
+        {"not a number", "        x2", ""},
+        {"no block signature", "         2", "XXXX"},
+        {"a length of 3", "         2", std::string("\xFF\xFF\x08\x00\x03\0\0\0", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string d = dbf, m = dbt;
+        d.replace(pointer, 10, c.pointer);
+        m.replace(2 * 512, c.block.size(), c.block);
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << d;
+            std::ofstream(memoFile, std::ios::binary | std::ios::trunc) << m;
+        }
+        try {
+            links(true);
+            ADD_FAILURE() << "the check went on";
+        } catch (const tables::TableError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("20. könyvelés 3. sorának összevezetései"), std::string::npos) << text;
+            EXPECT_NE(text.find("semmit nem javított"), std::string::npos) << text;
+        }
+        EXPECT_EQ(bytes(path), d);
+        EXPECT_EQ(bytes(memoFile), m);
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            EXPECT_THROW(books::unlinkLine(*t, 1), tables::TableError);
+        }
+        EXPECT_EQ(bytes(path), d);
+        EXPECT_EQ(bytes(memoFile), m);
+        EXPECT_FALSE(fs::exists(path.parent_path() / books::kPendingFile));
+    }
+    // Mended, the same journal is checked and repaired as usual.
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << dbf;
+        std::ofstream(memoFile, std::ios::binary | std::ios::trunc) << dbt;
+    }
+    links(true);
+    EXPECT_EQ(state(1).links, "20;3;5000;\r\n");
+    EXPECT_EQ(state(3).links, "10;2;5000;\r\n");
+    EXPECT_EQ(state(5).settled, 0);
 }
 
 TEST_F(BookCheck, MismatchedLinksAreRepairedOnlyWhenAsked) {

@@ -1,8 +1,11 @@
 // Writes that stop half-way, at every step in turn: the deletion of the last
-// posting, a posting, a settlement by hand, the import of an invoice list and
-// the posting of imported invoices, each killed (SIGKILL) before
-// each of the changes it makes to the disk, and each on a disk that is full
-// or failing from each of its writes on.  After each, the next opening's
+// posting, a posting that pays an open item, a settlement by hand, the
+// correction screen's unlinking of a line and its removal of a line's partner
+// and settlements, the import of an invoice list and the posting of imported
+// invoices, each killed (SIGKILL) before each of the changes it makes to the
+// disk, each killed before each sync (where a power cut would leave only what
+// the syncs before it put on the disk), and each on a disk that is full or
+// failing from each of its writes on.  After each, the next opening's
 // repairs must leave the company as it was before or as it is after the whole
 // operation, nothing in between, and an independent reader (dbfread) must see
 // exactly the program's lines.
@@ -24,6 +27,7 @@
 #include "company/journal_repairs.h"
 #include "books/deletion.h"
 #include "invoice_tables.h"
+#include "posting/correction_logic.h"
 #include "posting/invoice_list.h"
 #include "posting/invoice_posting.h"
 #include "posting/manual_settlement.h"
@@ -44,7 +48,7 @@ using tables::Table;
 // write after it, as a disk that stays full (Fail).
 namespace faults {
 
-enum class Action { None, Kill, Fail };
+enum class Action { None, Kill, Fail, KillAtSync };
 Action action = Action::None;
 int countdown = 0;
 int error = 0;
@@ -60,13 +64,20 @@ void disarm() { action = Action::None; }
 
 // Whether this change must fail (errno is set then); a Kill never returns.
 bool trip(bool isWrite) {
-    if (action == Action::None) return false;
+    if (action == Action::None || action == Action::KillAtSync) return false;
     if (action == Action::Fail && !isWrite) return false;
     if (!tripped && --countdown > 0) return false;
     if (action == Action::Kill) ::raise(SIGKILL);
     tripped = true;
     errno = error;
     return true;
+}
+
+// A sync of a file or folder: the one at which the countdown ends kills the process (KillAtSync).
+void tripSync() {
+    if (action != Action::KillAtSync) return;
+    if (--countdown > 0) return;
+    ::raise(SIGKILL);
 }
 
 template <typename F>
@@ -101,6 +112,16 @@ int ftruncate64(int fd, off64_t length) {
     static const auto next = faults::real<int (*)(int, off64_t)>("ftruncate64");
     if (faults::trip(false)) return -1;
     return next(fd, length);
+}
+int fsync(int fd) {
+    static const auto next = faults::real<int (*)(int)>("fsync");
+    faults::tripSync();
+    return next(fd);
+}
+int fdatasync(int fd) {
+    static const auto next = faults::real<int (*)(int)>("fdatasync");
+    faults::tripSync();
+    return next(fd);
 }
 int rename(const char* from, const char* to) {
     static const auto next = faults::real<int (*)(const char*, const char*)>("rename");
@@ -151,9 +172,21 @@ QStringList programLines(const QString& folder) {
     return lines;
 }
 
-// What the company holds: its lines and its current month.
+// The partner code of every live line, blank as "-".
+QString partnerCodes(const QString& folder) {
+    auto t = Table::open(journalOf(folder), OpenMode::ReadOnly);
+    QStringList codes;
+    for (uint32_t r = 0; r < t->recordCount(); ++r)
+        if (!t->isDeleted(r))
+            codes << (t->get(r, "partnerkod").isNull() ? QStringLiteral("-")
+                                                       : QString::number(t->get(r, "partnerkod").asInt()));
+    return codes.join(QLatin1Char(' '));
+}
+
+// What the company holds: its lines, their partners and its current month.
 QString state(const QString& folder) {
-    return programLines(folder).join(QLatin1Char('\n')) + QStringLiteral("\nmonth %1").arg(currentMonth(folder));
+    return programLines(folder).join(QLatin1Char('\n')) + QStringLiteral("\npartners ") + partnerCodes(folder) +
+           QStringLiteral("\nmonth %1").arg(currentMonth(folder));
 }
 
 // The next opening: the journal opened and repaired; returns what the user is told.
@@ -290,6 +323,41 @@ const Operation kSettlement = {
     },
 };
 
+// Line 3/2, a payment of 7 000, settles 4 000 of 1/2 and 3 000 of 2/2; 1/2
+// is also settled 3 000 by 4/2.  The correction screen undoes the
+// settlements of 3/2: three lines are written, the counterparts first.
+const std::vector<Line> kLinkedLines = {
+    {1, 1, "311", "", true, 10000},
+    {1, 2, "9111", "311", false, 10000, "", 2, 0, 7000, {{3, 2, 4000}, {4, 2, 3000}}},
+    {2, 1, "311", "", true, 3000},
+    {2, 2, "9111", "311", false, 3000, "", 2, 0, 3000, {{3, 2, 3000}}},
+    {3, 1, "384", "", true, 7000},
+    {3, 2, "311", "384", false, 7000, "", 2, 0, 7000, {{1, 2, 4000}, {2, 2, 3000}}},
+    {4, 1, "384", "", true, 3000},
+    {4, 2, "311", "384", false, 3000, "", 2, 0, 3000, {{1, 2, 3000}}},
+};
+
+const Operation kUnlinking = {
+    "UnlinkingOfALine",
+    kLinkedLines,
+    [](const QString& folder, faults::Action action, int at, int error) {
+        auto t = Table::open(journalOf(folder), OpenMode::Shared);
+        if (at > 0) faults::arm(action, at, error);
+        correction::unlinkLine(*t, 5);  // line 3/2
+    },
+};
+
+// "Törlés" of the partner change: the line's partner goes with its settlements.
+const Operation kPartnerRemoval = {
+    "PartnerAndSettlementsRemoved",
+    kLinkedLines,
+    [](const QString& folder, faults::Action action, int at, int error) {
+        auto t = Table::open(journalOf(folder), OpenMode::Shared);
+        if (at > 0) faults::arm(action, at, error);
+        correction::removePartnerAndSettlements(*t, 5);  // line 3/2
+    },
+};
+
 struct Mode {
     const char* name;
     faults::Action action;
@@ -297,10 +365,11 @@ struct Mode {
 };
 const Mode kModes[] = {
     {"KilledAtEachChange", faults::Action::Kill, 0},
+    {"KilledAtEachSync", faults::Action::KillAtSync, 0},
     {"DiskFullFromEachWrite", faults::Action::Fail, ENOSPC},
     {"DiskFailingFromEachWrite", faults::Action::Fail, EIO},
 };
-const Operation* const kOperations[] = {&kDeletion, &kPosting, &kSettlement};
+const Operation* const kOperations[] = {&kDeletion, &kPosting, &kSettlement, &kUnlinking, &kPartnerRemoval};
 
 void PrintTo(const Operation* op, std::ostream* os) { *os << op->name; }
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
@@ -330,7 +399,7 @@ TEST_P(StoppedHalfWay, TheNextOpeningLeavesTheCompanyWhole) {
         QTemporaryDir folder;
         settlement_fixture::newCompany(folder.path(), 5, op.lines);
         bool wasStopped = false;
-        if (mode.action == faults::Action::Kill) {
+        if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
             wasStopped = killedInChild([&] { op.run(folder.path(), mode.action, at, 0); });
         } else {
             bool failed = false;
@@ -353,9 +422,27 @@ TEST_P(StoppedHalfWay, TheNextOpeningLeavesTheCompanyWhole) {
     }
     EXPECT_GT(stopped, 2);
     // Killed before its note, nothing is left of it; after, the opening completes it.
-    if (mode.action == faults::Action::Kill) {
+    if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
         EXPECT_GT(absent, 0);
         EXPECT_GT(whole, 0);
+    }
+}
+
+// The opening completes links only where a note asks for it: a last posting
+// whose line names an earlier line that does not name it back (or names it
+// with another amount) is left as it is, for the book check to report.
+TEST(Opening, AOneSidedLinkWithoutANoteIsLeftForTheBookCheck) {
+    for (const std::vector<layout::SettlementLink>& earlier :
+         {std::vector<layout::SettlementLink>{}, std::vector<layout::SettlementLink>{{2, 2, 900}}}) {
+        QTemporaryDir folder;
+        settlement_fixture::newCompany(folder.path(), 5,
+                                       {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5},
+                                        {1, 2, "5211", "454", true, 1270, "", 1, 0, earlier.empty() ? 0 : 900, earlier, 5},
+                                        {2, 1, "384", "", false, 1270, "", 0, 0, 0, {}, 5},
+                                        {2, 2, "454", "384", true, 1270, "", 1, 0, 1270, {{1, 2, 1270}}, 5}});
+        const QString before = state(folder.path());
+        EXPECT_EQ(reopen(folder.path()), QStringList{});
+        EXPECT_EQ(state(folder.path()), before);
     }
 }
 
@@ -414,7 +501,8 @@ void importInvoiceList(const QString& folder, faults::Action action, int at, int
 // Runs op stopped at its at-th change in the mode; true when it was stopped.
 template <typename Op>
 bool stoppedAt(const Mode& mode, int at, Op op) {
-    if (mode.action == faults::Action::Kill) return killedInChild([&] { op(mode.action, at, 0); });
+    if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync)
+        return killedInChild([&] { op(mode.action, at, 0); });
     bool failed = false;
     try {
         op(mode.action, at, mode.error);

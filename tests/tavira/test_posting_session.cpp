@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
 #include "books/links.h"
 #include "books/repairs.h"
 #include "journal_lines.h"
+#include "platform/file_writer.h"
 #include "posting/posting_session.h"
 #include "tables/layouts.h"
 
@@ -73,15 +75,45 @@ TEST_F(Session, APostingThatNeverFinishesLeavesTheJournalAsItWas) {
     EXPECT_EQ(bytes(fs::path(path).replace_extension(".dbt")), memo);
 }
 
-TEST_F(Session, AnInterruptedCommitIsCompletedAtTheOpening) {
+// Lines written, the open item's link not: only a note naming the posting
+// gets the link written back; without one the one-sided link stays for the
+// book check to report.
+TEST_F(Session, AnInterruptedCommitIsCompletedOnlyWhereTheNoteNamesIt) {
     linesOfAPaymentOnly(1000);
     auto t = Table::open(path, OpenMode::Shared);
-    EXPECT_EQ(books::completeLastPosting(*t), 1);
+    EXPECT_EQ(books::completePendingLinks(*t), 0);
+    EXPECT_EQ(t->get(1, "rend_tetel").asText(), "");
+    EXPECT_EQ(t->get(1, "rendezve").asInt(), 0);
+    books::notePendingLinks(*t, 2);
+    EXPECT_EQ(books::completePendingLinks(*t), 1);
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
     EXPECT_EQ(t->get(1, "rendezve").asInt(), 1000);
     EXPECT_FALSE(t->get(1, "kiegyenlit").asBool());
-    EXPECT_EQ(books::completeLastPosting(*t), 0);  // a second opening adds nothing
+    books::notePendingLinks(*t, 2);
+    EXPECT_EQ(books::completePendingLinks(*t), 0);  // a second completion adds nothing
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+}
+
+// The note goes on the disk before the first line: when it cannot be
+// written, nothing of the posting is, and the user is told so.
+TEST_F(Session, APostingWhoseNoteCannotBeWrittenWritesNothing) {
+    const std::string before = bytes(path), memo = bytes(fs::path(path).replace_extension(".dbt"));
+    auto t = Table::open(path, OpenMode::Shared);
+    posting::PostingSession s;
+    addPayment(s, *t, 1270);
+    platform::write_faults::inject(platform::write_faults::Step::Write, ENOSPC);
+    try {
+        s.commit(*t);
+        ADD_FAILURE() << "the commit reported success";
+    } catch (const tables::TableError& e) {
+        EXPECT_NE(std::string(e.what()).find("nem került rögzítésre"), std::string::npos) << e.what();
+    }
+    platform::write_faults::clear();
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_EQ(bytes(fs::path(path).replace_extension(".dbt")), memo);
+    EXPECT_FALSE(fs::exists(path.parent_path() / books::kPendingLinksFile));
+    EXPECT_EQ(s.commit(*t), 2);  // the same posting once the disk takes it
+    EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1270;\r\n");
 }
 
 // A posting whose open items did not get their links, followed by another
@@ -105,7 +137,6 @@ TEST_F(Session, PendingLinksAreKeptWhateverIsPostedAfter) {
             EXPECT_EQ(next.commit(*t), 3);
         } else {
             journal_lines::append(*t, {{3, 1, "381", "", 50}, {3, 2, "5211", "381", 50}});
-            EXPECT_EQ(books::completeLastPosting(*t), 0);  // posting 2 is no longer last
             EXPECT_EQ(books::completePendingLinks(*t), 1);
         }
         EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
