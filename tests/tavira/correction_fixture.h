@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tables/dbf.h"
+#include "journal_lines.h"
 #include "tables/layouts.h"
 
 namespace correction_fixture {
@@ -36,24 +37,22 @@ struct Line {
 inline void writeLines(const std::filesystem::path& journal, const std::vector<Line>& lines) {
     if (!std::filesystem::exists(journal)) tables::Table::create(journal, layout::journalFields());
     auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
+    const journal_lines::Writer w(*t);
     for (const Line& l : lines) {
-        tables::Record r = t->blankRecord();
-        int64_t sum = 0;
-        for (const auto& link : l.links) sum += link.amount;
-        r.set("iktatoszam", static_cast<long long>(l.posting));
-        r.set("al_iktato", static_cast<long long>(l.line));
-        r.set("szamlaszam", "311");
-        r.set("ellszamla", l.line == 1 ? std::string() : l.contra);
-        r.set("tartozik", true);
-        r.set("osszeg", static_cast<long long>(l.osszeg));
-        r.set("afa", static_cast<long long>(l.afa));
-        if (l.partner) r.set("partnerkod", static_cast<long long>(*l.partner));
-        r.set("afatipus", l.afatipus);
-        r.set("megnevezes", l.text);
-        r.set("rendezve", static_cast<long long>(l.rendezve.value_or(sum)));
-        r.set("kiegyenlit", l.settled.value_or(!l.links.empty() && sum == l.osszeg + l.afa));
-        if (!l.links.empty()) r.set("rend_tetel", layout::formatLinks(l.links));
-        t->append(r);
+        journal_lines::Line line{.posting = l.posting,
+                                 .line = l.line,
+                                 .account = "311",
+                                 .contra = l.line == 1 ? std::string() : l.contra,
+                                 .amount = l.osszeg,
+                                 .vat = l.afa,
+                                 .kind = l.afatipus,
+                                 .debit = true,
+                                 .partner = l.partner.value_or(0),
+                                 .text = l.text};
+        journal_lines::settle(line, l.links);  // covered when the links reach osszeg + afa
+        line.covered = l.settled.value_or(!l.links.empty() && *line.covered);
+        if (l.rendezve) line.settled = *l.rendezve;
+        t->append(w.record(line));
     }
 }
 

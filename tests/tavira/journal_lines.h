@@ -20,10 +20,10 @@ namespace journal_lines {
 
 struct Line {
     int64_t posting = 0;  // iktatoszam; 0 leaves it blank
-    int64_t line = 0;     // al_iktato
+    std::optional<long long> line;  // al_iktato
     std::string account;  // szamlaszam
     std::string contra;   // ellszamla
-    long long amount = 0;                  // osszeg
+    std::optional<long long> amount;       // osszeg
     std::optional<long long> vat = 0;      // afa
     std::string links;                     // rend_tetel
     std::optional<long long> settled = 0;  // rendezve
@@ -36,7 +36,23 @@ struct Line {
     std::optional<long long> month;         // honap
     std::string text;                       // megnevezes
     std::string document;                   // biz_szam
+    std::string customer;                   // ugyfel
+    std::string rate;                       // afaszaz
+    std::string job;                        // munkaszam
+    std::optional<long long> jobType;       // munkatip
+    std::string type;                       // tipus
 };
+
+// A line settled through links: its links written out, the sum they settle
+// (their total unless given) and kiegyenlit when that covers its gross amount.
+inline void settle(Line& l, const std::vector<tables::layout::SettlementLink>& links,
+                   std::optional<long long> settled = std::nullopt) {
+    long long sum = 0;
+    for (const auto& link : links) sum += link.amount;
+    l.links = tables::layout::formatLinks(links);
+    l.settled = settled.value_or(sum);
+    l.covered = *l.settled == l.amount.value_or(0) + l.vat.value_or(0);
+}
 
 // Writes lines into one journal; the fields are looked up once, not per line.
 class Writer {
@@ -58,16 +74,21 @@ public:
           date_(journal.fieldIndex("sz_datum")),
           month_(journal.fieldIndex("honap")),
           text_(journal.fieldIndex("megnevezes")),
-          document_(journal.fieldIndex("biz_szam")) {}
+          document_(journal.fieldIndex("biz_szam")),
+          customer_(journal.fieldIndex("ugyfel")),
+          rate_(journal.fieldIndex("afaszaz")),
+          job_(journal.fieldIndex("munkaszam")),
+          jobType_(journal.fieldIndex("munkatip")),
+          type_(journal.fieldIndex("tipus")) {}
 
     tables::Record record(const Line& l) const {
         tables::Record r = journal_.blankRecord();
         if (l.posting) r.set(posting_, static_cast<long long>(l.posting));
-        r.set(line_, static_cast<long long>(l.line));
+        if (l.line) r.set(line_, *l.line);
         // An empty text is the blank field; setting it would write the same bytes.
         if (!l.account.empty()) r.set(account_, l.account);
         if (!l.contra.empty()) r.set(contra_, l.contra);
-        r.set(amount_, l.amount);
+        if (l.amount) r.set(amount_, *l.amount);
         if (l.vat) r.set(vat_, *l.vat);
         if (!l.links.empty()) r.set(links_, l.links);
         if (l.settled) r.set(settled_, *l.settled);
@@ -79,13 +100,18 @@ public:
         if (l.month) r.set(month_, *l.month);
         if (!l.text.empty()) r.set(text_, l.text);
         if (!l.document.empty()) r.set(document_, l.document);
+        if (!l.customer.empty()) r.set(customer_, l.customer);
+        if (!l.rate.empty()) r.set(rate_, l.rate);
+        if (!l.job.empty()) r.set(job_, l.job);
+        if (l.jobType) r.set(jobType_, *l.jobType);
+        if (!l.type.empty()) r.set(type_, l.type);
         return r;
     }
 
 private:
     const tables::Table& journal_;
     int posting_, line_, account_, contra_, amount_, vat_, links_, settled_, kind_, covered_, debit_, partner_, date_,
-        month_, text_, document_;
+        month_, text_, document_, customer_, rate_, job_, jobType_, type_;
 };
 
 inline tables::Record record(const tables::Table& journal, const Line& l) { return Writer(journal).record(l); }

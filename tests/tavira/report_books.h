@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_lines.h"
 #include "tables/dbf.h"
 
 namespace report_books {
@@ -35,24 +36,25 @@ struct Account {
 // The records of the lines; line numbers count from 1 at every head line.
 inline std::vector<tables::Record> records(const tables::Table& journal, const std::vector<Line>& lines) {
     std::vector<tables::Record> out;
+    const journal_lines::Writer w(journal);
     int lineNo = 0;
     for (const Line& l : lines) {
         lineNo = std::string(l.contra).empty() ? 1 : lineNo + 1;
-        tables::Record r = journal.blankRecord();
-        if (l.posting) r.set("iktatoszam", static_cast<long long>(l.posting));
-        r.set("al_iktato", lineNo);
-        r.set("szamlaszam", l.account);
-        r.set("ellszamla", l.contra);
-        r.set("tartozik", l.debit);
-        r.set("osszeg", static_cast<long long>(l.amount));
-        r.set("afa", static_cast<long long>(l.vat));
-        r.set("honap", l.month);
-        r.set("sz_datum", tables::Date{2026, l.month, l.day});
-        r.set("biz_szam", l.document);
-        r.set("megnevezes", l.text);
-        if (l.partnerCode) r.set("partnerkod", static_cast<long long>(l.partnerCode));
-        r.set("ugyfel", l.partner);
-        out.push_back(std::move(r));
+        out.push_back(w.record({.posting = l.posting,
+                                .line = lineNo,
+                                .account = l.account,
+                                .contra = l.contra,
+                                .amount = l.amount,
+                                .vat = l.vat,
+                                .settled = std::nullopt,
+                                .covered = std::nullopt,
+                                .debit = l.debit,
+                                .partner = l.partnerCode,
+                                .date = tables::Date{2026, l.month, l.day},
+                                .month = l.month,
+                                .text = l.text,
+                                .document = l.document,
+                                .customer = l.partner}));
     }
     return out;
 }

@@ -39,21 +39,20 @@ inline std::filesystem::path file(const QString& folder, std::string_view name) 
 }
 
 inline journal_lines::Line journalLine(const Line& l) {
-    return {.posting = l.posting,
-            .line = l.line,
-            .account = l.account,
-            .contra = l.contra,
-            .amount = l.amount,
-            .vat = l.vat,
-            .links = layout::formatLinks(l.links),
-            .settled = l.settled,
-            .covered = l.settled == l.amount + l.vat,
-            .debit = l.debit,
-            .partner = l.partner,
-            .date = tables::Date{2025, static_cast<int>(l.month), 10},
-            .month = l.month,
-            .text = l.text,
-            .document = "B-" + std::to_string(l.posting)};
+    journal_lines::Line out{.posting = l.posting,
+                            .line = l.line,
+                            .account = l.account,
+                            .contra = l.contra,
+                            .amount = l.amount,
+                            .vat = l.vat,
+                            .debit = l.debit,
+                            .partner = l.partner,
+                            .date = tables::Date{2025, static_cast<int>(l.month), 10},
+                            .month = l.month,
+                            .text = l.text,
+                            .document = "B-" + std::to_string(l.posting)};
+    journal_lines::settle(out, l.links, l.settled);
+    return out;
 }
 
 inline void addLines(const QString& folder, const std::vector<Line>& lines) {

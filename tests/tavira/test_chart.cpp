@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "journal_lines.h"
 #include "company/chart_logic.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
@@ -49,13 +50,15 @@ public:
             if (a.deleted) chart_->remove(recno);
         }
         journal_ = tables::Table::open(path("sz_tavir.dbf"), tables::OpenMode::Shared);
+        const journal_lines::Writer w(*journal_);
         for (const Line& l : lines) {
-            tables::Record r = journal_->blankRecord();
-            r.set("iktatoszam", 1);
-            r.set("szamlaszam", l.account);
-            r.set("tartozik", l.debit);
-            if (l.amount) r.set("osszeg", static_cast<long long>(*l.amount));
-            const uint32_t recno = journal_->append(r);
+            const uint32_t recno = journal_->append(w.record({.posting = 1,
+                                                              .account = l.account,
+                                                              .amount = l.amount,
+                                                              .vat = std::nullopt,
+                                                              .settled = std::nullopt,
+                                                              .covered = std::nullopt,
+                                                              .debit = l.debit}));
             if (l.deleted) journal_->remove(recno);
         }
     }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "tables/cursor.h"
@@ -59,14 +60,15 @@ class ChartScreen : public company_fixture::ScreenTest {
     static void addLine(TForm2& w, int posting, const char* account, bool debit, int amount, const char* contra,
                         bool deleted = false) {
         tables::Table& t = w.Table1.table();
-        tables::Record r = t.blankRecord();
-        r.set("iktatoszam", posting);
-        r.set("al_iktato", 1);
-        r.set("szamlaszam", account);
-        r.set("ellszamla", contra);
-        r.set("tartozik", debit);
-        r.set("osszeg", amount);
-        const uint32_t recno = t.append(r);
+        const uint32_t recno = t.append(journal_lines::record(t, {.posting = posting,
+                                                                  .line = 1,
+                                                                  .account = account,
+                                                                  .contra = contra,
+                                                                  .amount = amount,
+                                                                  .vat = std::nullopt,
+                                                                  .settled = std::nullopt,
+                                                                  .covered = std::nullopt,
+                                                                  .debit = debit}));
         if (deleted) t.remove(recno);
         w.Table1.refresh();
     }

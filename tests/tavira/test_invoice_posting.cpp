@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "invoice_tables.h"
+#include "journal_lines.h"
 #include "posting/invoice_posting.h"
 #include "reports/vat_table_logic.h"
 #include "tables/dbf.h"
@@ -79,13 +80,14 @@ protected:
     // The head line of a posting: debited for an outgoing invoice, credited for an incoming one.
     void addJournalLine(int64_t posting, const std::string& document, const std::string& kind, bool outgoing = true) {
         auto t = tables::Table::open(dir / layout::kJournal, tables::OpenMode::Exclusive);
-        tables::Record r = t->blankRecord();
-        r.set("iktatoszam", static_cast<long long>(posting));
-        r.set("al_iktato", 1);
-        r.set("tartozik", outgoing);
-        r.set("biz_szam", document);
-        r.set("tipus", kind);
-        t->append(r);
+        t->append(journal_lines::record(*t, {.posting = posting,
+                                             .line = 1,
+                                             .vat = std::nullopt,
+                                             .settled = std::nullopt,
+                                             .covered = std::nullopt,
+                                             .debit = outgoing,
+                                             .document = document,
+                                             .type = kind}));
     }
     invoice_posting::Result post() {
         auto headers = tables::Table::open(headersFile(), tables::OpenMode::Shared);

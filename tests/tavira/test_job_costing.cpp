@@ -14,14 +14,7 @@ namespace {
 
 namespace jc = reports::job_costing;
 
-struct Line {
-    const char* job;  // munkaszam
-    int type;         // munkatip, 0 leaves it blank
-    const char* account;
-    bool debit;
-    int64_t amount;
-    int64_t vat = 0;
-};
+using Line = job_rows::JournalLine;
 
 class JobCosting : public ::testing::Test {
 protected:
@@ -33,20 +26,7 @@ protected:
         journal_ = tables::Table::open(folder / "sz_tavir.dbf", tables::OpenMode::Exclusive);
         jobs_ = tables::Table::open(folder / "munkak.dbf", tables::OpenMode::Exclusive);
     }
-    void write(const std::vector<Line>& lines) {
-        for (const Line& l : lines) {
-            tables::Record r = journal_->blankRecord();
-            r.set("iktatoszam", 1);
-            r.set("munkaszam", l.job);
-            if (l.type) r.set("munkatip", l.type);
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", "384");
-            r.set("tartozik", l.debit);
-            r.set("osszeg", static_cast<long long>(l.amount));
-            r.set("afa", static_cast<long long>(l.vat));
-            journal_->append(r);
-        }
-    }
+    void write(const std::vector<Line>& lines) { job_rows::append(*journal_, lines); }
     // The sheet of job, its rows as "text amount".
     QStringList sheet(const QString& job) {
         sheet_ = jc::costingSheet(*journal_, jc::readJobRows(*jobs_), job, {{"918", "Egyéb bevétel"}});

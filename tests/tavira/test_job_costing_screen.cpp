@@ -10,24 +10,6 @@
 #include "report_screen.h"
 #include "tavira1.h"
 
-namespace {
-
-void writeLine(tables::Table& journal, const char* job, int type, const char* account, bool debit, int64_t amount,
-               int64_t vat = 0) {
-    tables::Record r = journal.blankRecord();
-    r.set("iktatoszam", 1);
-    r.set("munkaszam", job);
-    if (type) r.set("munkatip", type);
-    r.set("szamlaszam", account);
-    r.set("ellszamla", "384");
-    r.set("tartozik", debit);
-    r.set("osszeg", static_cast<long long>(amount));
-    r.set("afa", static_cast<long long>(vat));
-    journal.append(r);
-}
-
-}  // namespace
-
 class JobCostingScreen : public report_screen::ReportScreenTest {
     Q_OBJECT
 
@@ -38,10 +20,10 @@ class JobCostingScreen : public report_screen::ReportScreenTest {
         });
         auto w = showWindow();
         tables::Table& j = w->Table1.table();
-        writeLine(j, "M1", 1, "911", false, 1000);
-        writeLine(j, "M1", 1, "511", true, 400, 108);
-        writeLine(j, "", 3, "918", false, 300);
-        writeLine(j, "", 0, "919", false, 2700);
+        job_rows::append(j, std::vector<job_rows::JournalLine>{{"M1", 1, "911", false, 1000},
+                                                               {"M1", 1, "511", true, 400, 108},
+                                                               {"", 3, "918", false, 300},
+                                                               {"", 0, "919", false, 2700}});
         w->Table1.refresh();
         readyForLists(*w);
         return w;

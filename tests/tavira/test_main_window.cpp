@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "journal_lines.h"
 #include "company_fixture.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -145,14 +146,16 @@ private slots:
         newCompanyFolder();
         const std::string journal = file(tables::layout::kJournal).toStdString();
         auto line = [](tables::Table& t, const char* account, const char* job, int64_t partner) {
-            tables::Record r = t.blankRecord();
-            r.set("iktatoszam", 1);
-            r.set("al_iktato", 2);  // items: no trailing head line for the opening to take off
-            r.set("ellszamla", "311");
-            r.set("szamlaszam", account);
-            r.set("munkaszam", job);
-            r.set("partnerkod", static_cast<long long>(partner));
-            t.append(r);
+            // items: no trailing head line for the opening to take off
+            t.append(journal_lines::record(t, {.posting = 1,
+                                               .line = 2,
+                                               .account = account,
+                                               .contra = "311",
+                                               .vat = std::nullopt,
+                                               .settled = std::nullopt,
+                                               .covered = std::nullopt,
+                                               .partner = partner,
+                                               .job = job}));
         };
         company_fixture::fill(journal, [&](tables::Table& t) {
             line(t, "454", "M2", 7);

@@ -66,19 +66,19 @@ protected:
     std::vector<uint32_t> add(const std::vector<Line>& lines) {
         auto t = Table::open(path, OpenMode::Shared);
         std::vector<uint32_t> out;
-        for (const Line& l : lines)
-            out.push_back(t->append(journal_lines::record(*t, {.posting = l.posting,
-                                                               .line = l.line,
-                                                               .account = l.account,
-                                                               .contra = l.contra,
-                                                               .amount = l.amount,
-                                                               .vat = l.vat,
-                                                               .links = layout::formatLinks(l.links),
-                                                               .settled = l.settled,
-                                                               .covered = l.settled == l.amount + l.vat,
-                                                               .debit = l.debit,
-                                                               .partner = l.partner,
-                                                               .month = l.month})));
+        for (const Line& l : lines) {
+            journal_lines::Line line{.posting = l.posting,
+                                     .line = l.line,
+                                     .account = l.account,
+                                     .contra = l.contra,
+                                     .amount = l.amount,
+                                     .vat = l.vat,
+                                     .debit = l.debit,
+                                     .partner = l.partner,
+                                     .month = l.month};
+            journal_lines::settle(line, l.links, l.settled);
+            out.push_back(t->append(journal_lines::record(*t, line)));
+        }
         return out;
     }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "journal_lines.h"
 #include "company_fixture.h"
 
 namespace layout = tables::layout;
@@ -19,16 +20,16 @@ class OpeningBalancesScreen : public company_fixture::ScreenTest {
         auto w = showWindow();
         // Lines of a posting, written through the program's journal.
         tables::Table& t = w->Table1.table();
-        for (auto [line, account, debit] : {std::tuple{2LL, "454", false}, std::tuple{3LL, "384", true}}) {
-            tables::Record r = t.blankRecord();
-            r.set("iktatoszam", 1LL);
-            r.set("al_iktato", line);
-            r.set("szamlaszam", account);
-            r.set("ellszamla", debit ? "454" : "384");
-            r.set("tartozik", debit);
-            r.set("osszeg", 120'000LL);
-            t.append(r);
-        }
+        for (auto [line, account, debit] : {std::tuple{2LL, "454", false}, std::tuple{3LL, "384", true}})
+            t.append(journal_lines::record(t, {.posting = 1,
+                                               .line = line,
+                                               .account = account,
+                                               .contra = debit ? "454" : "384",
+                                               .amount = 120'000,
+                                               .vat = std::nullopt,
+                                               .settled = std::nullopt,
+                                               .covered = std::nullopt,
+                                               .debit = debit}));
         asked_.clear();
         return w;
     }

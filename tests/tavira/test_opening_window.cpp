@@ -54,12 +54,9 @@ using journal_lines::Line;
 
 // The lines, each described as "Sor posting/line".
 void appendLines(const fs::path& journal, const std::vector<Line>& lines) {
-    auto t = Table::open(journal, OpenMode::Exclusive);
-    for (const Line& l : lines) {
-        tables::Record r = journal_lines::record(*t, l);
-        r.set("megnevezes", "Sor " + std::to_string(l.posting) + "/" + std::to_string(l.line));
-        t->append(r);
-    }
+    std::vector<Line> described = lines;
+    for (Line& l : described) l.text = "Sor " + std::to_string(l.posting) + "/" + std::to_string(*l.line);
+    journal_lines::append(journal, described);
 }
 
 // Every live record of a table, each field as "NAME=value" ("NAME" alone when blank).

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "tables/cursor.h"
@@ -57,15 +58,15 @@ class PartnersScreen : public company_fixture::ScreenTest {
     // A journal line of a finished posting naming a partner.
     static void addJournalLine(TForm2& w, int64_t posting, int64_t partner, bool settled, bool deleted) {
         tables::Table& t = w.Table1.table();
-        tables::Record r = t.blankRecord();
-        r.set("iktatoszam", static_cast<long long>(posting));
-        r.set("al_iktato", 1);
-        r.set("szamlaszam", "311");
-        r.set("ellszamla", "384");
-        r.set("osszeg", 1000);
-        r.set("partnerkod", static_cast<long long>(partner));
-        r.set("kiegyenlit", settled);
-        const uint32_t recno = t.append(r);
+        const uint32_t recno = t.append(journal_lines::record(t, {.posting = posting,
+                                                                  .line = 1,
+                                                                  .account = "311",
+                                                                  .contra = "384",
+                                                                  .amount = 1000,
+                                                                  .vat = std::nullopt,
+                                                                  .settled = std::nullopt,
+                                                                  .covered = settled,
+                                                                  .partner = partner}));
         if (deleted) t.remove(recno);
         w.Table1.refresh();
     }

@@ -14,6 +14,7 @@
 #include "books/links.h"
 #include "company_fixture.h"
 #include "db_grid.h"
+#include "journal_lines.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -90,19 +91,15 @@ class PostingRecord : public company_fixture::ScreenTest {
         fill(layout::kJournal, [](tables::Table& t) {
             auto line = [&](int64_t no, const char* account, const char* contra, bool debit, int64_t amount, int64_t vat,
                             int64_t partner) {
-                tables::Record r = t.blankRecord();
-                r.set("iktatoszam", 1);
-                r.set("al_iktato", static_cast<long long>(no));
-                r.set("szamlaszam", account);
-                r.set("ellszamla", contra);
-                r.set("tartozik", debit);
-                r.set("osszeg", static_cast<long long>(amount));
-                r.set("afa", static_cast<long long>(vat));
-                r.set("biz_szam", "B-1");
-                if (partner) r.set("partnerkod", static_cast<long long>(partner));
-                r.set("rendezve", 0);
-                r.set("kiegyenlit", false);
-                t.append(r);
+                t.append(journal_lines::record(t, {.posting = 1,
+                                                   .line = no,
+                                                   .account = account,
+                                                   .contra = contra,
+                                                   .amount = amount,
+                                                   .vat = vat,
+                                                   .debit = debit,
+                                                   .partner = partner,
+                                                   .document = "B-1"}));
             };
             line(1, "454", "", false, 1270, 270, 0);
             line(2, "5211", "454", true, 1000, 270, 2);

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QtTest>
 
+#include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "tables/cursor.h"
@@ -65,15 +66,16 @@ class PostingScreen : public company_fixture::ScreenTest {
         if (month >= 0) contents.settings.push_back({"", std::string(layout::settings::kCurrentMonth), month});
         newCompanyFolder(contents);
         company_fixture::fill(file(layout::kJournal).toStdString(), [&](tables::Table& t) {
-            for (const Line& l : journal) {
-                tables::Record r = t.blankRecord();
-                r.set("iktatoszam", static_cast<long long>(l.posting));
-                r.set("szamlaszam", l.account);
-                r.set("ellszamla", l.contra);
-                r.set("osszeg", static_cast<long long>(l.amount));
-                r.set("megnevezes", l.text);
-                t.append(r);
-            }
+            const journal_lines::Writer w(t);
+            for (const Line& l : journal)
+                t.append(w.record({.posting = l.posting,
+                                   .account = l.account,
+                                   .contra = l.contra,
+                                   .amount = l.amount,
+                                   .vat = std::nullopt,
+                                   .settled = std::nullopt,
+                                   .covered = std::nullopt,
+                                   .text = l.text}));
         });
     }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "reports/trial_balance_logic.h"
+#include "journal_lines.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -42,16 +43,18 @@ public:
             chart_->append(r);
         }
         int posting = 0;
+        const journal_lines::Writer w(*journal_);
         for (const Line& l : journal) {
-            tables::Record r = journal_->blankRecord();
             if (std::string_view(l.contra).empty()) ++posting;
-            r.set("iktatoszam", posting);
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            r.set("tartozik", l.debit);
-            r.set("osszeg", l.amount);
-            r.set("honap", l.month);
-            const uint32_t recno = journal_->append(r);
+            const uint32_t recno = journal_->append(w.record({.posting = posting,
+                                                              .account = l.account,
+                                                              .contra = l.contra,
+                                                              .amount = l.amount,
+                                                              .vat = std::nullopt,
+                                                              .settled = std::nullopt,
+                                                              .covered = std::nullopt,
+                                                              .debit = l.debit,
+                                                              .month = l.month}));
             if (l.deleted) journal_->remove(recno);
         }
     }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "journal_lines.h"
 #include "report_screen.h"
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
@@ -74,16 +75,18 @@ class TrialBalanceScreen : public report_screen::ReportScreenTest {
         tables::Table& j = w->Table1.table();
         std::vector<tables::Record> records;
         int posting = 0;
+        const journal_lines::Writer wr(j);
         for (const Line& l : journal) {
-            tables::Record r = j.blankRecord();
             if (l.contra.isEmpty()) ++posting;
-            r.set("iktatoszam", posting);
-            r.set("szamlaszam", l.account.toStdString());
-            r.set("ellszamla", l.contra.toStdString());
-            r.set("tartozik", l.debit);
-            r.set("osszeg", static_cast<long long>(l.amount));
-            r.set("honap", l.month);
-            records.push_back(r);
+            records.push_back(wr.record({.posting = posting,
+                                         .account = l.account.toStdString(),
+                                         .contra = l.contra.toStdString(),
+                                         .amount = l.amount,
+                                         .vat = std::nullopt,
+                                         .settled = std::nullopt,
+                                         .covered = std::nullopt,
+                                         .debit = l.debit,
+                                         .month = l.month}));
         }
         if (!records.empty()) j.appendBatch(records);
         w->Table1.refresh();

@@ -99,21 +99,21 @@ public:
 
     static void append(const fs::path& journal, const std::vector<Line>& lines) {
         auto t = tables::Table::open(journal, tables::OpenMode::Exclusive);
-        for (const Line& l : lines) {
-            tables::Record r = t->blankRecord();
-            r.set("iktatoszam", l.posting);
-            r.set("al_iktato", l.number);
-            r.set("szamlaszam", l.account);
-            r.set("ellszamla", l.contra);
-            if (l.debit) r.set("tartozik", *l.debit);
-            r.set("osszeg", l.amount);
-            if (l.partner) r.set("partnerkod", l.partner);
-            if (l.settled) r.set("rendezve", l.settled);
-            r.set("tipus", l.kind);
-            r.set("honap", l.month);
-            r.set("biz_szam", l.document);
-            t->append(r);
-        }
+        const journal_lines::Writer w(*t);
+        for (const Line& l : lines)
+            t->append(w.record({.posting = l.posting,
+                                .line = l.number,
+                                .account = l.account,
+                                .contra = l.contra,
+                                .amount = l.amount,
+                                .vat = std::nullopt,
+                                .settled = l.settled ? std::optional(l.settled) : std::nullopt,
+                                .covered = std::nullopt,
+                                .debit = l.debit,
+                                .partner = l.partner,
+                                .month = l.month,
+                                .document = l.document,
+                                .type = l.kind}));
     }
 
     static std::vector<Line> read(const fs::path& journal, uint32_t from = 0) {

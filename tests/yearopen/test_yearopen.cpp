@@ -23,6 +23,7 @@
 #include "books/year_change.h"
 #include "platform/dialogs.h"
 #include "platform/file_writer.h"
+#include "tests/tavira/journal_lines.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -50,12 +51,13 @@ void makeCompany(const fs::path& folder, bool withSettings) {
         }
         auto journal = tables::Table::open(folder / "sz_tavir.dbf", tables::OpenMode::Exclusive);
         auto line = [&](const char* account, bool debit, long long amount) {
-            tables::Record r = journal->blankRecord();
-            r.set("iktatoszam", 4LL);
-            r.set("szamlaszam", account);
-            r.set("tartozik", debit);
-            r.set("osszeg", amount);
-            journal->append(r);
+            journal->append(journal_lines::record(*journal, {.posting = 4,
+                                                             .account = account,
+                                                             .amount = amount,
+                                                             .vat = std::nullopt,
+                                                             .settled = std::nullopt,
+                                                             .covered = std::nullopt,
+                                                             .debit = debit}));
         };
         line("384", true, 1'000);
         line("911", false, 1'000);
