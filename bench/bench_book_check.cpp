@@ -6,9 +6,13 @@
 // line and one to four items, every item with 27 % VAT and about one in five
 // settled against another item by a pair of links, then times the three
 // passes over the journal (amounts and dates, settlement links through the
-// index on posting and line, VAT rates) and the whole check.  Every time is
-// printed with its ratio to a plain read of the journal's files in the same
-// run.  With --folder DIR the journal is written there and kept (DIR must
+// index on posting and line, VAT rates) and the whole check.  Then it breaks
+// one side of enough pairs of links for 20,000 and for 100,000 lines to be
+// repaired (fewer when the journal holds fewer linked lines) and times the
+// repair of the links ("Hibás összevezetés szétbontása") with the program's
+// own settings (every write made durable) and, beside it, with syncs off.
+// Every time is printed with its ratio to a plain read of the journal's files
+// in the same run.  With --folder DIR the journal is written there and kept (DIR must
 // hold no journal); else a temporary folder is used and removed.
 
 #include <fcntl.h>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +132,27 @@ Made writeJournal(const fs::path& file, uint64_t lines) {
     return made;
 }
 
+// Breaks the link of one side of pairs in physical order until `lines`
+// lines (both sides) need the repair; returns how many do.
+uint64_t breakLinks(const fs::path& file, uint64_t lines) {
+    auto t = tables::Table::open(file, tables::OpenMode::Exclusive);
+    const int memo = t->requireField("rend_tetel");
+    std::set<std::pair<int64_t, int64_t>> counterparts;
+    uint64_t broken = 0;
+    for (uint32_t r = 0; r < t->recordCount() && broken < lines; ++r) {
+        const std::string text = t->getText(r, memo);
+        const auto links = layout::parseLinks(text);
+        if (links.size() != 1) continue;
+        if (counterparts.count({t->get(r, "iktatoszam").asInt(), t->get(r, "al_iktato").asInt()})) continue;
+        counterparts.insert({links[0].posting, links[0].line});
+        tables::Record rec = t->record(r);
+        rec.set(memo, layout::formatLink({0, 0, links[0].amount}));  // names no line
+        t->update(r, rec);
+        broken += 2;
+    }
+    return broken;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,12 +186,41 @@ int main(int argc, char** argv) {
         check.checkLinks(false);
         check.fillVatRates();
     });
-    std::printf("  plain read of the journal and its memos  %8.3f s  1.00\n", plain);
-    auto line = [&](const char* what, double s) { std::printf("  %-40s %8.3f s  %5.2f\n", what, s, s / plain); };
+    std::printf("  %-52s %8.3f s  %7.2f\n", "plain read of the journal and its memos", plain, 1.0);
+    auto line = [&](const char* what, double s) { std::printf("  %-52s %8.3f s  %7.2f\n", what, s, s / plain); };
     line("amounts, dates and the VAT account", amounts);
     line("settlement links (index included)", links);
     line("VAT rates", rates);
     line("the whole check (without the chart)", whole);
     std::printf("  findings: %llu (a generated journal has none)\n", static_cast<unsigned long long>(findings / 6));
+    journal.reset();
+
+    // The repair, on a copy of the journal with links broken, made anew for each run.
+    const fs::path saved = folder.path / "saved";
+    fs::create_directories(saved);
+    fs::copy_file(journalFile, saved / "journal.dbf");
+    fs::copy_file(memoFile, saved / "journal.dbt");
+    for (const uint64_t wanted : {uint64_t{20000}, uint64_t{100000}}) {
+        uint64_t broken = 0;
+        for (const bool syncs : {true, false}) {
+            fs::copy_file(saved / "journal.dbf", journalFile, fs::copy_options::overwrite_existing);
+            fs::copy_file(saved / "journal.dbt", memoFile, fs::copy_options::overwrite_existing);
+            tables::setSyncWrites(false);
+            broken = breakLinks(journalFile, wanted);
+            ::sync();
+            tables::setSyncWrites(syncs);
+            auto damaged = tables::Table::open(journalFile, tables::OpenMode::Shared);
+            bookcheck::BookCheck repair(*damaged, events);
+            start = Clock::now();
+            repair.checkLinks(true);
+            const double seconds = secondsSince(start);
+            char what[96];
+            std::snprintf(what, sizeof what, "repair of %llu lines, syncs %s", static_cast<unsigned long long>(broken),
+                          syncs ? "on (as the program runs)" : "off");
+            line(what, seconds);
+        }
+        if (broken < wanted) break;  // the journal holds no more
+    }
+    tables::setSyncWrites(false);
     return 0;
 }

@@ -1,16 +1,22 @@
 // Benchmark of the invoice road: the import of an exported invoice list and
 // the posting of every invoice into a large journal.
 //
-//   bench_invoices [--invoices N] [--journal-lines M] [--folder DIR]
+//   bench_invoices [--invoices N] [--journal-lines M] [--partners P] [--folder DIR]
 //
 // Writes a list of N invoices (10,000 by default) in the Hungarian tag set,
-// each with two lines and a 27 % VAT row, and a company whose journal holds
-// M lines (1,000,000 by default).  Times the import of the list into the
-// outgoing invoice tables (read, checked, written) against a plain read of
-// the list file, and the posting of all the invoices (one posting each,
-// partners created) against a plain read of the journal file, both in the
-// same run.  With --folder DIR the company is written there and kept (DIR
-// must hold no journal); else a temporary folder is used and removed.
+// each with two lines and a 27 % VAT row, of 2,000 buyers that are not yet
+// partners, and a company whose journal holds M lines (1,000,000 by default)
+// and whose partner table holds P partners (100,000 by default).  Times, with
+// the program's own settings (every write made durable) and, beside it, with
+// syncs off: the import of the list into the outgoing invoice tables (read,
+// checked, written) against a plain read of the list file, the default
+// accounts given to every header, and the posting of all the invoices (one
+// posting each, partners created) against a plain read of the journal file,
+// all in the same run, each on its own copy of the company.  With --folder DIR
+// the companies are written there and kept (DIR must hold no journal); else a
+// temporary folder is used and removed.
+
+#include <unistd.h>
 
 #include <QString>
 #include <charconv>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "posting/invoice_import_logic.h"
 #include "posting/invoice_list.h"
 #include "posting/invoice_posting.h"
 #include "tables/dbf.h"
@@ -70,8 +77,20 @@ void writeList(const fs::path& file, uint64_t invoices) {
     out << "</szamlak>\n";
 }
 
-void writeCompany(const fs::path& folder, uint64_t lines) {
+void writeCompany(const fs::path& folder, uint64_t lines, uint64_t partnerCount) {
     tables::Table::create(folder / std::string(layout::kPartners), layout::partnerFields());
+    {
+        auto p = tables::Table::open(folder / std::string(layout::kPartners), tables::OpenMode::Exclusive);
+        std::vector<tables::Record> partners;
+        for (uint64_t i = 1; i <= partnerCount; ++i) {
+            tables::Record rec = p->blankRecord();
+            rec.set("partnerkod", static_cast<long long>(i));
+            rec.set("nev", "Partner " + std::to_string(i) + " Kft.");
+            rec.set("adoszam", std::to_string(30000000 + i) + "-2-42");
+            partners.push_back(std::move(rec));
+        }
+        p->appendBatch(partners);
+    }
     fs::create_directories(folder / std::string(layout::kNavFolder));
     tables::Table::create(folder / std::string(layout::kNavFolder) / std::string(layout::kOutgoingHeaders),
                           layout::invoiceHeaderFields());
@@ -104,7 +123,7 @@ void writeCompany(const fs::path& folder, uint64_t lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t invoices = 10000, lines = 1000000;
+    uint64_t invoices = 10000, lines = 1000000, partnerCount = 100000;
     std::optional<fs::path> folderArg;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -112,10 +131,13 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--journal-lines" && i + 1 < argc && bench::wholeArgument(argv[i + 1], lines)) {
             ++i;
+        } else if (a == "--partners" && i + 1 < argc && bench::wholeArgument(argv[i + 1], partnerCount)) {
+            ++i;
         } else if (a == "--folder" && i + 1 < argc) {
             folderArg = fs::path(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--invoices N] [--journal-lines M] [--folder DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--invoices N] [--journal-lines M] [--partners P] [--folder DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -125,74 +147,98 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     const fs::path list = folder.path / "Export_lista.xml";
     writeList(list, invoices);
-    writeCompany(folder.path, lines);
-    const fs::path journalFile = folder.path / std::string(layout::kJournal);
-    std::printf("bench_invoices: %llu invoices (%.1f MB list), journal of %llu lines, written in %.1f s (%s)\n",
+    // One company for each setting, the same bytes.
+    const fs::path durable = folder.path / "durable", unsynced = folder.path / "unsynced";
+    fs::create_directories(durable);
+    writeCompany(durable, lines, partnerCount);
+    fs::copy(durable, unsynced, fs::copy_options::recursive);
+    ::sync();
+    std::printf("bench_invoices: %llu invoices (%.1f MB list), journal of %llu lines, %llu partners, written in %.1f s "
+                "(%s)\n",
                 static_cast<unsigned long long>(invoices), static_cast<double>(fs::file_size(list)) / 1e6,
-                static_cast<unsigned long long>(lines), secondsSince(start), folder.path.c_str());
+                static_cast<unsigned long long>(lines), static_cast<unsigned long long>(partnerCount),
+                secondsSince(start), folder.path.c_str());
 
+    const fs::path journalFile = durable / std::string(layout::kJournal);
     plainRead(list);
     const double listRead = bench::best(3, [&] { plainRead(list); });
     plainRead(journalFile);
     const double journalRead = bench::best(3, [&] { plainRead(journalFile); });
-
-    const fs::path nav = folder.path / std::string(layout::kNavFolder);
-    auto headers = tables::Table::open(nav / std::string(layout::kOutgoingHeaders), tables::OpenMode::Shared);
-    auto itemLines = tables::Table::open(nav / std::string(layout::kOutgoingLines), tables::OpenMode::Shared);
     const double parseTime = bench::best(3, [&] {
         std::ifstream in(list, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         invoice_list::readList(bytes, [](const std::string&) { return false; });
     });
-    start = Clock::now();
-    const invoice_list::Result imported = invoice_list::importList(list, *headers, *itemLines);
-    const double importTime = secondsSince(start);
-    start = Clock::now();
-    const invoice_list::Result again = invoice_list::importList(list, *headers, *itemLines);
-    const double markTime = secondsSince(start);
 
-    // Every header gets its accounts, as the import screen gives them.
-    for (uint32_t r = 0; r < headers->recordCount(); ++r) {
-        tables::Record rec = headers->record(r);
-        rec.set("tartozik", "311");
-        rec.set("kovetel", "911");
-        headers->update(r, rec);
-    }
-    auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
-    journal->addTags(layout::journalTags());
-    auto partners = tables::Table::open(folder.path / std::string(layout::kPartners), tables::OpenMode::Shared);
-    invoice_posting::Settings s;
-    s.lastIssueDate = {2099, 12, 31};
-    s.cashText = "Készpénzes számla";
-    s.otherText = "Átutalásos számla";
-    s.payableVat = "467";
-    s.reclaimableVat = "466";
-    start = Clock::now();
-    const invoice_posting::Result posted = invoice_posting::postInvoices(*headers, *journal, *partners, s);
-    const double postTime = secondsSince(start);
-    start = Clock::now();
-    const invoice_posting::Result second = invoice_posting::postInvoices(*headers, *journal, *partners, s);
-    const double secondTime = secondsSince(start);
-    if (!posted.error.isEmpty()) std::printf("posting stopped: %s\n", posted.error.toStdString().c_str());
+    struct Times {
+        double import = 0, mark = 0, accounts = 0, post = 0, second = 0;
+    };
+    const auto runOn = [&](const fs::path& company, bool syncs) {
+        tables::setSyncWrites(syncs);
+        Times t;
+        const fs::path nav = company / std::string(layout::kNavFolder);
+        auto headers = tables::Table::open(nav / std::string(layout::kOutgoingHeaders), tables::OpenMode::Shared);
+        auto itemLines = tables::Table::open(nav / std::string(layout::kOutgoingLines), tables::OpenMode::Shared);
+        auto start = Clock::now();
+        const invoice_list::Result imported = invoice_list::importList(list, *headers, *itemLines);
+        t.import = secondsSince(start);
+        start = Clock::now();
+        const invoice_list::Result again = invoice_list::importList(list, *headers, *itemLines);
+        t.mark = secondsSince(start);
+        // Every header gets its accounts, as the import screen gives them.
+        invoice_import::Defaults d;
+        d.cashDebit = d.otherDebit = QStringLiteral("311");
+        d.cashCredit = d.otherCredit = QStringLiteral("911");
+        start = Clock::now();
+        invoice_import::applyDefaultAccounts(*headers, d);
+        t.accounts = secondsSince(start);
+        auto journal = tables::Table::open(company / std::string(layout::kJournal), tables::OpenMode::Shared);
+        journal->addTags(layout::journalTags());
+        auto partners = tables::Table::open(company / std::string(layout::kPartners), tables::OpenMode::Shared);
+        invoice_posting::Settings s;
+        s.lastIssueDate = {2099, 12, 31};
+        s.cashText = "Készpénzes számla";
+        s.otherText = "Átutalásos számla";
+        s.payableVat = "467";
+        s.reclaimableVat = "466";
+        start = Clock::now();
+        const invoice_posting::Result posted = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+        t.post = secondsSince(start);
+        start = Clock::now();
+        const invoice_posting::Result second = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+        t.second = secondsSince(start);
+        if (!posted.error.isEmpty()) std::printf("posting stopped: %s\n", posted.error.toStdString().c_str());
+        std::printf("syncs %s: imported %d invoices and %d lines, then marked %d; posted %d (then %d), %u partners\n",
+                    syncs ? "on" : "off", imported.added, imported.lines, again.marked, posted.posted, second.posted,
+                    partners->recordCount());
+        return t;
+    };
+    const Times on = runOn(durable, true);
+    const Times off = runOn(unsynced, false);
+    tables::setSyncWrites(false);
 
-    std::printf("imported %d invoices and %d lines, then marked %d; posted %d (then %d), %u partners\n",
-                imported.added, imported.lines, again.marked, posted.posted, second.posted, partners->recordCount());
     struct Row {
         const char* step;
         double seconds;
+        double off;
         double plain;
     } rows[] = {
-        {"plain read of the list file", listRead, listRead},
-        {"list parsed and checked, nothing written", parseTime, listRead},
-        {"list import (read, check, write)", importTime, listRead},
-        {"the same list again (marks only)", markTime, listRead},
-        {"plain read of sz_tavir.dbf", journalRead, journalRead},
-        {"posting of every invoice", postTime, journalRead},
-        {"posting again (nothing to post)", secondTime, journalRead},
+        {"plain read of the list file", listRead, -1, listRead},
+        {"list parsed and checked, nothing written", parseTime, -1, listRead},
+        {"list import (read, check, write)", on.import, off.import, listRead},
+        {"the same list again (marks only)", on.mark, off.mark, listRead},
+        {"default accounts of every header", on.accounts, off.accounts, listRead},
+        {"plain read of sz_tavir.dbf", journalRead, -1, journalRead},
+        {"posting of every invoice", on.post, off.post, journalRead},
+        {"posting again (nothing to post)", on.second, off.second, journalRead},
     };
-    std::printf("\n%-40s %10s %13s\n", "step", "seconds", "x plain read");
-    std::printf("%s\n", std::string(65, '-').c_str());
-    for (const Row& r : rows)
-        std::printf("%-40s %10.4f %13.2f\n", r.step, r.seconds, r.plain > 0 ? r.seconds / r.plain : 0.0);
+    std::printf("\nsyncs on: every write made durable, as the program runs; off: for comparison only\n");
+    std::printf("%-42s %10s %13s %12s %10s\n", "step", "syncs on s", "x plain read", "syncs off s", "on / off");
+    std::printf("%s\n", std::string(91, '-').c_str());
+    for (const Row& r : rows) {
+        std::printf("%-42s %10.4f %13.2f", r.step, r.seconds, r.plain > 0 ? r.seconds / r.plain : 0.0);
+        if (r.off >= 0) std::printf(" %12.4f %10.2f", r.off, r.off > 0 ? r.seconds / r.off : 0.0);
+        std::printf("\n");
+    }
     return 0;
 }

@@ -61,8 +61,25 @@ bool readAll(int fd, void* data, size_t size, off_t offset) {
     return true;
 }
 
-void flush(int fd) {
-    if (g_syncWrites.load(std::memory_order_relaxed) && fd >= 0) ::fdatasync(fd);
+// Makes the writes to fd durable.  A failed sync is a failed write: what was
+// written may never reach the disk, so the caller's operation fails.
+void flush(int fd, const std::filesystem::path& p) {
+    if (!g_syncWrites.load(std::memory_order_relaxed) || fd < 0) return;
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) ioError("Írási hiba (lemezre írás)", p);
+    }
+}
+
+// Writes a new file's bytes, syncs and closes it.
+void writeNewFile(int fd, const std::string& bytes, const std::filesystem::path& p) {
+    try {
+        writeAll(fd, bytes.data(), bytes.size(), 0, p);
+        flush(fd, p);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 uint32_t le32(const unsigned char* p) {
@@ -354,6 +371,12 @@ void Table::Impl::populate(size_t bytes) {
     populated = bytes;
 }
 
+void Table::Impl::restoreCount(uint32_t count) {
+    unsigned char h[4];
+    put32(h, count);
+    ::pwrite(fd, h, sizeof h, 4);  // best effort: the write that failed is reported
+}
+
 uint32_t Table::Impl::countOnDisk() const {
     unsigned char h[8];
     if (!readAll(fd, h, sizeof h, 0)) return recordCount;
@@ -564,12 +587,44 @@ uint32_t Table::Impl::writeMemo(std::string_view encoded) {
     size_t blocks = (data.size() + memoBlockSize - 1) / memoBlockSize;
     data.resize(blocks * memoBlockSize, memoDbase3 ? '\0' : '\x1F');
     writeAll(memoFd, data.data(), data.size(), static_cast<off_t>(next) * memoBlockSize, memoPath);
-    flush(memoFd);
+    syncMemo();
     put32(head, next + static_cast<uint32_t>(blocks));
     writeAll(memoFd, head, 4, 0, memoPath);
-    flush(memoFd);  // the blocks are taken before a record points at them
+    syncMemo();  // the blocks are taken before a record points at them
     mapMemo();
     return next;
+}
+
+void Table::Impl::syncData() {
+    if (group) dataUnsynced = true;
+    else flush(fd, path);
+}
+
+void Table::Impl::syncMemo() {
+    if (group) memoUnsynced = true;
+    else flush(memoFd, memoPath);
+}
+
+void Table::Impl::memosDurableBeforeRecord(uint32_t recno) {
+    if (!group || !memoUnsynced || recno >= countOnFile) return;
+    flush(memoFd, memoPath);
+    memoUnsynced = false;
+}
+
+void Table::Impl::writeCount(uint32_t count) {
+    const uint32_t was = countOnDisk();
+    unsigned char h[8];
+    todayBytes(h + 1);
+    put32(h + 4, count);
+    writeAll(fd, h + 1, 7, 1, path);
+    try {
+        flush(fd, path);
+    } catch (...) {
+        // The records are not counted for anyone who reads the file now
+        // (what the disk keeps is the disk's to say).
+        restoreCount(was);
+        throw;
+    }
 }
 
 void Table::Impl::ensureWritable() {
@@ -613,7 +668,7 @@ void Table::Impl::endAfterCountedRecords() {
             const char mark = '\x1A';
             writeAll(fd, &mark, 1, end, path);
             if (::ftruncate(fd, end + 1) != 0) ioError("Írási hiba", path);
-            flush(fd);
+            flush(fd, path);
             report += " A program a fájlt az utolsó számolt rekord után lezárta.";
         }
         recordCount = counted;
@@ -827,15 +882,11 @@ void Table::create(const std::filesystem::path& path, const std::vector<FieldDef
         put16(mh + 20, 512);
         int mfd = ::open(dbt.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (mfd < 0) ioError("A memófájl nem hozható létre", dbt);
-        writeAll(mfd, m.data(), m.size(), 0, dbt);
-        flush(mfd);
-        ::close(mfd);
+        writeNewFile(mfd, m, dbt);
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) ioError("A tábla nem hozható létre", path);
-    writeAll(fd, header.data(), header.size(), 0, path);
-    flush(fd);
-    ::close(fd);
+    writeNewFile(fd, header, path);
 }
 
 const std::filesystem::path& Table::path() const { return impl_->path; }
@@ -1034,18 +1085,18 @@ uint32_t Table::appendBatch(std::span<const Record> records) {
             throw TableError("A rekord más tábla szerkezetéhez tartozik: " + t.path.string());
         std::string bytes = r.bytes_;
         bytes[0] = ' ';
-        writeMemos(t, r.memos_, bytes);
+        tables::writeMemos(t, r.memos_, bytes);
         block += bytes;
     }
     block += '\x1A';
     off_t at = static_cast<off_t>(t.headerLength) + static_cast<off_t>(first) * l.recordLength;
     writeAll(t.fd, block.data(), block.size(), at, t.path);
-    flush(t.fd);
-    unsigned char h[8];
-    todayBytes(h + 1);
-    put32(h + 4, first + static_cast<uint32_t>(records.size()));
-    writeAll(t.fd, h + 1, 7, 1, t.path);
-    flush(t.fd);
+    if (t.group) {
+        t.dataUnsynced = true;  // counted at the group's commit
+    } else {
+        flush(t.fd, t.path);
+        t.writeCount(first + static_cast<uint32_t>(records.size()));
+    }
     t.recordCount = first + static_cast<uint32_t>(records.size());
     t.sawOwnWrite();
     t.mapFile(t.headerLength + static_cast<size_t>(t.recordCount) * l.recordLength);
@@ -1063,12 +1114,20 @@ void Table::update(uint32_t recno, const Record& record) {
         throw TableError("A rekord más tábla szerkezetéhez tartozik: " + t.path.string());
     std::string bytes = record.bytes_;
     bytes[0] = impl_->recordPtr(recno)[0];
-    writeMemos(t, record.memos_, bytes);
+    tables::writeMemos(t, record.memos_, bytes);
+    t.memosDurableBeforeRecord(recno);
     for (auto& tag : t.tags) tag->impl_->beforeChange(recno);
+    const off_t at = static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * l.recordLength;
+    const std::string was(impl_->recordPtr(recno), static_cast<size_t>(l.recordLength));
     try {
-        writeAll(t.fd, bytes.data(), bytes.size(),
-                 static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * l.recordLength, t.path);
-        flush(t.fd);
+        writeAll(t.fd, bytes.data(), bytes.size(), at, t.path);
+        try {
+            t.syncData();
+        } catch (...) {
+            // A failed sync is a failed write: the record is put back as it was.
+            ::pwrite(t.fd, was.data(), was.size(), at);
+            throw;
+        }
     } catch (...) {
         for (auto& tag : t.tags) tag->impl_->afterChange(recno);  // the record stays in every tag
         throw;
@@ -1082,12 +1141,27 @@ void setDeletedByte(Table::Impl& t, uint32_t recno, char flag) {
     t.ensureWritable();
     if (recno >= t.recordCount) throw TableError("Nincs ilyen rekord: " + std::to_string(recno));
     t.noteOutsideChanges();
-    writeAll(t.fd, &flag, 1, static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * t.layout->recordLength,
-             t.path);
-    flush(t.fd);
+    const off_t at = static_cast<off_t>(t.headerLength) + static_cast<off_t>(recno) * t.layout->recordLength;
+    const char was = t.recordPtr(recno)[0];
+    writeAll(t.fd, &flag, 1, at, t.path);
+    try {
+        t.syncData();
+    } catch (...) {
+        ::pwrite(t.fd, &was, 1, at);  // the mark as it was
+        throw;
+    }
     t.sawOwnWrite();
 }
 }  // namespace
+
+void Table::writeMemos(Record& record) {
+    Impl& t = *impl_;
+    t.ensureWritable();
+    if (record.memos_.empty()) return;
+    WriteLock lock(*this);
+    tables::writeMemos(t, record.memos_, record.bytes_);
+    record.memos_.clear();
+}
 
 void Table::remove(uint32_t recno) {
     WriteLock lock(*this);
@@ -1107,20 +1181,21 @@ void Table::empty() {
     todayBytes(h + 1);
     put32(h + 4, 0);
     writeAll(t.fd, h + 1, 7, 1, t.path);
-    flush(t.fd);
+    flush(t.fd, t.path);
     t.recordCount = 0;
+    t.countOnFile = 0;
     t.unmap();
     char eof = '\x1A';
     writeAll(t.fd, &eof, 1, t.headerLength, t.path);
     if (::ftruncate(t.fd, static_cast<off_t>(t.headerLength) + 1) != 0) ioError("Írási hiba", t.path);
-    flush(t.fd);
+    flush(t.fd, t.path);
     if (t.memoFd >= 0) {
         unsigned char mh[4];
         put32(mh, 1);
         writeAll(t.memoFd, mh, 4, 0, t.memoPath);
         t.unmapMemo();  // no page of the mapping may lie beyond the shortened file
         if (::ftruncate(t.memoFd, t.memoBlockSize) != 0) ioError("Írási hiba", t.memoPath);
-        flush(t.memoFd);
+        flush(t.memoFd, t.memoPath);
         t.mapMemo();
     }
     t.mapFile(0);
@@ -1173,6 +1248,83 @@ CopyHold::CopyHold(const std::filesystem::path& requested, std::chrono::millisec
 
 CopyHold::~CopyHold() {
     if (fd_ >= 0) ::close(fd_);  // releases both locks
+}
+
+// ---------------------------------------------------------------- SyncGroup
+
+namespace {
+// Records appended in a group and not counted are given up: the table ends
+// after its counted records again, for this program and every reader.
+void dropUncounted(Table::Impl& t) noexcept {
+    if (t.recordCount <= t.countOnFile) return;
+    t.recordCount = t.countOnFile;
+    const off_t end = static_cast<off_t>(t.headerLength) + static_cast<off_t>(t.countOnFile) * t.layout->recordLength;
+    const char mark = '\x1A';
+    if (::pwrite(t.fd, &mark, 1, end) == 1) (void)::ftruncate(t.fd, end + 1);
+    try {
+        t.mapFile(0);
+        t.sawOwnWrite();
+    } catch (...) {
+    }
+}
+}  // namespace
+
+SyncGroup::SyncGroup(std::initializer_list<Table*> tables) {
+    try {
+        for (Table* table : tables) {
+            Table::Impl& t = *table->impl_;
+            if (t.group) throw TableError("A tábla már egy másik írási csoportban van: " + t.path.string());
+            locks_.push_back(std::make_unique<Table::WriteLock>(*table));
+            t.noteOutsideChanges();
+            t.takeNewRecords();
+            t.countOnFile = t.countOnDisk();
+            t.dataUnsynced = t.memoUnsynced = false;
+            t.group = this;
+            tables_.push_back(table);
+        }
+    } catch (...) {
+        leave();
+        throw;
+    }
+}
+
+SyncGroup::~SyncGroup() {
+    for (Table* table : tables_) dropUncounted(*table->impl_);
+    leave();
+}
+
+void SyncGroup::leave() noexcept {
+    for (Table* table : tables_) table->impl_->group = nullptr;
+    tables_.clear();
+    locks_.clear();
+}
+
+void SyncGroup::commit() {
+    try {
+        // 1. Everything written, on the disk: memo blocks, records, changes.
+        for (Table* table : tables_) {
+            Table::Impl& t = *table->impl_;
+            if (t.memoUnsynced) flush(t.memoFd, t.memoPath);
+            t.memoUnsynced = false;
+        }
+        for (Table* table : tables_) {
+            Table::Impl& t = *table->impl_;
+            if (t.dataUnsynced) flush(t.fd, t.path);
+            t.dataUnsynced = false;
+        }
+        // 2. The counts, one table after the other.
+        for (Table* table : tables_) {
+            Table::Impl& t = *table->impl_;
+            if (t.recordCount == t.countOnFile) continue;
+            t.writeCount(t.recordCount);
+            t.countOnFile = t.recordCount;
+            t.sawOwnWrite();
+        }
+    } catch (...) {
+        for (Table* table : tables_) dropUncounted(*table->impl_);
+        leave();
+        throw;
+    }
 }
 
 Table::WriteLock::WriteLock(Table& table) : table_(table) {

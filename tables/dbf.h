@@ -107,6 +107,7 @@ void setSyncWrites(bool on);
 
 class Tag;
 class KeptTags;
+class SyncGroup;
 
 // How much tag work the tables of this process have done: tags built over a
 // whole table, and tags checked against a file that changed while they were
@@ -164,6 +165,11 @@ public:
     // Appends all records; the header's record count is written once.
     uint32_t appendBatch(std::span<const Record> records);
     void update(uint32_t recno, const Record& record);
+    // Writes the memos set on record into the memo file now and leaves their
+    // block numbers in it, so that its later append or update writes none.
+    // Within a SyncGroup, the memos of a run of updates written this way
+    // first are made durable by one sync before the first record is.
+    void writeMemos(Record& record);
     void remove(uint32_t recno);   // marks the record deleted
     void undelete(uint32_t recno);
     // Removes every record; exclusive use only.  The memo file is reset.
@@ -216,7 +222,44 @@ private:
     friend class Tag;
     friend class RecordWalk;
     friend struct TableFile;
+    friend class SyncGroup;
     std::unique_ptr<Impl> impl_;
+};
+
+// A run of writes made durable together, at the points where the books must
+// be whole, instead of one sync (or two) each.  While a group lives, the
+// writes through its tables are not synced one by one: an append writes its
+// records at once but counts them in the header only at commit(), and the
+// group holds each table's write lock, so that no other writer takes the
+// place of records not yet counted.  What makes each write safe still holds
+// at every moment, a power cut included: a record is written over a counted
+// one only after the memo blocks it names are on the disk (the memo file is
+// synced when such a record follows new blocks), and a count is written
+// only after the records it counts are on the disk.
+//
+// commit() makes every write so far durable: the files' data is synced,
+// then each table's new count is written and synced, in the order the
+// tables were given, so that after any interruption a table given later
+// never counts records that a table given earlier has lost.  The group goes
+// on after it.  Records appended since the last commit() are not counted
+// when the group ends without one (an error on the way): they are lost as
+// after a kill, which the next opening cuts off.  The tables outlive the
+// group; a table is in one group at a time.
+class SyncGroup {
+public:
+    explicit SyncGroup(std::initializer_list<Table*> tables);
+    ~SyncGroup();
+    SyncGroup(const SyncGroup&) = delete;
+    SyncGroup& operator=(const SyncGroup&) = delete;
+
+    // TableError when a write or a sync fails: the records appended since
+    // the last commit() are then not counted, and the group is done with.
+    void commit();
+
+private:
+    void leave() noexcept;
+    std::vector<Table*> tables_;
+    std::vector<std::unique_ptr<Table::WriteLock>> locks_;
 };
 
 // A table file held for a copy of its bytes (a backup): while held, no other

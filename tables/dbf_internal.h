@@ -77,6 +77,12 @@ struct Table::Impl {
     std::vector<std::unique_ptr<Tag>> tags;
     int writeLockDepth = 0;
     FileState seen;  // the file as this table last knew it, its own writes included
+    // In a SyncGroup: the count on the disk, and which files hold writes
+    // not yet synced.
+    SyncGroup* group = nullptr;
+    uint32_t countOnFile = 0;
+    bool dataUnsynced = false;
+    bool memoUnsynced = false;
 
     const char* recordPtr(uint32_t recno) const {
         return map + headerLength + static_cast<size_t>(recno) * layout->recordLength;
@@ -88,6 +94,8 @@ struct Table::Impl {
     void mapMemo();
     void unmapMemo();
     uint32_t countOnDisk() const;
+    // Puts count back into the header after a failed append (not synced).
+    void restoreCount(uint32_t count);
     std::string readMemo(uint32_t block) const;
     // The memo's bytes: a view into the mapping when it lies wholly within
     // it, else read into spare (and a view of spare).
@@ -104,6 +112,15 @@ struct Table::Impl {
     // before the end of the file.
     std::string_view checkedMemo(std::string_view pointer, std::string& spare, std::string& fault) const;
     uint32_t writeMemo(std::string_view encoded);
+    // After writes to the table's file or its memo file: synced now, or,
+    // in a group, at its commit.
+    void syncData();
+    void syncMemo();
+    // Before a record is written over a counted one: the memo blocks
+    // written before it are on the disk.
+    void memosDurableBeforeRecord(uint32_t recno);
+    // Writes the count to the header (todays's date with it) and syncs it.
+    void writeCount(uint32_t count);
     void ensureWritable();
     void lockWrites(bool on);
     void takeNewRecords();

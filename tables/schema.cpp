@@ -342,7 +342,7 @@ bool patchHeader(const fs::path& requested, uint8_t languageByte) {
     unsigned char zero = 0;
     if (::pwrite(f.fd, &zero, 1, 28) != 1) fail("Írási hiba", *path);
     if (stamp && ::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
-    ::fdatasync(f.fd);
+    if (::fdatasync(f.fd) != 0) fail("Írási hiba (lemezre írás)", *path);
     if (auto mdx = siblingFile(*path, "mdx")) {
         std::error_code ec;
         fs::remove(*mdx, ec);

@@ -400,6 +400,14 @@ void BookCheck::checkLinks(bool repair) {
 
     // The lines are settled in physical order; a line repaired before its
     // counterpart is checked shows the counterpart only the links it kept.
+    // The repairs are made durable together: every new memo first, then the
+    // lines that name them, each line whole or not at all.
+    tables::SyncGroup group{&journal_};
+    std::vector<std::pair<uint32_t, tables::Record>> changes;
+    const auto change = [&](uint32_t r, tables::Record rec) {
+        journal_.writeMemos(rec);
+        changes.emplace_back(r, std::move(rec));
+    };
     const int memo = journal_.requireField("rend_tetel");
     Fields f(journal_);
     auto clearLinks = [&](uint32_t r) {
@@ -408,8 +416,7 @@ void BookCheck::checkLinks(bool repair) {
         rec.set(memo, tables::Value());
         rec.set("rendezve", 0);
         rec.set("kiegyenlit", false);
-        journal_.update(r, rec);
-        f.renew();
+        change(r, std::move(rec));
     };
     size_t next = 0;
     for (const LinkedLine& l : memos.lines()) {
@@ -454,15 +461,18 @@ void BookCheck::checkLinks(bool repair) {
             rec.set("rendezve", static_cast<long long>(keptSum));
         }
         rec.set("kiegyenlit", full);
-        journal_.update(l.recno, rec);
+        change(l.recno, std::move(rec));
         f.renew();
     }
     while (next < unlinked.size()) clearLinks(unlinked[next++]);
+    for (const auto& [r, rec] : changes) journal_.update(r, rec);
+    group.commit();
 }
 
 void BookCheck::fillVatRates() {
     tables::Table::WriteLock lock(journal_);
     journal_.refresh();
+    tables::SyncGroup group{&journal_};  // each line whole; the pass made durable at its end
     const int rateIndex = journal_.requireField("afaszaz");
     const QString prefix = QStringLiteral("hibás tétel(2) : ");
     const uint32_t count = journal_.recordCount();
@@ -498,6 +508,7 @@ void BookCheck::fillVatRates() {
             report(prefix + number(posting) + QStringLiteral("- ÁFA kulcs hiba -  nincs javítva"));
         }
     }
+    group.commit();
 }
 
 int completeChart(tables::Table& chart, const tables::Table& reference) {
@@ -506,6 +517,7 @@ int completeChart(tables::Table& chart, const tables::Table& reference) {
     for (uint32_t r = 0; r < chart.recordCount(); ++r)
         if (!chart.isDeleted(r)) accounts.insert(trimmedText(chart.getText(r, number)));
     const int refNumber = reference.requireField("szamlaszam");
+    tables::SyncGroup group{&chart};  // the accounts counted together at the end
     int appended = 0;
     for (uint32_t r = 0; r < reference.recordCount(); ++r) {
         if (reference.isDeleted(r)) continue;
@@ -517,6 +529,7 @@ int completeChart(tables::Table& chart, const tables::Table& reference) {
         chart.append(rec);
         ++appended;
     }
+    group.commit();
     return appended;
 }
 

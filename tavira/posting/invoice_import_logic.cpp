@@ -82,7 +82,8 @@ int applyDefaultAccounts(tables::Table& headers, const Defaults& d) {
     const int credit = headers.requireField("kovetel");
     const int payMode = headers.fieldIndex("fiz_mod");
     int changed = 0;
-    tables::Table::WriteLock lock(headers);
+    // Each header whole; the headers made durable together at the end.
+    tables::SyncGroup group{&headers};
     for (uint32_t r = 0; r < headers.recordCount(); ++r) {
         if (headers.isDeleted(r)) continue;
         if (headers.getText(r, debit).starts_with('-') || headers.getText(r, credit).starts_with('-')) continue;
@@ -93,6 +94,7 @@ int applyDefaultAccounts(tables::Table& headers, const Defaults& d) {
         headers.update(r, rec);
         ++changed;
     }
+    group.commit();
     return changed;
 }
 

@@ -1,5 +1,6 @@
 #include "posting/invoice_posting.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,6 +98,12 @@ public:
     void add(int64_t code, const QString& name, const QString& taxNumber) {
         byKey_.emplace(taxKey(taxNumber), code);
         byName_.emplace(name.trimmed().toCaseFolded(), code);
+        codes_.insert(code);
+    }
+    // The first code from `from` on that no partner has.
+    int64_t freeCode(int64_t from) const {
+        while (codes_.count(from)) ++from;
+        return from;
     }
     std::optional<int64_t> byKey(const QString& taxNumber) const { return find(byKey_, taxKey(taxNumber)); }
     std::optional<int64_t> byName(const QString& name) const { return find(byName_, name.trimmed().toCaseFolded()); }
@@ -108,7 +115,12 @@ private:
         return it->second;
     }
     std::map<QString, int64_t> byKey_, byName_;  // the first partner of each, in table order
+    std::set<int64_t> codes_;
 };
+
+// How long a run writes before its invoices are made durable: a kill loses
+// at most the invoices of this last stretch.
+constexpr std::chrono::milliseconds kCheckpointEvery{1000};
 
 QString quotedNumber(const QString& number) { return platform::quotedValue(number); }
 
@@ -140,8 +152,38 @@ public:
         nextCode_ = partners::nextPartnerCode(partners);
     }
 
+    // The invoices are made durable together, every second or so and at the
+    // end: their partners counted, then their lines, and only when those are
+    // on the disk are the headers marked posted.  After any interruption an
+    // invoice is in the journal whole or not at all, and a header is never
+    // marked before its lines are there.
     Result run(const std::function<void()>& step) {
         Result result;
+        tables::SyncGroup books{&partners_, &journal_};
+        int written = 0;             // invoices posted since the last checkpoint
+        std::vector<uint32_t> marks;  // headers to mark posted at the next checkpoint
+        auto lastCheckpoint = std::chrono::steady_clock::now();
+        // False, with the error set, when the disk did not take them.
+        const auto checkpoint = [&] {
+            std::vector<uint32_t> now;
+            now.swap(marks);
+            const int posted = written;
+            written = 0;
+            try {
+                books.commit();
+                result.posted += posted;
+                tables::SyncGroup marking{&headers_};
+                for (const uint32_t r : now) markPosted(r);
+                marking.commit();
+            } catch (const std::exception& e) {
+                const QString stopped =
+                    QStringLiteral("A könyvelés nem írható a lemezre: %1. A könyvelés megállt.").arg(qs(e.what()));
+                result.error = result.error.isEmpty() ? stopped : result.error + QLatin1Char(' ') + stopped;
+                return false;
+            }
+            lastCheckpoint = std::chrono::steady_clock::now();
+            return true;
+        };
         for (uint32_t r = 0; r < headers_.recordCount(); ++r) {
             if (step) step();
             if (headers_.isDeleted(r)) continue;
@@ -152,7 +194,7 @@ public:
                     // marked the header; an invoice of the other direction with the
                     // same number is left as it is (not posted, and not marked).
                     if (postedHere_.count(stored(inv.number)) > 0 && !headers_.get(r, "konyvelt").asBool())
-                        markPosted(r);
+                        marks.push_back(r);
                     continue;
                 }
                 if (!selected(inv)) continue;
@@ -163,11 +205,12 @@ public:
                     continue;
                 }
                 QString why;
-                if (!post(r, inv, why)) {
+                if (!post(inv, why)) {
                     result.refused.push_back({inv.number, why});
                     continue;
                 }
-                ++result.posted;
+                ++written;
+                marks.push_back(r);
             } catch (const BadDate& e) {
                 result.error = QStringLiteral("A(z) %1 számla egyik dátuma (%2) nem dátum; a könyvelés megállt.")
                                    .arg(quotedNumber(inv.number), platform::quotedValue(qs(e.what())));
@@ -177,7 +220,9 @@ public:
                                    .arg(quotedNumber(inv.number), qs(e.what()));
                 break;
             }
+            if (std::chrono::steady_clock::now() - lastCheckpoint > kCheckpointEvery && !checkpoint()) break;
         }
+        if (result.error.isEmpty() || written > 0 || !marks.empty()) checkpoint();
         if (!result.error.isEmpty())
             result.error += QStringLiteral(" Az előtte könyvelt %1 számla könyvelve maradt.").arg(result.posted);
         return result;
@@ -224,7 +269,7 @@ private:
         p.set("partnerkod", static_cast<long long>(code));
         partners_.append(p);
         index_.add(code, inv.name, inv.taxNumber);
-        nextCode_ = partners::nextPartnerCode(partners_);
+        nextCode_ = index_.freeCode(code + 1);
         return code;
     }
 
@@ -244,7 +289,7 @@ private:
         return l;
     }
 
-    bool post(uint32_t r, const Invoice& inv, QString& why) {
+    bool post(const Invoice& inv, QString& why) {
         const bool out = s_.outgoing;
         const QString headAccount = out ? inv.debit : inv.credit;
         const QString itemAccount = out ? inv.credit : inv.debit;
@@ -328,7 +373,6 @@ private:
         for (size_t i : itemLines) session.line(i).set("partnerkod", static_cast<long long>(partnerCode));
         session.commit(journal_);
         posted_.insert(stored(inv.number));
-        markPosted(r);
         return true;
     }
 

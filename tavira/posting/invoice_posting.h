@@ -4,9 +4,11 @@
 // invoice is ever posted twice.
 //
 // Each invoice's lines are written whole, as one batch under the journal's
-// write lock (posting::PostingSession), and only then is its header marked
-// posted: a failure never leaves part of a posting that the double-post
-// guard would count as posted.  A header whose invoice the journal already
+// write lock (posting::PostingSession); the run's invoices are made durable
+// together (tables::SyncGroup, every second or so and at the end), and only
+// then are their headers marked posted: a failure, a kill or a power cut
+// never leaves part of a posting that the double-post guard would count as
+// posted, nor a mark before its lines.  A header whose invoice the journal already
 // holds (a run stopped between the lines and the mark) is marked by the next
 // run, whatever its accounts and dates.
 #pragma once

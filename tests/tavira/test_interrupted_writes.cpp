@@ -2,10 +2,11 @@
 // posting, a posting that pays an open item, a settlement by hand, the
 // correction screen's unlinking of a line and its removal of a line's partner
 // and settlements, the import of an invoice list and the posting of imported
-// invoices, each killed (SIGKILL) before each of the changes it makes to the
-// disk, each killed before each sync (where a power cut would leave only what
-// the syncs before it put on the disk), and each on a disk that is full or
-// failing from each of its writes on.  After each, the next opening's
+// invoices, each killed (SIGKILL) before each of the changes and syncs it
+// makes to the disk, each killed before each sync (where a power cut would
+// leave only what the syncs before it put on the disk), and each on a disk
+// that is full or failing from each of its writes or syncs on.  After each,
+// the next opening's
 // repairs must leave the company as it was before or as it is after the whole
 // operation, nothing in between, and an independent reader (dbfread) must see
 // exactly the program's lines.
@@ -15,11 +16,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "books/repairs.h"
@@ -27,6 +34,7 @@
 #include "company/journal_repairs.h"
 #include "books/deletion.h"
 #include "invoice_tables.h"
+#include "posting/book_check_logic.h"
 #include "posting/correction_logic.h"
 #include "posting/invoice_list.h"
 #include "posting/invoice_posting.h"
@@ -87,55 +95,261 @@ F real(const char* name) {
 
 }  // namespace faults
 
+// ---------------------------------------------------------------- a power cut
+
+// What a power cut leaves of a folder: every write that no sync made durable
+// may be lost, each one on its own, in any order, and a name that a rename or
+// a new file gave is lost until its folder is synced.  While recording, the
+// writes to the files under the folder are kept per file until the file's
+// sync, and each sync takes pictures of the folder as a power cut just after
+// it could leave it: the synced state alone, everything written, and some
+// writes kept and others lost.
+namespace disk {
+
+struct Piece {
+    off_t offset;
+    std::string bytes;
+    bool truncate = false;  // offset is then the new length
+};
+struct File {
+    std::string durable;
+    std::vector<Piece> pending;
+};
+using Picture = std::map<std::filesystem::path, std::string>;  // relative name -> bytes
+
+bool recording = false;
+std::filesystem::path folder;
+std::map<ino_t, File> files;
+std::map<std::filesystem::path, ino_t> names;  // the durable names
+// Durable names whose file was removed or replaced since: the bytes they keep
+// until their folder is synced (the file's number may be given to another).
+std::map<std::filesystem::path, std::string> frozen;
+std::vector<Picture> pictures;
+unsigned seed = 1;
+
+std::string readWhole(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The file behind fd when it lies under the folder.
+std::optional<std::filesystem::path> watched(int fd) {
+    char link[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (n <= 0) return std::nullopt;
+    const std::filesystem::path p(std::string(link, static_cast<size_t>(n)));
+    const auto rel = p.lexically_relative(folder);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return p;
+}
+
+void apply(std::string& bytes, const Piece& piece) {
+    if (piece.truncate) {
+        bytes.resize(static_cast<size_t>(piece.offset), '\0');
+        return;
+    }
+    const size_t end = static_cast<size_t>(piece.offset) + piece.bytes.size();
+    if (bytes.size() < end) bytes.resize(end, '\0');
+    bytes.replace(static_cast<size_t>(piece.offset), piece.bytes.size(), piece.bytes);
+}
+
+// keep(file, write) says whether a pending write of a file survives.
+template <typename Keep>
+Picture picture(Keep keep) {
+    Picture p;
+    std::map<ino_t, std::string> contents;
+    for (auto& [ino, f] : files) {
+        std::string bytes = f.durable;
+        for (const Piece& piece : f.pending)
+            if (keep(ino, piece)) apply(bytes, piece);
+        contents[ino] = std::move(bytes);
+    }
+    for (const auto& [name, ino] : names) p[name] = contents.count(ino) ? contents[ino] : std::string();
+    for (const auto& [name, bytes] : frozen) p[name] = bytes;
+    return p;
+}
+
+// The states a power cut now could leave: nothing pending kept, everything
+// kept, one file's writes kept and the others' lost and the other way round,
+// and some random choices.
+void takePictures() {
+    pictures.push_back(picture([](ino_t, const Piece&) { return false; }));
+    pictures.push_back(picture([](ino_t, const Piece&) { return true; }));
+    for (const auto& [ino, f] : files) {
+        if (f.pending.empty()) continue;
+        const ino_t only = ino;
+        pictures.push_back(picture([only](ino_t i, const Piece&) { return i == only; }));
+        pictures.push_back(picture([only](ino_t i, const Piece&) { return i != only; }));
+    }
+    for (int k = 0; k < 4; ++k)
+        pictures.push_back(picture([](ino_t, const Piece&) { return (seed = seed * 1103515245 + 12345) >> 16 & 1; }));
+}
+
+// Just before a sync: what a power cut before it leaves.
+void beforeSync(int fd) {
+    if (recording && watched(fd)) takePictures();
+}
+
+// Starts recording: everything under root is on the disk now.
+void start(const std::filesystem::path& root) {
+    folder = std::filesystem::canonical(root);
+    files.clear();
+    names.clear();
+    frozen.clear();
+    pictures.clear();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st{};
+        ::stat(e.path().c_str(), &st);
+        files[st.st_ino].durable = readWhole(e.path());
+        names[e.path().lexically_relative(folder)] = st.st_ino;
+    }
+    recording = true;
+    takePictures();
+}
+
+std::vector<Picture> stop() {
+    recording = false;
+    takePictures();
+    return std::move(pictures);
+}
+
+void written(int fd, const void* data, ssize_t size, off_t offset) {
+    if (!recording || size <= 0 || !watched(fd)) return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return;
+    files[st.st_ino].pending.push_back({offset, std::string(static_cast<const char*>(data), static_cast<size_t>(size))});
+}
+
+void truncated(int fd, off_t length) {
+    if (!recording || !watched(fd)) return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return;
+    files[st.st_ino].pending.push_back({length, {}, true});
+}
+
+void synced(int fd) {
+    if (!recording) return;
+    const auto path = watched(fd);
+    if (!path) return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        // The names of the folder as they are now.
+        const auto rel = path->lexically_relative(folder);
+        const std::filesystem::path inFolder = rel == "." ? std::filesystem::path() : rel;
+        for (auto it = names.begin(); it != names.end();)
+            it = it->first.parent_path() == inFolder ? names.erase(it) : std::next(it);
+        for (auto it = frozen.begin(); it != frozen.end();)
+            it = it->first.parent_path() == inFolder ? frozen.erase(it) : std::next(it);
+        for (const auto& e : std::filesystem::directory_iterator(*path)) {
+            struct stat fst{};
+            if (!e.is_regular_file() || ::stat(e.path().c_str(), &fst) != 0) continue;
+            names[e.path().lexically_relative(folder)] = fst.st_ino;
+        }
+    } else {
+        File& f = files[st.st_ino];
+        for (const Piece& piece : f.pending) apply(f.durable, piece);
+        f.pending.clear();
+    }
+    takePictures();
+}
+
+// Before a name is removed or replaced: a durable name keeps its durable bytes.
+void unnamed(const char* name) {
+    if (!recording) return;
+    std::error_code ec;
+    const auto p = std::filesystem::weakly_canonical(name, ec);
+    if (ec) return;
+    const auto rel = p.lexically_relative(folder);
+    const auto it = names.find(rel);
+    if (rel.empty() || it == names.end()) return;
+    frozen[rel] = files[it->second].durable;
+    names.erase(it);
+}
+
+// Lays a picture out as a folder.
+void layOut(const Picture& p, const std::filesystem::path& to) {
+    for (const auto& [name, bytes] : p) {
+        std::filesystem::create_directories((to / name).parent_path());
+        std::ofstream out(to / name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+}
+
+}  // namespace disk
+
 extern "C" {
 ssize_t write(int fd, const void* data, size_t size) {
     static const auto next = faults::real<ssize_t (*)(int, const void*, size_t)>("write");
     if (faults::trip(true)) return -1;
-    return next(fd, data, size);
+    const off_t at = disk::recording ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    const ssize_t n = next(fd, data, size);
+    disk::written(fd, data, n, at);
+    return n;
 }
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     static const auto next = faults::real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     if (faults::trip(true)) return -1;
-    return next(fd, data, size, offset);
+    const ssize_t n = next(fd, data, size, offset);
+    disk::written(fd, data, n, offset);
+    return n;
 }
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
     static const auto next = faults::real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     if (faults::trip(true)) return -1;
-    return next(fd, data, size, offset);
+    const ssize_t n = next(fd, data, size, offset);
+    disk::written(fd, data, n, offset);
+    return n;
 }
 int ftruncate(int fd, off_t length) {
     static const auto next = faults::real<int (*)(int, off_t)>("ftruncate");
     if (faults::trip(false)) return -1;
-    return next(fd, length);
+    const int r = next(fd, length);
+    if (r == 0) disk::truncated(fd, length);
+    return r;
 }
 int ftruncate64(int fd, off64_t length) {
     static const auto next = faults::real<int (*)(int, off64_t)>("ftruncate64");
     if (faults::trip(false)) return -1;
-    return next(fd, length);
+    const int r = next(fd, length);
+    if (r == 0) disk::truncated(fd, length);
+    return r;
 }
-int fsync(int fd) {
-    static const auto next = faults::real<int (*)(int)>("fsync");
+// A sync that fails is a write that fails; KilledAtEachSync stops before it.
+static int syncThrough(int (*next)(int), int fd) {
     faults::tripSync();
-    return next(fd);
+    if (faults::trip(true)) return -1;
+    disk::beforeSync(fd);
+    const int r = next(fd);
+    if (r == 0) disk::synced(fd);
+    return r;
 }
 int fdatasync(int fd) {
     static const auto next = faults::real<int (*)(int)>("fdatasync");
-    faults::tripSync();
-    return next(fd);
+    return syncThrough(next, fd);
+}
+int fsync(int fd) {
+    static const auto next = faults::real<int (*)(int)>("fsync");
+    return syncThrough(next, fd);
 }
 int rename(const char* from, const char* to) {
     static const auto next = faults::real<int (*)(const char*, const char*)>("rename");
     if (faults::trip(false)) return -1;
+    disk::unnamed(from);
+    disk::unnamed(to);
     return next(from, to);
 }
 int unlink(const char* path) {
     static const auto next = faults::real<int (*)(const char*)>("unlink");
     if (faults::trip(false)) return -1;
+    disk::unnamed(path);
     return next(path);
 }
 int remove(const char* path) {
     static const auto next = faults::real<int (*)(const char*)>("remove");
     if (faults::trip(false)) return -1;
+    disk::unnamed(path);
     return next(path);
 }
 }
@@ -446,6 +660,39 @@ TEST(Opening, AOneSidedLinkWithoutANoteIsLeftForTheBookCheck) {
     }
 }
 
+// The operation runs to its end while the disk records what each sync made
+// durable; every state a power cut could leave opens whole.
+class PowerCut : public ::testing::TestWithParam<const Operation*> {};
+
+TEST_P(PowerCut, EveryStateItLeavesOpensWhole) {
+    const Operation& op = *GetParam();
+    QString before, after;
+    {
+        QTemporaryDir reference;
+        settlement_fixture::newCompany(reference.path(), 5, op.lines);
+        before = state(reference.path());
+        op.run(reference.path(), faults::Action::None, 0, 0);
+        after = state(reference.path());
+    }
+    QTemporaryDir folder;
+    settlement_fixture::newCompany(folder.path(), 5, op.lines);
+    disk::start(folder.path().toStdString());
+    op.run(folder.path(), faults::Action::None, 0, 0);
+    const std::vector<disk::Picture> pictures = disk::stop();
+    int whole = 0, absent = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "power cut picture " << i);
+        QTemporaryDir cut;
+        disk::layOut(pictures[i], cut.path().toStdString());
+        (expectWholeAfterReopening(cut.path(), before, after) == after ? whole : absent)++;
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(absent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PowerCut, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 INSTANTIATE_TEST_SUITE_P(Operations, StoppedHalfWay,
                          ::testing::Combine(::testing::ValuesIn(kOperations), ::testing::ValuesIn(kModes)),
                          [](const auto& info) {
@@ -632,5 +879,264 @@ TEST_P(InvoiceRoadStopped, ThePostingRunAgainPostsOnceAndMarks) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, InvoiceRoadStopped, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- runs of many writes
+
+// Runs whose writes are made durable together: the posting of imported
+// invoices and the book check's repair of links.  Each is stopped at every
+// change or sync (killed, or the disk full or failing from there on) and
+// cut by a power cut after each sync; afterwards, the next opening must show
+// each invoice whole or not at all and marked only when its lines are in the
+// journal, and each repaired line repaired or as it was, and the same run
+// started again must end where an uninterrupted one ends.
+struct WriteRun {
+    const char* name;
+    void (*make)(const QString& folder);
+    void (*run)(const QString& folder);
+    // What the company holds, read after the next opening.
+    QStringList (*read)(const QString& folder);
+    // Whether `now` may follow an interruption of the run from before to after.
+    bool (*allowed)(const QStringList& now, const QStringList& before, const QStringList& after);
+};
+
+fs::path headersOf(const QString& folder) {
+    return settlement_fixture::file(folder, layout::kNavFolder) / std::string(layout::kOutgoingHeaders);
+}
+
+// Three cash invoices of three new partners, the second on two rates.
+void makeInvoices(const QString& folder) {
+    settlement_fixture::newCompany(folder, 5, {});
+    invoice_tables::makeNavTables(folder.toStdString());
+    auto t = Table::open(headersOf(folder), OpenMode::Exclusive);
+    for (int i = 1; i <= 3; ++i) {
+        tables::Record r = t->blankRecord();
+        r.set("szamlaszam", "K-" + std::to_string(i));
+        r.set("sz_kelte", tables::Date{2025, 5, i});
+        r.set("teljesites", "2025-05-0" + std::to_string(i));
+        r.set("fiz_mod", "készpénz");
+        r.set("nev1", "Vevő " + std::to_string(i));
+        r.set("adoszam", std::to_string(i) + "2345678-2-41");
+        r.set("tartozik", "311");
+        r.set("kovetel", "911");
+        r.set("alap27", 1000LL * i);
+        r.set("afa27", 270LL * i);
+        if (i == 2) {
+            r.set("alap5", 200LL);
+            r.set("afa5", 10LL);
+        }
+        r.set("vegosszeg", 1270LL * i + (i == 2 ? 210 : 0));
+        t->append(r);
+    }
+}
+
+void postTheInvoices(const QString& folder) {
+    auto headers = Table::open(headersOf(folder), OpenMode::Shared);
+    auto journal = Table::open(journalOf(folder), OpenMode::Shared);
+    auto partners = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::Shared);
+    invoice_posting::Settings s;
+    s.lastIssueDate = {2025, 12, 31};
+    s.cashText = "Készpénzes számla";
+    s.otherText = "Átutalásos számla";
+    s.payableVat = "467";
+    s.reclaimableVat = "466";
+    s.month = 5;
+    const invoice_posting::Result r = invoice_posting::postInvoices(*headers, *journal, *partners, s);
+    if (!r.error.isEmpty()) throw std::runtime_error(r.error.toStdString());
+}
+
+// "J posting/line document partner amount" for each journal line,
+// "P code name" for each partner, "M number mark" for each header.
+QStringList invoiceState(const QString& folder) {
+    QStringList s;
+    {
+        auto t = Table::open(journalOf(folder), OpenMode::ReadOnly);
+        for (uint32_t r = 0; r < t->recordCount(); ++r)
+            if (!t->isDeleted(r))
+                s << QStringLiteral("J %1/%2 %3 %4 %5")
+                         .arg(t->get(r, "iktatoszam").asInt())
+                         .arg(t->get(r, "al_iktato").asInt())
+                         .arg(QString::fromStdString(t->get(r, "biz_szam").asText()))
+                         .arg(t->get(r, "partnerkod").asInt())
+                         .arg(t->get(r, "osszeg").asInt());
+    }
+    {
+        auto t = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::Shared);
+        for (uint32_t r = 0; r < t->recordCount(); ++r)
+            if (!t->isDeleted(r))
+                s << QStringLiteral("P %1 %2").arg(t->get(r, "partnerkod").asInt()).arg(QString::fromStdString(t->get(r, "nev").asText()));
+    }
+    auto t = Table::open(headersOf(folder), OpenMode::Shared);
+    for (uint32_t r = 0; r < t->recordCount(); ++r)
+        s << QStringLiteral("M %1 %2").arg(QString::fromStdString(t->get(r, "szamlaszam").asText())).arg(t->get(r, "konyvelt").asBool() ? "T" : "F");
+    return s;
+}
+
+QStringList withPrefix(const QStringList& lines, QChar kind) {
+    QStringList r;
+    for (const QString& l : lines)
+        if (l.startsWith(kind)) r << l;
+    return r;
+}
+
+// Whole invoices only, in order, on partners that exist; a header marked only
+// with its invoice in the journal.
+bool invoicesAllowed(const QStringList& now, const QStringList& before, const QStringList& after) {
+    const QStringList lines = withPrefix(now, 'J'), allLines = withPrefix(after, 'J');
+    if (allLines.mid(0, lines.size()) != lines) return false;
+    const auto documentOf = [](const QString& line) { return line.section(' ', 2, 2); };
+    if (!lines.isEmpty() && lines.size() < allLines.size() && documentOf(lines.back()) == documentOf(allLines[lines.size()]))
+        return false;  // an invoice cut in two
+    QStringList codes;
+    for (const QString& p : withPrefix(now, 'P')) codes << p.section(' ', 1, 1);
+    const QStringList partners = withPrefix(now, 'P');
+    if (withPrefix(after, 'P').mid(0, partners.size()) != partners) return false;
+    for (const QString& l : lines)
+        if (l.section(' ', 3, 3) != "0" && !codes.contains(l.section(' ', 3, 3))) return false;
+    for (const QString& m : withPrefix(now, 'M')) {
+        if (!m.endsWith(" T")) continue;
+        bool found = false;
+        for (const QString& l : lines) found = found || documentOf(l) == m.section(' ', 1, 1);
+        if (!found) return false;
+    }
+    (void)before;
+    return true;
+}
+
+const WriteRun kInvoiceRun = {"PostingOfImportedInvoices", makeInvoices, postTheInvoices, invoiceState, invoicesAllowed};
+
+// Links the book check repairs: a link not returned (1/2), a settled sum
+// without links (2/2), and a line that keeps one of its two links (4/2, its
+// memo written anew); the pair 4/2 and 5/2 and the plain 3/2 stay.
+const std::vector<Line> kDamagedLinks = {
+    {1, 1, "311", "", true, 10000},
+    {1, 2, "9111", "311", false, 10000, "", 2, 0, 5000, {{3, 2, 5000}}},
+    {2, 1, "384", "", true, 3000},
+    {2, 2, "311", "384", false, 3000, "", 2, 0, 3000},
+    {3, 1, "384", "", true, 6000},
+    {3, 2, "311", "384", false, 6000, "", 2},
+    {4, 1, "311", "", true, 8000},
+    {4, 2, "9111", "311", false, 8000, "", 2, 0, 3000, {{5, 2, 1000}, {1, 2, 2000}}},
+    {5, 1, "384", "", true, 1000},
+    {5, 2, "311", "384", false, 1000, "", 2, 0, 1000, {{4, 2, 1000}}},
+};
+
+void repairLinks(const QString& folder) {
+    auto t = Table::open(journalOf(folder), OpenMode::Shared);
+    bookcheck::BookCheck(*t, {}).checkLinks(true);
+}
+
+// Every line repaired or as it was; an independent reader reads the same.
+bool repairAllowed(const QStringList& now, const QStringList& before, const QStringList& after) {
+    if (now.size() != before.size() || now.size() != after.size()) return false;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (now[i] != before[i] && now[i] != after[i]) return false;
+    return true;
+}
+
+const WriteRun kRepair = {"RepairOfLinks", [](const QString& folder) { settlement_fixture::newCompany(folder, 5, kDamagedLinks); },
+                     repairLinks, programLines, repairAllowed};
+
+const WriteRun* const kRuns[] = {&kInvoiceRun, &kRepair};
+
+// The company after an interruption and the next opening: allowed, read the
+// same by dbfread, unchanged by another opening, and the run started again
+// ends where an uninterrupted one ends.  Returns what the opening showed.
+QStringList expectAllowedAfterReopening(const WriteRun& run, const QString& folder, const QStringList& before,
+                                        const QStringList& after) {
+    reopen(folder);
+    const QStringList now = run.read(folder);
+    EXPECT_TRUE(run.allowed(now, before, after)) << now.join('\n').toStdString();
+    EXPECT_EQ(settlement_fixture::readBack(folder), programLines(folder));
+    EXPECT_EQ(reopen(folder), QStringList{});
+    EXPECT_EQ(run.read(folder), now);
+    run.run(folder);
+    EXPECT_EQ(run.read(folder), after);
+    return now;
+}
+
+class RunStopped : public ::testing::TestWithParam<std::tuple<const WriteRun*, Mode>> {};
+
+TEST_P(RunStopped, EachPartWholeOrNotAtAll) {
+    const WriteRun& run = *std::get<0>(GetParam());
+    const Mode mode = std::get<1>(GetParam());
+    QStringList before, after;
+    {
+        QTemporaryDir reference;
+        run.make(reference.path());
+        reopen(reference.path());
+        before = run.read(reference.path());
+        run.run(reference.path());
+        after = run.read(reference.path());
+        ASSERT_NE(before, after);
+    }
+    int stopped = 0, absent = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 500) << "the run never ran to its end";
+        SCOPED_TRACE(testing::Message() << "stopped at change " << at);
+        QTemporaryDir folder;
+        run.make(folder.path());
+        bool wasStopped = false;
+        const auto arm = [&] {
+            // The run opens its tables first; the faults begin with its first change.
+            faults::arm(mode.action, at, mode.error);
+            run.run(folder.path());
+        };
+        if (mode.action == faults::Action::Kill) {
+            wasStopped = killedInChild(arm);
+        } else {
+            bool failed = false;
+            try {
+                arm();
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            wasStopped = faults::tripped;
+            faults::disarm();
+            EXPECT_EQ(failed, wasStopped) << "a failed write is never a success";
+        }
+        const QStringList now = expectAllowedAfterReopening(run, folder.path(), before, after);
+        if (!wasStopped) break;
+        ++stopped;
+        absent += now == before;
+    }
+    EXPECT_GT(stopped, 2);
+    EXPECT_GT(absent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunStopped, ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::ValuesIn(kModes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
+                         });
+
+class RunCut : public ::testing::TestWithParam<const WriteRun*> {};
+
+TEST_P(RunCut, EveryStateAPowerCutLeavesIsAllowed) {
+    const WriteRun& run = *GetParam();
+    QStringList before, after;
+    {
+        QTemporaryDir reference;
+        run.make(reference.path());
+        reopen(reference.path());
+        before = run.read(reference.path());
+        run.run(reference.path());
+        after = run.read(reference.path());
+    }
+    QTemporaryDir folder;
+    run.make(folder.path());
+    disk::start(folder.path().toStdString());
+    run.run(folder.path());
+    const std::vector<disk::Picture> pictures = disk::stop();
+    int changed = 0, unchanged = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "power cut picture " << i);
+        QTemporaryDir cut;
+        disk::layOut(pictures[i], cut.path().toStdString());
+        (expectAllowedAfterReopening(run, cut.path(), before, after) == before ? unchanged : changed)++;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(unchanged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunCut, ::testing::ValuesIn(kRuns), [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace

@@ -300,6 +300,20 @@ TEST_F(InvoicePosting, IncomingInvoicesAreTakenByTheIssuersName) {
                                         "2\t1\tB-2\t-\t-", "2\t2\tB-2\t-\t2", "2\t3\tB-2\t-\t-"}));
 }
 
+// The next partner code is taken once, from the last partner, and raised by
+// one after each new partner, passing over a code that a partner already has.
+TEST_F(InvoicePosting, NewPartnersTakeTheNextFreeCodes) {
+    addPartner(5, "Öt Kft.", "55555555-2-41");
+    addPartner(3, "Három Kft.", "33333333-2-41");
+    addInvoices({with(cashInvoice("K-1"), {{"nev1", "Első"}, {"adoszam", "11111111-2-41"}}),
+                 with(cashInvoice("K-2"), {{"nev1", "Ötödik"}, {"adoszam", "55555555-2-41"}}),
+                 with(cashInvoice("K-3"), {{"nev1", "Második"}, {"adoszam", "22222222-2-41"}}),
+                 with(cashInvoice("K-4"), {{"nev1", "Harmadik"}, {"adoszam", "12121212-2-41"}})});
+    EXPECT_EQ(post().posted, 4);
+    const auto codes = invoice_tables::readBack(dir / layout::kPartners, {"partnerkod", "nev"});
+    EXPECT_EQ(codes, (std::vector<std::string>{"5\tÖt Kft.", "3\tHárom Kft.", "4\tElső", "6\tMásodik", "7\tHarmadik"}));
+}
+
 TEST_F(InvoicePosting, ARunThatFailsKeepsWhatWasPostedAndNothingOfTheInvoiceInHand) {
     addInvoices({cashInvoice("K-1"), with(cashInvoice("K-2"), {{"fiz_mod", "bankkártyás fizetés"}}),
                  cashInvoice("K-3")});
