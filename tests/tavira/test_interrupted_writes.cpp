@@ -1081,7 +1081,7 @@ TEST_P(RunStopped, EachPartWholeOrNotAtAll) {
             faults::arm(mode.action, at, mode.error);
             run.run(folder.path());
         };
-        if (mode.action == faults::Action::Kill) {
+        if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
             wasStopped = killedInChild(arm);
         } else {
             bool failed = false;
@@ -1099,7 +1099,8 @@ TEST_P(RunStopped, EachPartWholeOrNotAtAll) {
         ++stopped;
         absent += now == before;
     }
-    EXPECT_GT(stopped, 2);
+    // A run syncs together at its end: it has only a few syncs to stop at.
+    EXPECT_GT(stopped, mode.action == faults::Action::KillAtSync ? 1 : 2);
     EXPECT_GT(absent, 0);
 }
 
