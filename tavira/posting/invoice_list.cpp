@@ -522,10 +522,16 @@ Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines)
     }
     if (!newLines.empty()) lines.appendBatch(newLines);
     if (!newHeaders.empty()) headers.appendBatch(newHeaders);
-    for (uint32_t r : marks) {
-        tables::Record rec = headers.record(r);
-        rec.set("konyvelt", true);
-        headers.update(r, rec);
+    if (!marks.empty()) {
+        // The marks made durable together: a mark that a power cut takes is
+        // set again by the next import of the list or posting run.
+        tables::SyncGroup group{&headers};
+        for (uint32_t r : marks) {
+            tables::Record rec = headers.record(r);
+            rec.set("konyvelt", true);
+            headers.update(r, rec);
+        }
+        group.commit();
     }
     result.added = static_cast<int>(newHeaders.size());
     result.lines = static_cast<int>(newLines.size());
