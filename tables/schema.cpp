@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -320,6 +321,28 @@ struct TableFile {
         }
         return Recode::Rewritten;
     }
+
+    // An empty table of from's layout at to: its header with no records, and
+    // the head block of its memo file with nothing stored.
+    static void copyEmpty(const fs::path& from, const fs::path& to) {
+        auto table = Table::open(from, OpenMode::ReadOnly);
+        Table::Impl& t = *table->impl_;
+        if (!t.memoPath.empty()) {
+            std::string head(std::min<size_t>(t.memoBlockSize, t.memoSize), '\0');
+            if (t.memoMap) head.assign(t.memoMap, head.size());
+            head.resize(t.memoBlockSize, '\0');
+            head.replace(0, 4, std::string("\x01\0\0\0", 4));  // the next free block: the first after the head
+            Replacement m(siblingFile(to, "dbt").value_or(fs::path(to).replace_extension(".dbt")));
+            m.write(head);
+            m.commit();
+        }
+        std::string header(t.map, t.headerLength);
+        header.replace(4, 4, std::string(4, '\0'));  // no records
+        Replacement out(to);
+        out.write(header);
+        out.write("\x1A");
+        out.commit();
+    }
 };
 
 bool patchHeader(const fs::path& requested, uint8_t languageByte) {
@@ -403,6 +426,10 @@ void copyTable(const fs::path& fromRequested, const fs::path& toRequested) {
     Replacement t(to);
     copyInto(*from, t);
     t.commit();
+}
+
+void copyTableEmpty(const fs::path& from, const fs::path& toRequested) {
+    TableFile::copyEmpty(from, resolvePath(toRequested).value_or(toRequested));
 }
 
 }  // namespace tables

@@ -29,4 +29,9 @@ void dropColumn(const std::filesystem::path& table, std::string_view name);
 // Copies a table with its memo file, replacing the target pair.
 void copyTable(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Makes to an empty table of from's layout (the same header, no records; an
+// empty memo file beside it where from has one), each file synced and renamed
+// into place.  TableError when from cannot be read as a table.
+void copyTableEmpty(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace tables

@@ -30,6 +30,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
+#include "tables/schema.h"
 
 namespace yearopen {
 
@@ -183,6 +184,7 @@ void TForm2::Button1Click() {
         zarofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
         current_folder = absoluteTarget;
         status(QStringLiteral("Adatok módosítása   "));
+        oldTree_ = oldFolder;
         nyitofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
         // The new year is whole: its folder loses the note of an unfinished run.
         const fs::path note = toPath(absoluteTarget) / kUnfinishedNote;
@@ -257,8 +259,27 @@ bool TForm2::CopyDir(const QString& source, const QString& target) {
                                  (QStringLiteral("Évnyitás folyamatban, a régi év könyvtára: %1\n%2\n").arg(source, runMark_))
                                      .toStdString());
         marked = true;
-        platform::copyTree(from, to, books::leftOutOfNewYear,
+        // The companies' journals are made empty, not copied: the opening
+        // would only empty them, and makes its posting from the old year's.
+        std::vector<fs::path> journals;
+        const auto skip = [&](const fs::path& relative, bool folder) {
+            if (books::leftOutOfNewYear(relative, folder)) return true;
+            if (folder || !books::journalOfCompany(from, relative)) return false;
+            if (QString::fromStdString(relative.extension().string()).toLower() == QStringLiteral(".dbf"))
+                journals.push_back(relative);
+            return true;
+        };
+        platform::copyTree(from, to, skip,
                            [this](int files) { status(QStringLiteral("Adatok másolása (%1 fájl)").arg(files)); });
+        for (const fs::path& journal : journals) {
+            try {
+                tables::copyTableEmpty(from / journal, to / journal);
+            } catch (const tables::TableError&) {
+                // A journal that cannot be read as a table goes over as it is,
+                // for the opening to name.
+                tables::copyTable(from / journal, to / journal);
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
@@ -351,6 +372,11 @@ void TForm2::yearopen(const QString& folder) {
     input.posting.openingAccount = Edit4->text().trimmed();
     input.posting.date = DateTimePicker1->date();
     input.writeEntries = CheckBox2->isChecked();
+    // The old year's journal as it was: the closing's backup of it, or the
+    // journal itself where the year was not closed.
+    const QString company = QDir(oldTree_).filePath(QDir(current_folder).relativeFilePath(folder));
+    input.source = toPath(QDir(company).filePath(CheckBox1->isChecked() ? old_year + QStringLiteral("sz_tavir.dbf")
+                                                                         : QStringLiteral("sz_tavir.dbf")));
     const QStringList errors = books::openYear(toPath(folder), input, [this](int done, int total) {
         ProgressBar2->setMaximum(total);
         ProgressBar2->setValue(done);

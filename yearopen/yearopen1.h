@@ -83,6 +83,7 @@ private:
     void walk(const QString& path, Visit&& visit);
 
     QString runMark_;  // this run's mark in the note of the new year's folder
+    QString oldTree_;  // the old year's program folder, while the new year is opened
 };
 
 }  // namespace yearopen

@@ -255,6 +255,20 @@ bool leftOutOfNewYear(const fs::path& relative, bool folder) {
     return pendingNote(name) || workCopy || leftovers::isLeftover(name, false);
 }
 
+bool journalOfCompany(const fs::path& root, const fs::path& relative) {
+    for (const fs::path& part : relative)
+        if (part.string().starts_with('.')) return false;
+    const std::string name = lowerAscii(relative.filename().string());
+    const std::string journal(layout::kJournal);
+    const std::string stem = journal.substr(0, journal.rfind('.'));
+    if (name == journal) return true;
+    if (name != stem + ".dbt" && name != stem + ".mdx") return false;
+    // A memo or index file goes as it is where no journal stands beside it.
+    std::error_code ec;
+    const auto table = tables::resolvePath(root / relative.parent_path() / journal);
+    return table && fs::is_regular_file(*table, ec);
+}
+
 ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const AccountProgress& progress) {
     const fs::path journalPath = inFolder(folder, layout::kJournal);
     const fs::path chartPath = inFolder(folder, layout::kChart);
@@ -388,7 +402,9 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
         if (!journal) journal = tables::Table::open(journalPath, tables::OpenMode::Exclusive);
         OpeningPosting posting = input.posting;
         posting.date = posting.date.addDays(1);
-        records = openingEntries(*journal, *chart, *journal, posting, progress);
+        std::unique_ptr<tables::Table> source;
+        if (!input.source.empty()) source = tables::Table::open(input.source, tables::OpenMode::ReadOnly);
+        records = openingEntries(source ? *source : *journal, *chart, *journal, posting, progress);
     }
 
     const fs::path nav = inFolder(folder, layout::kNavFolder);

@@ -29,6 +29,14 @@ bool leftOutOfNewYear(const std::filesystem::path& relative, bool folder);
 // next opens the company.
 bool pendingNote(std::string_view name);
 
+// Whether the file at relative below the program folder root is a company's
+// journal ("sz_tavir.dbf", in any letter case) or the memo or index file
+// beside it, in a folder that the year change opens as a company (none of the
+// folders on the way hidden).  The year change makes the new year's journal
+// an empty table of the same layout instead of copying these: the opening
+// empties it anyway, and makes its posting from the old year's journal.
+bool journalOfCompany(const std::filesystem::path& root, const std::filesystem::path& relative);
+
 // Called once per account of the chart: (accounts done, accounts in all).
 using AccountProgress = std::function<void(int done, int total)>;
 
@@ -72,6 +80,10 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
 struct OpeningInput {
     OpeningPosting posting;  // the date is that of the closing: the lines take the next day
     bool writeEntries = false;
+    // The journal the opening posting is made from when not the folder's
+    // own: the old year's journal as it was before its closing (the
+    // year-change program makes the new year's journal empty, not a copy).
+    std::filesystem::path source;
 };
 
 // Opens the new year of the company in folder: the opening posting made

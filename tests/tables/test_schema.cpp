@@ -1,6 +1,8 @@
 // Column changes, the header patch and table copies.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "scratch.h"
 #include "tables/dbf.h"
 #include "tables/schema.h"
@@ -231,6 +233,31 @@ TEST_F(Schema, CopyTakesTheMemoFileAlong) {
     copyTable(file("sz_tavir.dbf"), file("_SZ_TAVIR.DBF"));
     EXPECT_FALSE(std::filesystem::exists(file("_SZ_TAVIR.DBF.new")));
     expectValuesIntact();
+}
+
+// The new year's journal: the old one's header with no records, and a memo
+// file with nothing stored, where memos go in from the first block again.
+TEST_F(Schema, AnEmptyCopyKeepsTheLayoutAndStoresNothing) {
+    const std::string old = readBytes(path);
+    const std::string header = old.substr(0, static_cast<unsigned char>(old[8]) | static_cast<unsigned char>(old[9]) << 8);
+    copyTableEmpty(path, file("uj.dbf"));
+    const std::string copy = readBytes(file("uj.dbf"));
+    ASSERT_EQ(copy.size(), header.size() + 1);
+    EXPECT_EQ(copy.substr(8), header.substr(8) + "\x1A");  // every field as it was
+    EXPECT_EQ(copy.substr(0, 4), header.substr(0, 4));
+    EXPECT_EQ(copy.substr(4, 4), std::string(4, '\0'));
+    EXPECT_EQ(readBytes(file("uj.dbt")).size(), 512u);
+    auto t = Table::open(file("uj.dbf"), OpenMode::Exclusive);
+    EXPECT_EQ(t->recordCount(), 0u);
+    Record r = t->blankRecord();
+    r.set("rend_tetel", "1;2;3;");
+    t->append(r);
+    EXPECT_EQ(t->get(0, "rend_tetel").asText(), "1;2;3;");
+    EXPECT_EQ(readBytes(file("uj.dbt")).size(), 1024u);
+    // a file that is no table is refused, and nothing is made
+    std::ofstream(file("rossz.dbf")) << "not a table";
+    EXPECT_THROW(copyTableEmpty(file("rossz.dbf"), file("uj2.dbf")), TableError);
+    EXPECT_FALSE(std::filesystem::exists(file("uj2.dbf")));
 }
 
 }  // namespace

@@ -219,7 +219,9 @@ TEST_F(YearOpenRun, ACopyOnAFailingDiskSaysWhyAndRemovesTheNewFolder) {
     // copied, then the syncs of the copy.
     int files = 0;
     for (auto it = fs::recursive_directory_iterator(program); it != fs::end(it); ++it)
-        if (it->is_regular_file() && !books::leftOutOfNewYear(it->path().lexically_relative(program), false)) ++files;
+        if (it->is_regular_file() && !books::leftOutOfNewYear(it->path().lexically_relative(program), false) &&
+            !books::journalOfCompany(program, it->path().lexically_relative(program)))
+            ++files;
     struct Case {
         platform::write_faults::Step step;
         int error;
@@ -269,6 +271,47 @@ TEST_F(YearOpenRun, NoTemporaryFileOrWorkCopyReachesTheNewYear) {
     EXPECT_FALSE(fs::exists(target / kft / ".adatatvetel-Ab12Cd"));
     EXPECT_TRUE(fs::exists(target / "nav" / "BER.TMP"));
     EXPECT_FALSE(fs::exists(target / yearopen::TForm2::kUnfinishedNote));
+}
+
+// The new year's journals are made empty rather than copied, and the opening
+// posting comes from the old year's journal as it was: its backup where the
+// year was closed, else the journal itself.  A journal the run does not open
+// (in a hidden folder) goes over as it is.
+TEST_F(YearOpenRun, TheNewJournalIsMadeEmptyAndOpenedFromTheOldOne) {
+    fs::create_directories(program / ".regi");
+    fs::copy_file(program / "sz_tavir.dbf", program / ".regi" / "sz_tavir.dbf");
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed" : "not closed");
+        const fs::path target = root / (closing ? "tavira2026" : "ujev");
+        auto w = window();
+        w->Edit1->setText(QString::fromStdString(target.string()));
+        w->DateTimePicker1->setDate(QDate(2025, 12, 31));
+        w->CheckBox1->setChecked(closing);
+        w->CheckBox2->setChecked(true);
+        w->Button1->click();
+        ASSERT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve")) << messages.join(u'|').toStdString();
+        for (const fs::path& company : {fs::path(), fs::path("cegek/kft")}) {
+            SCOPED_TRACE(company.string());
+            auto opened = tables::Table::open(target / company / "sz_tavir.dbf", tables::OpenMode::ReadOnly);
+            ASSERT_EQ(opened->recordCount(), 2u);
+            EXPECT_EQ(opened->getText(1, opened->fieldIndex("szamlaszam")), "384");
+            EXPECT_EQ(opened->getInt(1, opened->fieldIndex("osszeg")), 1'000);
+            EXPECT_EQ(opened->fields().size(), layout::journalFields().size());
+        }
+        EXPECT_EQ(bytes(target / ".regi" / "sz_tavir.dbf"), bytes(program / ".regi" / "sz_tavir.dbf"));
+    }
+}
+
+// A journal that is no table goes over as it is, and the opening names it.
+TEST_F(YearOpenRun, AJournalThatIsNoTableGoesOverAsItIs) {
+    std::ofstream(program / "cegek" / "kft" / "sz_tavir.dbf", std::ios::trunc) << "not a table";
+    auto w = window();
+    w->Button1->click();
+    ASSERT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve")) << messages.join(u'|').toStdString();
+    const fs::path target = root / "tavira2026";
+    EXPECT_TRUE(bytes(target / "cegek" / "kft" / "sz_tavir.dbf").starts_with("not a table"));
+    EXPECT_TRUE(messages.join(u'|').contains(QString::fromStdString((target / "cegek" / "kft").string())))
+        << messages.join(u'|').toStdString();
 }
 
 // A note of an operation that a crash left half done: neither year may start
