@@ -34,6 +34,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
+#include "tests/tables/journal_writer.h"
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
@@ -53,63 +54,64 @@ Made writeJournal(const fs::path& file, uint64_t lines) {
     tables::setSyncWrites(false);
     tables::Table::create(file, layout::journalFields(), layout::kHungarian852);
     auto t = tables::Table::open(file, tables::OpenMode::Exclusive);
+    const journal_lines::Writer writer(*t);
     Random r(20250101);
     Made made;
     int64_t posting = 0;
-    std::vector<tables::Record> batch;
+    std::vector<journal_lines::Line> batch;
+    std::vector<tables::Record> records;
     // Items of the batch not settled yet: (index in batch, posting, line, gross).
     struct Open {
         size_t index;
         int64_t posting, line, gross;
     };
     std::vector<Open> open;
-    auto link = [](tables::Record& rec, int64_t posting, int64_t line, int64_t amount) {
-        rec.set("rend_tetel", layout::formatLink({posting, line, amount}));
-        rec.set("rendezve", static_cast<long long>(amount));
-        rec.set("kiegyenlit", rec.get("osszeg").asInt() + rec.get("afa").asInt() == amount);
+    auto link = [](journal_lines::Line& l, int64_t posting, int64_t line, int64_t amount) {
+        journal_lines::settle(l, {layout::SettlementLink{posting, line, amount}});
     };
     auto flush = [&] {
-        t->appendBatch(batch);
+        records.clear();
+        for (const journal_lines::Line& l : batch) records.push_back(writer.record(l));
+        t->appendBatch(records);
         batch.clear();
         open.clear();
     };
+    std::vector<journal_lines::Line> posted;
     while (made.lines < lines) {
         ++posting;
         const int month = static_cast<int>(std::min<uint64_t>(11, made.lines * 12 / lines)) + 1;
         const int items = 1 + static_cast<int>(r.below(4));
-        std::vector<tables::Record> posted;
+        posted.clear();
         int64_t total = 0;
         for (int i = 0; i < items && made.lines + 1 + posted.size() < lines; ++i) {
-            tables::Record rec = t->blankRecord();
+            journal_lines::Line l = journal_lines::blank();
             const int64_t net = 100 * (1 + r.below(50000));
-            const int64_t vat = net * 27 / 100;
             total += net;
-            rec.set("iktatoszam", posting);
-            rec.set("al_iktato", i + 2);
-            rec.set("szamlaszam", r.chance(50) ? "311" : "9111");
-            rec.set("ellszamla", "384");
-            rec.set("osszeg", static_cast<long long>(net));
-            rec.set("afa", static_cast<long long>(vat));
-            rec.set("afatipus", "N");
-            rec.set("afaszaz", "27");
-            rec.set("sz_datum", tables::Date{2025, month, 10});
-            rec.set("honap", month);
-            rec.set("megnevezes", "Tétel");
-            posted.push_back(rec);
+            l.posting = posting;
+            l.line = i + 2;
+            l.account = r.chance(50) ? "311" : "9111";
+            l.contra = "384";
+            l.amount = net;
+            l.vat = net * 27 / 100;
+            l.kind = "N";
+            l.rate = "27";
+            l.date = tables::Date{2025, month, 10};
+            l.month = month;
+            l.text = "Tétel";
+            posted.push_back(std::move(l));
         }
-        tables::Record h = t->blankRecord();
-        h.set("iktatoszam", posting);
-        h.set("al_iktato", 1);
-        h.set("szamlaszam", "384");
-        h.set("osszeg", static_cast<long long>(total));
-        h.set("sz_datum", tables::Date{2025, month, 10});
-        h.set("honap", month);
-        h.set("megnevezes", "Fej");
-        batch.push_back(h);
-        for (size_t i = 0; i < posted.size(); ++i) {
-            tables::Record& rec = posted[i];
-            const int64_t line = static_cast<int64_t>(i) + 2;
-            const int64_t gross = rec.get("osszeg").asInt() + rec.get("afa").asInt();
+        journal_lines::Line h = journal_lines::blank();
+        h.posting = posting;
+        h.line = 1;
+        h.account = "384";
+        h.amount = total;
+        h.date = tables::Date{2025, month, 10};
+        h.month = month;
+        h.text = "Fej";
+        batch.push_back(std::move(h));
+        for (journal_lines::Line& l : posted) {
+            const int64_t line = *l.line;
+            const int64_t gross = *l.amount + *l.vat;
             if (!open.empty() && r.chance(20)) {
                 // Settled against an item written earlier in the batch.
                 const size_t k = static_cast<size_t>(r.below(static_cast<int64_t>(open.size())));
@@ -117,13 +119,13 @@ Made writeJournal(const fs::path& file, uint64_t lines) {
                 open[k] = open.back();
                 open.pop_back();
                 const int64_t amount = std::min(gross, other.gross);
-                link(rec, other.posting, other.line, amount);
+                link(l, other.posting, other.line, amount);
                 link(batch[other.index], posting, line, amount);
                 made.linked += 2;
             } else {
                 open.push_back({batch.size(), posting, line, gross});
             }
-            batch.push_back(rec);
+            batch.push_back(std::move(l));
         }
         made.lines += 1 + posted.size();
         if (batch.size() >= 20000) flush();

@@ -14,6 +14,7 @@
 #include "bench_common.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "tests/tables/journal_writer.h"
 
 namespace bench {
 
@@ -37,7 +38,7 @@ inline std::vector<std::string> makeChart() {
 // chart, each balanced.  line, when given, sees every line before it is
 // written (the benchmarks that need partner items add them there).
 inline void writeCompany(const std::filesystem::path& folder, uint64_t lines, const std::vector<std::string>& chart,
-                         const std::function<void(tables::Record&)>& line = {}) {
+                         const std::function<void(journal_lines::Line&)>& line = {}) {
     tables::setSyncWrites(false);
     tables::Table::create(folder / std::string(tables::layout::kChart), tables::layout::chartFields());
     {
@@ -58,8 +59,10 @@ inline void writeCompany(const std::filesystem::path& folder, uint64_t lines, co
     tables::Table::create(folder / std::string(tables::layout::kJournal), tables::layout::journalFields(),
                           tables::layout::kHungarian852);
     auto t = tables::Table::open(folder / std::string(tables::layout::kJournal), tables::OpenMode::Exclusive);
+    const journal_lines::Writer writer(*t);
     Random r(20250101);
     std::vector<tables::Record> batch;
+    std::vector<journal_lines::Line> posted;
     int64_t posting = 0;
     uint64_t made = 0;
     while (made < lines) {
@@ -69,34 +72,35 @@ inline void writeCompany(const std::filesystem::path& folder, uint64_t lines, co
         const bool headDebit = r.below(2) == 0;
         const int items = 1 + static_cast<int>(r.below(4));
         int64_t total = 0;
-        std::vector<tables::Record> posted;
-        for (int i = 0; i < items && made + 1 + posted.size() < lines; ++i) {
-            tables::Record rec = t->blankRecord();
+        // The head line first, its amount the items' total.
+        posted.assign(1, journal_lines::blank());
+        for (int i = 0; i < items && made + posted.size() < lines; ++i) {
+            journal_lines::Line l = journal_lines::blank();
             const int64_t amount = 100 + r.below(5000000);
             total += amount;
-            rec.set("iktatoszam", posting);
-            rec.set("al_iktato", i + 2);
-            rec.set("szamlaszam", chart[static_cast<size_t>(r.below(static_cast<int64_t>(chart.size())))]);
-            rec.set("ellszamla", head);
-            rec.set("tartozik", !headDebit);
-            rec.set("osszeg", static_cast<long long>(amount));
-            rec.set("honap", month);
-            rec.set("megnevezes", "Tétel");
-            posted.push_back(rec);
+            l.posting = posting;
+            l.line = i + 2;
+            l.account = chart[static_cast<size_t>(r.below(static_cast<int64_t>(chart.size())))];
+            l.contra = head;
+            l.debit = !headDebit;
+            l.amount = amount;
+            l.month = month;
+            l.text = "Tétel";
+            posted.push_back(std::move(l));
         }
-        tables::Record h = t->blankRecord();
-        h.set("iktatoszam", posting);
-        h.set("al_iktato", 1);
-        h.set("szamlaszam", head);
-        h.set("tartozik", headDebit);
-        h.set("osszeg", static_cast<long long>(total));
-        h.set("honap", month);
-        h.set("megnevezes", "Fej");
-        batch.push_back(h);
-        for (auto& p : posted) batch.push_back(p);
-        if (line)
-            for (size_t i = batch.size() - 1 - posted.size(); i < batch.size(); ++i) line(batch[i]);
-        made += 1 + posted.size();
+        journal_lines::Line& h = posted.front();
+        h.posting = posting;
+        h.line = 1;
+        h.account = head;
+        h.debit = headDebit;
+        h.amount = total;
+        h.month = month;
+        h.text = "Fej";
+        for (journal_lines::Line& l : posted) {
+            if (line) line(l);
+            batch.push_back(writer.record(l));
+        }
+        made += posted.size();
         if (batch.size() >= 10000) {
             t->appendBatch(batch);
             batch.clear();

@@ -36,6 +36,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
+#include "tests/tables/journal_writer.h"
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
@@ -98,19 +99,20 @@ void writeCompany(const fs::path& folder, uint64_t lines, uint64_t partnerCount)
                           layout::invoiceLineFields());
     tables::Table::create(folder / std::string(layout::kJournal), layout::journalFields());
     auto t = tables::Table::open(folder / std::string(layout::kJournal), tables::OpenMode::Exclusive);
+    const journal_lines::Writer writer(*t);
     Random r(20240101);
     std::vector<tables::Record> batch;
     for (uint64_t made = 0; made < lines;) {
         const int64_t posting = static_cast<int64_t>(made / 3) + 1;
-        for (int l = 1; l <= 3 && made < lines; ++l, ++made) {
-            tables::Record rec = t->blankRecord();
-            rec.set("iktatoszam", static_cast<long long>(posting));
-            rec.set("al_iktato", l);
-            rec.set("szamlaszam", l == 1 ? "311" : "911");
-            rec.set("osszeg", static_cast<long long>(100 + r.below(100000)));
-            rec.set("biz_szam", "R-" + std::to_string(posting));
-            if (posting % 5 == 0) rec.set("tipus", "9");
-            batch.push_back(rec);
+        for (int no = 1; no <= 3 && made < lines; ++no, ++made) {
+            journal_lines::Line l = journal_lines::blank();
+            l.posting = posting;
+            l.line = no;
+            l.account = no == 1 ? "311" : "911";
+            l.amount = 100 + r.below(100000);
+            l.document = "R-" + std::to_string(posting);
+            if (posting % 5 == 0) l.type = "9";
+            batch.push_back(writer.record(l));
         }
         if (batch.size() >= 30000) {
             t->appendBatch(batch);

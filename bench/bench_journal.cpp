@@ -45,6 +45,7 @@
 #include "tables/layouts.h"
 #include "tables/schema.h"
 #include "tables/value.h"
+#include "tests/tables/journal_writer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -158,36 +159,15 @@ const std::vector<std::string> kShops = {"OMV töltőállomás", "Tesco Áruház
 
 // ---------------------------------------------------------------- journal lines
 
-struct Line {
-    int64_t iktatoszam = 0;
-    int64_t alIktato = 0;
-    std::string szamlaszam;
-    std::string ellszamla;
-    bool tartozik = false;
-    int64_t osszeg = 0;
-    std::optional<int64_t> afa;
-    std::optional<int64_t> afaOsszeg;
-    std::optional<Date> afaDatum;
-    std::string afaszaz;
-    std::string afatipus;
-    int honap = 1;
-    Date szDatum;
-    std::optional<Date> teljDatum;
-    std::optional<Date> fizHatar;
-    std::string bizonylat;
-    std::string megnevezes;
-    std::string ugyfel;
-    int64_t partnerkod = 0;  // 0: left empty
-    int64_t rendezve = 0;
-    bool kiegyenlit = false;
-    std::string rendTetel;
-    std::string munkaszam;
-    int munkatip = 0;
-    std::string tipus;
-    std::string elozmeny;
-    std::string bizSzam;
-    std::string fizMod;
-};
+using journal_lines::Line;
+
+// A new line as the posting record starts it: nothing settled yet, the VAT
+// blank until given.
+Line newLine() {
+    Line l;
+    l.vat.reset();
+    return l;
+}
 
 // Postings as a small company books them over a year: supplier and customer
 // invoices with their VAT lines, bank statements and cash vouchers, in
@@ -207,9 +187,9 @@ public:
         else if (kind < 90) bankStatement(lines);
         else cashVoucher(lines);
         for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i].iktatoszam = posting_;
-            lines[i].alIktato = static_cast<int64_t>(i) + 1;
-            lines[i].honap = month_;
+            lines[i].posting = posting_;
+            lines[i].line = static_cast<int64_t>(i) + 1;
+            lines[i].month = month_;
         }
         linesMade_ += lines.size();
         return lines;
@@ -247,10 +227,26 @@ private:
     Date postingDate() { return {2025, month_, 1 + static_cast<int>(random_.below(28))}; }
     std::string job() { return "M25-" + zeroPadded(1 + random_.below(40), 3); }
 
+    // An item of a posting with its net amount and VAT, copied from the head.
+    static Line taxedItem(const Line& head, const AccountText& at, const std::string& contra, bool debit, int64_t net,
+                          int64_t vat, int rate, Date vatDate) {
+        Line item = head;
+        item.account = at.account;
+        item.contra = contra;
+        item.debit = debit;
+        item.amount = net;
+        item.vat = vat;
+        item.vatDate = vatDate;
+        item.rate = rateCode(rate);
+        item.kind = "N";
+        item.text = at.text;
+        return item;
+    }
+
     // About one item in five carries settlement links to earlier lines.
     void maybeSettle(Line& item) {
         if (!random_.chance(20)) return;
-        int64_t gross = item.osszeg + item.afa.value_or(0);
+        int64_t gross = *item.amount + item.vat.value_or(0);
         if (gross < 0) gross = -gross;
         std::vector<tables::layout::SettlementLink> links;
         int count = random_.chance(25) ? 2 : 1;
@@ -260,9 +256,9 @@ private:
             left -= part;
             links.push_back({1 + random_.below(std::max<int64_t>(posting_ - 1, 1)), 1 + random_.below(3), part});
         }
-        item.rendTetel = tables::layout::formatLinks(links);
-        item.rendezve = gross - left;
-        item.kiegyenlit = item.rendezve >= gross;
+        item.links = tables::layout::formatLinks(links);
+        item.settled = gross - left;
+        item.covered = *item.settled >= gross;
     }
 
     // Supplier (454) or customer (311) invoice: head line, items, a VAT line after each item.
@@ -279,21 +275,21 @@ private:
                                       : "K2025/" + zeroPadded(++ownInvoices_, 6);
         std::string payment = random_.chance(85) ? "átutalás" : "készpénz";
 
-        Line head;
-        head.szamlaszam = headAccount;
-        head.tartozik = !purchase;
-        head.szDatum = date;
-        head.teljDatum = performed;
-        head.fizHatar = due;
-        head.megnevezes = purchase ? "Szállítói számla " + number : "Kimenő számla " + number;
-        head.ugyfel = p.name;
-        head.bizSzam = number;
-        head.tipus = imported ? "9" : "";
+        Line head = newLine();
+        head.account = headAccount;
+        head.debit = !purchase;
+        head.date = date;
+        head.performed = performed;
+        head.due = due;
+        head.text = purchase ? "Szállítói számla " + number : "Kimenő számla " + number;
+        head.customer = p.name;
+        head.document = number;
+        head.type = imported ? "9" : "";
         if (imported) {
-            head.bizonylat = number;
-            head.fizMod = payment;
+            head.voucher = number;
+            head.payment = payment;
         }
-        if (correction) head.elozmeny = purchase ? p.prefix + "-2025-" + zeroPadded(random_.below(supplierInvoices_ + 1), 5)
+        if (correction) head.previous = purchase ? p.prefix + "-2025-" + zeroPadded(random_.below(supplierInvoices_ + 1), 5)
                                                  : "K2025/" + zeroPadded(1 + random_.below(ownInvoices_), 6);
         lines.push_back(head);
 
@@ -305,37 +301,28 @@ private:
             int64_t net = amount();
             if (correction) net = -net;
             int64_t vat = vatOf(net, rate);
-            Line item = head;
-            item.szamlaszam = at.account;
-            item.ellszamla = headAccount;
-            item.tartozik = purchase;
-            item.osszeg = net;
-            item.afa = vat;
-            item.afaDatum = performed;
-            item.afaszaz = rateCode(rate);
-            item.afatipus = "N";
-            item.megnevezes = at.text;
-            item.partnerkod = p.code;
+            Line item = taxedItem(head, at, headAccount, purchase, net, vat, rate, performed);
+            item.partner = p.code;
             if (at.account[0] == '5' && random_.chance(30)) {
-                item.munkaszam = job();
-                item.munkatip = 1;
+                item.job = job();
+                item.jobType = 1;
             }
             maybeSettle(item);
             lines.push_back(item);
 
             Line vatLine = head;
-            vatLine.szamlaszam = vatAccount;
-            vatLine.ellszamla = headAccount;
-            vatLine.tartozik = purchase;
-            vatLine.osszeg = vat;
-            vatLine.megnevezes = (purchase ? "Levonható ÁFA " : "Fizetendő ÁFA ") + std::to_string(rate) + "%";
+            vatLine.account = vatAccount;
+            vatLine.contra = headAccount;
+            vatLine.debit = purchase;
+            vatLine.amount = vat;
+            vatLine.text = (purchase ? "Levonható ÁFA " : "Fizetendő ÁFA ") + std::to_string(rate) + "%";
             lines.push_back(vatLine);
             gross += net + vat;
             vatTotal += vat;
         }
-        lines[0].osszeg = gross;
-        if (imported) lines[0].afaOsszeg = vatTotal;
-        else lines[0].afa = vatTotal;
+        lines[0].amount = gross;
+        if (imported) lines[0].vatAmount = vatTotal;
+        else lines[0].vat = vatTotal;
     }
 
     void purchaseInvoice(std::vector<Line>& lines) { invoice(lines, true); }
@@ -345,72 +332,72 @@ private:
     void bankStatement(std::vector<Line>& lines) {
         const bool receipts = random_.chance(45);
         Date date = postingDate();
-        Line head;
-        head.szamlaszam = random_.chance(85) ? "384" : "3841";
-        head.tartozik = receipts;
-        head.szDatum = date;
-        head.teljDatum = date;
-        head.bizSzam = "B2025/" + zeroPadded(++statements_, 4);
-        head.megnevezes = receipts ? "Bankszámlakivonat, jóváírások" : "Bankszámlakivonat, terhelések";
-        head.ugyfel = "OTP Bank Nyrt.";
+        Line head = newLine();
+        head.account = random_.chance(85) ? "384" : "3841";
+        head.debit = receipts;
+        head.date = date;
+        head.performed = date;
+        head.document = "B2025/" + zeroPadded(++statements_, 4);
+        head.text = receipts ? "Bankszámlakivonat, jóváírások" : "Bankszámlakivonat, terhelések";
+        head.customer = "OTP Bank Nyrt.";
         lines.push_back(head);
         int64_t total = 0;
         const int items = itemCount(8);
         for (int i = 0; i < items; ++i) {
             Line item = head;
-            item.ellszamla = head.szamlaszam;
-            item.tartozik = !receipts;
+            item.contra = head.account;
+            item.debit = !receipts;
             int64_t r = random_.below(100);
             bool withPartner = false;
             if (receipts) {
                 if (r < 92) {
-                    item.szamlaszam = "311";
-                    item.megnevezes = "Vevő befizetése";
+                    item.account = "311";
+                    item.text = "Vevő befizetése";
                     withPartner = true;
                 } else {
-                    item.szamlaszam = "971";
-                    item.megnevezes = "Kamatjóváírás";
+                    item.account = "971";
+                    item.text = "Kamatjóváírás";
                 }
             } else if (r < 70) {
-                item.szamlaszam = "454";
-                item.megnevezes = "Szállító kiegyenlítése";
+                item.account = "454";
+                item.text = "Szállító kiegyenlítése";
                 withPartner = true;
             } else if (r < 80) {
-                item.szamlaszam = "532";
-                item.megnevezes = "Bankköltség";
+                item.account = "532";
+                item.text = "Bankköltség";
             } else if (r < 88) {
-                item.szamlaszam = "471";
-                item.megnevezes = "Munkabér átutalása";
+                item.account = "471";
+                item.text = "Munkabér átutalása";
             } else if (r < 94) {
-                item.szamlaszam = "462";
-                item.megnevezes = "Személyi jövedelemadó befizetése";
+                item.account = "462";
+                item.text = "Személyi jövedelemadó befizetése";
             } else {
-                item.szamlaszam = "468";
-                item.megnevezes = "ÁFA befizetése";
+                item.account = "468";
+                item.text = "ÁFA befizetése";
             }
-            item.osszeg = item.szamlaszam == "532" ? 100 + random_.below(5000) : amount();
+            item.amount = item.account == "532" ? 100 + random_.below(5000) : amount();
             if (withPartner) {
                 const Partner& p = partner();
-                item.partnerkod = p.code;
-                item.ugyfel = p.name;
+                item.partner = p.code;
+                item.customer = p.name;
             }
             maybeSettle(item);
-            total += item.osszeg;
+            total += *item.amount;
             lines.push_back(item);
         }
-        lines[0].osszeg = total;
+        lines[0].amount = total;
     }
 
     // A cash voucher: a small purchase with VAT, or a customer paying in cash.
     void cashVoucher(std::vector<Line>& lines) {
         const bool purchase = random_.chance(70);
         Date date = postingDate();
-        Line head;
-        head.szamlaszam = "381";
-        head.tartozik = !purchase;
-        head.szDatum = date;
-        head.teljDatum = date;
-        head.bizSzam = "P2025/" + zeroPadded(++vouchers_, 5);
+        Line head = newLine();
+        head.account = "381";
+        head.debit = !purchase;
+        head.date = date;
+        head.performed = date;
+        head.document = "P2025/" + zeroPadded(++vouchers_, 5);
         lines.push_back(head);
         int64_t total = 0;
         if (purchase) {
@@ -418,49 +405,40 @@ private:
             int rate = vatRate();
             int64_t net = 100 + random_.below(60000);
             int64_t vat = vatOf(net, rate);
-            lines[0].megnevezes = "Pénztárkifizetés: " + at.text;
-            lines[0].ugyfel = random_.pick(kShops);
-            lines[0].afa = vat;
-            Line item = lines[0];
-            item.szamlaszam = at.account;
-            item.ellszamla = "381";
-            item.tartozik = true;
-            item.osszeg = net;
-            item.afa = vat;
-            item.afaDatum = date;
-            item.afaszaz = rateCode(rate);
-            item.afatipus = "N";
-            item.megnevezes = at.text;
+            lines[0].text = "Pénztárkifizetés: " + at.text;
+            lines[0].customer = random_.pick(kShops);
+            lines[0].vat = vat;
+            Line item = taxedItem(lines[0], at, "381", true, net, vat, rate, date);
             if (random_.chance(30)) {
-                item.munkaszam = job();
-                item.munkatip = 1;
+                item.job = job();
+                item.jobType = 1;
             }
             maybeSettle(item);
             lines.push_back(item);
             Line vatLine = lines[0];
-            vatLine.afa.reset();
-            vatLine.szamlaszam = "466";
-            vatLine.ellszamla = "381";
-            vatLine.tartozik = true;
-            vatLine.osszeg = vat;
-            vatLine.megnevezes = "Levonható ÁFA " + std::to_string(rate) + "%";
+            vatLine.vat.reset();
+            vatLine.account = "466";
+            vatLine.contra = "381";
+            vatLine.debit = true;
+            vatLine.amount = vat;
+            vatLine.text = "Levonható ÁFA " + std::to_string(rate) + "%";
             lines.push_back(vatLine);
             total = net + vat;
         } else {
             const Partner& p = partner();
-            lines[0].megnevezes = "Pénztárbevétel, vevő befizetése";
-            lines[0].ugyfel = p.name;
+            lines[0].text = "Pénztárbevétel, vevő befizetése";
+            lines[0].customer = p.name;
             Line item = lines[0];
-            item.szamlaszam = "311";
-            item.ellszamla = "381";
-            item.tartozik = false;
-            item.osszeg = amount() / 10 + 100;
-            item.partnerkod = p.code;
+            item.account = "311";
+            item.contra = "381";
+            item.debit = false;
+            item.amount = amount() / 10 + 100;
+            item.partner = p.code;
             maybeSettle(item);
             lines.push_back(item);
-            total = item.osszeg;
+            total = *item.amount;
         }
-        lines[0].osszeg = total;
+        lines[0].amount = total;
     }
 
     Random random_;
@@ -474,61 +452,6 @@ private:
     int64_t statements_ = 0;
     int64_t vouchers_ = 0;
 };
-
-// The journal's columns, looked up once.
-struct Columns {
-    explicit Columns(const Table& t)
-        : iktatoszam(t.requireField("iktatoszam")), alIktato(t.requireField("al_iktato")),
-          szamlaszam(t.requireField("szamlaszam")), ellszamla(t.requireField("ellszamla")),
-          tartozik(t.requireField("tartozik")), osszeg(t.requireField("osszeg")), afa(t.requireField("afa")),
-          afaOsszeg(t.requireField("afa_osszeg")), afaDatum(t.requireField("afa_datum")),
-          afaszaz(t.requireField("afaszaz")), afatipus(t.requireField("afatipus")), honap(t.requireField("honap")),
-          szDatum(t.requireField("sz_datum")), teljDatum(t.requireField("telj_datum")),
-          fizHatar(t.requireField("fiz_hatar")), bizonylat(t.requireField("bizonylat")),
-          megnevezes(t.requireField("megnevezes")), ugyfel(t.requireField("ugyfel")),
-          partnerkod(t.requireField("partnerkod")), rendezve(t.requireField("rendezve")),
-          kiegyenlit(t.requireField("kiegyenlit")), rendTetel(t.requireField("rend_tetel")),
-          munkaszam(t.requireField("munkaszam")), tipus(t.requireField("tipus")),
-          elozmeny(t.requireField("elozmeny")), bizSzam(t.requireField("biz_szam")),
-          munkatip(t.requireField("munkatip")), fizMod(t.requireField("fiz_mod")) {}
-    int iktatoszam, alIktato, szamlaszam, ellszamla, tartozik, osszeg, afa, afaOsszeg, afaDatum, afaszaz, afatipus,
-        honap, szDatum, teljDatum, fizHatar, bizonylat, megnevezes, ugyfel, partnerkod, rendezve, kiegyenlit,
-        rendTetel, munkaszam, tipus, elozmeny, bizSzam, munkatip, fizMod;
-};
-
-// The record of a line, set field by field as the posting record does.
-tables::Record makeRecord(const Table& t, const Columns& c, const Line& l) {
-    tables::Record r = t.blankRecord();
-    r.set(c.iktatoszam, Value(l.iktatoszam));
-    r.set(c.alIktato, Value(l.alIktato));
-    r.set(c.szamlaszam, Value(l.szamlaszam));
-    r.set(c.ellszamla, Value(l.ellszamla));
-    r.set(c.tartozik, Value(l.tartozik));
-    r.set(c.osszeg, Value(l.osszeg));
-    if (l.afa) r.set(c.afa, Value(*l.afa));
-    if (l.afaOsszeg) r.set(c.afaOsszeg, Value(*l.afaOsszeg));
-    if (l.afaDatum) r.set(c.afaDatum, Value(*l.afaDatum));
-    r.set(c.afaszaz, Value(l.afaszaz));
-    r.set(c.afatipus, Value(l.afatipus));
-    r.set(c.honap, Value(l.honap));
-    r.set(c.szDatum, Value(l.szDatum));
-    if (l.teljDatum) r.set(c.teljDatum, Value(*l.teljDatum));
-    if (l.fizHatar) r.set(c.fizHatar, Value(*l.fizHatar));
-    r.set(c.bizonylat, Value(l.bizonylat));
-    r.set(c.megnevezes, Value(l.megnevezes));
-    r.set(c.ugyfel, Value(l.ugyfel));
-    if (l.partnerkod) r.set(c.partnerkod, Value(l.partnerkod));
-    r.set(c.rendezve, Value(l.rendezve));
-    r.set(c.kiegyenlit, Value(l.kiegyenlit));
-    if (!l.rendTetel.empty()) r.set(c.rendTetel, Value(l.rendTetel));
-    r.set(c.munkaszam, Value(l.munkaszam));
-    if (l.munkatip) r.set(c.munkatip, Value(l.munkatip));
-    r.set(c.tipus, Value(l.tipus));
-    r.set(c.elozmeny, Value(l.elozmeny));
-    r.set(c.bizSzam, Value(l.bizSzam));
-    r.set(c.fizMod, Value(l.fizMod));
-    return r;
-}
 
 struct Generated {
     uint64_t lines = 0;
@@ -544,7 +467,7 @@ Generated generateJournal(const fs::path& file, uint64_t lines, JournalGenerator
     auto start = Clock::now();
     Table::create(file, tables::layout::journalFields(), tables::layout::kHungarian852);
     auto table = Table::open(file, tables::OpenMode::Exclusive);
-    const Columns c(*table);
+    const journal_lines::Writer writer(*table);
     constexpr size_t kBatch = 10000;
     std::vector<tables::Record> batch;
     batch.reserve(kBatch);
@@ -555,8 +478,8 @@ Generated generateJournal(const fs::path& file, uint64_t lines, JournalGenerator
         const bool deleteIt = gen.lastPosting() % 1000 == 500;
         for (const Line& l : posting) {
             if (deleteIt) toDelete.push_back(static_cast<uint32_t>(g.lines));
-            if (!l.rendTetel.empty()) ++g.memos;
-            batch.push_back(makeRecord(*table, c, l));
+            if (!l.links.empty()) ++g.memos;
+            batch.push_back(writer.record(l));
             ++g.lines;
             if (batch.size() == kBatch) {
                 table->appendBatch(batch);
@@ -735,10 +658,11 @@ ChildResult runProgram(const std::vector<std::string>& argv) {
 
 // Appends the lines one Table::append at a time; after each posting every tag
 // is brought up to date, as the next look-up through it would.
-double timeAppends(Table& table, const Columns& c, const std::vector<std::vector<Line>>& postings) {
+double timeAppends(Table& table, const std::vector<std::vector<Line>>& postings) {
+    const journal_lines::Writer writer(table);
     auto start = Clock::now();
     for (const auto& posting : postings) {
-        for (const Line& l : posting) table.append(makeRecord(table, c, l));
+        for (const Line& l : posting) table.append(writer.record(l));
         for (const tables::TagDef& def : tables::layout::journalTags()) table.tag(def.name)->order();
     }
     return secondsSince(start);
@@ -924,13 +848,12 @@ int run(int argc, char** argv) {
 
     // c. Appends, one line at a time, with the table's three tags kept current.
     constexpr size_t kAppends = 10000;
-    const Columns c(*table);
     auto first = nextLines(gen, kAppends);
     tables::setSyncWrites(true);
-    double appendSync = timeAppends(*table, c, first);
+    double appendSync = timeAppends(*table, first);
     auto second = nextLines(gen, kAppends);
     tables::setSyncWrites(false);
-    double appendNoSync = timeAppends(*table, c, second);
+    double appendNoSync = timeAppends(*table, second);
     tables::setSyncWrites(true);
     rows.push_back({withThousands(kAppends) + " appends, sync on (as the program)", appendSync, "", ""});
     rows.push_back({withThousands(kAppends) + " appends, sync off", appendNoSync, "", ""});

@@ -28,6 +28,7 @@
 #include "reports/job_costing_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "tests/tables/journal_writer.h"
 
 namespace fs = std::filesystem;
 namespace ca = reports::current_account;
@@ -80,12 +81,14 @@ void writeCompany(const fs::path& folder, uint64_t lines) {
     tables::Table::create(folder / std::string(tables::layout::kJournal), tables::layout::journalFields(),
                           tables::layout::kHungarian852);
     auto t = tables::Table::open(folder / std::string(tables::layout::kJournal), tables::OpenMode::Exclusive);
+    const journal_lines::Writer writer(*t);
     Random r(20260101);
     std::vector<tables::Record> batch;
     int64_t posting = 0;
     uint64_t made = 0;
     const char* costs[] = {"511", "521", "529", "581", "582"};
     const char* revenues[] = {"911", "918", "919"};
+    std::vector<journal_lines::Line> posted;
     while (made < lines) {
         ++posting;
         const QDate day = QDate(2026, 1, 1).addDays(static_cast<qint64>(made * 364 / lines));
@@ -95,51 +98,51 @@ void writeCompany(const fs::path& folder, uint64_t lines) {
         const int64_t vat = amount * 27 / 100;
         const int64_t partner = 1 + r.below(kPartners);
         auto line = [&](int no, const char* account, const char* contra, bool debit, int64_t value, int64_t tax) {
-            tables::Record rec = t->blankRecord();
-            rec.set("iktatoszam", static_cast<long long>(posting));
-            rec.set("al_iktato", no);
-            rec.set("szamlaszam", account);
-            rec.set("ellszamla", contra);
-            rec.set("tartozik", debit);
-            rec.set("osszeg", static_cast<long long>(value));
-            rec.set("afa", static_cast<long long>(tax));
-            rec.set("sz_datum", date);
-            rec.set("megnevezes", "Tétel");
-            return rec;
+            journal_lines::Line l = journal_lines::blank();
+            l.posting = posting;
+            l.line = no;
+            l.account = account;
+            l.contra = contra;
+            l.debit = debit;
+            l.amount = value;
+            l.vat = tax;
+            l.date = date;
+            l.text = "Tétel";
+            return l;
         };
-        std::vector<tables::Record> posted;
+        posted.clear();
         if (kind == 0) {  // a sale to a customer, every other one settled by an earlier payment
             posted.push_back(line(1, "311", "", true, amount + vat, vat));
-            tables::Record item = line(2, revenues[r.below(3)], "311", false, amount, vat);
-            item.set("partnerkod", static_cast<long long>(partner));
+            journal_lines::Line item = line(2, revenues[r.below(3)], "311", false, amount, vat);
+            item.partner = partner;
             if (r.below(10) == 0) {
-                item.set("munkaszam", "M" + std::to_string(1 + r.below(kJobs)));
-                item.set("munkatip", 1);
+                item.job = "M" + std::to_string(1 + r.below(kJobs));
+                item.jobType = 1;
             }
             if (posting > 10 && r.below(2) == 0) {
-                item.set("rend_tetel", tables::layout::formatLink({posting - 7, 2, amount + vat}));
-                item.set("rendezve", static_cast<long long>(amount + vat));
+                item.links = tables::layout::formatLink({posting - 7, 2, amount + vat});
+                item.settled = amount + vat;
             }
-            posted.push_back(item);
+            posted.push_back(std::move(item));
         } else if (kind == 1) {  // a purchase from a supplier
             posted.push_back(line(1, "454", "", false, amount + vat, vat));
-            tables::Record item = line(2, costs[r.below(3)], "454", true, amount, vat);
-            item.set("partnerkod", static_cast<long long>(partner));
-            posted.push_back(item);
+            journal_lines::Line item = line(2, costs[r.below(3)], "454", true, amount, vat);
+            item.partner = partner;
+            posted.push_back(std::move(item));
         } else {  // a cost paid from the bank, on a job or a key
             posted.push_back(line(1, "384", "", false, amount, 0));
-            tables::Record item = line(2, costs[r.below(5)], "384", true, amount, 0);
+            journal_lines::Line item = line(2, costs[r.below(5)], "384", true, amount, 0);
             const int64_t to = r.below(4);
             if (to == 0) {
-                item.set("munkaszam", "M" + std::to_string(1 + r.below(kJobs)));
-                item.set("munkatip", 1);
+                item.job = "M" + std::to_string(1 + r.below(kJobs));
+                item.jobType = 1;
             } else if (to == 1) {
-                item.set("munkatip", 4);
+                item.jobType = 4;
             }
-            posted.push_back(item);
+            posted.push_back(std::move(item));
         }
         made += posted.size();
-        for (auto& p : posted) batch.push_back(std::move(p));
+        for (const journal_lines::Line& l : posted) batch.push_back(writer.record(l));
         if (batch.size() >= 10000) {
             t->appendBatch(batch);
             batch.clear();

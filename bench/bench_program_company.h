@@ -21,6 +21,7 @@
 #include "company/ini_file.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "tests/tables/journal_writer.h"
 
 namespace bench::company {
 
@@ -43,24 +44,12 @@ inline std::vector<std::string> chartAccounts() {
     return accounts;
 }
 
-// One journal line as the generator makes it.
-struct Line {
-    int64_t posting;
-    int lineNo;
-    std::string account;
-    std::string contra;  // empty on a head line
-    bool debit;
-    int64_t amount;
-    int64_t vat;
-    std::string rate;  // "27" on a taxed item, empty elsewhere
-    int64_t partner;   // 0: none
-};
-
 // The ledger-cli form of one posting: a debit is positive, a credit negative.
-inline void writeLedgerPosting(std::FILE* out, const QDate& day, int64_t posting, const std::vector<Line>& lines) {
+inline void writeLedgerPosting(std::FILE* out, const QDate& day, int64_t posting,
+                               const std::vector<journal_lines::Line>& lines) {
     std::fprintf(out, "%04d/%02d/%02d SZ-%lld\n", day.year(), day.month(), day.day(), static_cast<long long>(posting));
-    for (const Line& l : lines)
-        std::fprintf(out, "    %s    %lld\n", l.account.c_str(), static_cast<long long>(l.debit ? l.amount : -l.amount));
+    for (const journal_lines::Line& l : lines)
+        std::fprintf(out, "    %s    %lld\n", l.account.c_str(), *l.debit ? *l.amount : -*l.amount);
     std::fputc('\n', out);
 }
 
@@ -127,9 +116,10 @@ inline void write(const fs::path& folder, uint64_t lines, const fs::path& ledger
     if (!ledger.empty() && !ledgerOut) std::fprintf(stderr, "%s cannot be written\n", ledger.c_str());
     tables::Table::create(folder / std::string(layout::kJournal), layout::journalFields(), layout::kHungarian852);
     auto t = tables::Table::open(folder / std::string(layout::kJournal), tables::OpenMode::Exclusive);
+    const journal_lines::Writer writer(*t);
     Random r(20261214);
     std::vector<tables::Record> batch;
-    std::vector<Line> posted;
+    std::vector<journal_lines::Line> posted;
     int64_t posting = 0;
     uint64_t made = 0;
     std::vector<std::string> costs, revenues;
@@ -144,10 +134,27 @@ inline void write(const fs::path& folder, uint64_t lines, const fs::path& ledger
         posted.clear();
         const int kind = static_cast<int>(r.below(4));
         const int64_t partner = 1 + r.below(kPartners);
+        // A line as the posting record writes it: the VAT on the head and on
+        // taxed items only, nothing settled yet.
         auto add = [&](const std::string& account, const std::string& contra, bool debit, int64_t amount, int64_t vat,
                        std::string rate, int64_t partnerCode) {
-            posted.push_back({posting, static_cast<int>(posted.size()) + 1, account, contra, debit, amount, vat,
-                              std::move(rate), partnerCode});
+            journal_lines::Line l;
+            l.posting = posting;
+            l.line = static_cast<long long>(posted.size()) + 1;
+            l.account = account;
+            l.contra = contra;
+            l.debit = debit;
+            l.amount = amount;
+            if (posted.empty() || !rate.empty()) l.vat = vat;
+            else l.vat.reset();
+            if (!rate.empty()) l.kind = "N";
+            l.rate = std::move(rate);
+            l.month = day.month();
+            l.date = l.performed = l.issued = date;
+            l.document = "SZ-" + std::to_string(posting);
+            l.text = posted.empty() ? "Bizonylat" : "Tétel";
+            l.partner = partnerCode;
+            posted.push_back(std::move(l));
         };
         if (kind == 0 || kind == 1) {  // a sale to a customer or a purchase from a supplier, one or two items
             const bool sale = kind == 0;
@@ -179,30 +186,7 @@ inline void write(const fs::path& folder, uint64_t lines, const fs::path& ledger
             add(kBank, "", headDebit, total, 0, "", 0);
             for (const auto& [account, amount] : amounts) add(account, kBank, !headDebit, amount, 0, "", 0);
         }
-        for (const Line& l : posted) {
-            tables::Record rec = t->blankRecord();
-            rec.set("iktatoszam", static_cast<long long>(l.posting));
-            rec.set("al_iktato", l.lineNo);
-            rec.set("szamlaszam", l.account);
-            rec.set("ellszamla", l.contra);
-            rec.set("tartozik", l.debit);
-            rec.set("osszeg", static_cast<long long>(l.amount));
-            if (l.lineNo == 1 || !l.rate.empty()) rec.set("afa", static_cast<long long>(l.vat));
-            if (!l.rate.empty()) {
-                rec.set("afaszaz", l.rate);
-                rec.set("afatipus", "N");
-            }
-            rec.set("honap", day.month());
-            rec.set("sz_datum", date);
-            rec.set("telj_datum", date);
-            rec.set("biz_datum", date);
-            rec.set("biz_szam", "SZ-" + std::to_string(l.posting));
-            rec.set("megnevezes", l.lineNo == 1 ? "Bizonylat" : "Tétel");
-            if (l.partner) rec.set("partnerkod", static_cast<long long>(l.partner));
-            rec.set("rendezve", 0);
-            rec.set("kiegyenlit", false);
-            batch.push_back(std::move(rec));
-        }
+        for (const journal_lines::Line& l : posted) batch.push_back(writer.record(l));
         if (ledgerOut) writeLedgerPosting(ledgerOut, day, posting, posted);
         made += posted.size();
         if (batch.size() >= 10000) {

@@ -54,12 +54,11 @@ namespace {
 constexpr int64_t kPartners = 2000;
 
 // Partner codes on the lines of classes 3 and 4, four in five settled.
-void withPartners(bench::Random& r, tables::Record& line) {
-    const std::string account = line.get("szamlaszam").asText();
-    if (account.empty() || (account[0] != '3' && account[0] != '4')) return;
-    line.set("partnerkod", static_cast<long long>(1 + r.below(kPartners)));
-    line.set("biz_szam", "SZ-" + std::to_string(line.get("iktatoszam").asInt()));
-    if (r.below(5) != 0) line.set("rendezve", line.get("osszeg"));
+void withPartners(bench::Random& r, journal_lines::Line& line) {
+    if (line.account.empty() || (line.account[0] != '3' && line.account[0] != '4')) return;
+    line.partner = 1 + r.below(kPartners);
+    line.document = "SZ-" + std::to_string(line.posting);
+    if (r.below(5) != 0) line.settled = line.amount;
 }
 
 void writeInvoiceTables(const fs::path& folder) {
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> chartAccounts = bench::makeChart();
     auto start = Clock::now();
     bench::Random partners(2026);
-    bench::writeCompany(company, lines, chartAccounts, [&](tables::Record& line) { withPartners(partners, line); });
+    bench::writeCompany(company, lines, chartAccounts, [&](journal_lines::Line& line) { withPartners(partners, line); });
     writeInvoiceTables(company);
     std::printf("bench_year_change: %llu journal lines, %zu accounts, written in %.1f s (%s)\n",
                 static_cast<unsigned long long>(lines), chartAccounts.size(), bench::secondsSince(start),
