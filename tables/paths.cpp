@@ -6,13 +6,14 @@ namespace fs = std::filesystem;
 
 namespace tables {
 
-namespace {
-
-std::string lowerAscii(std::string s) {
+std::string lowerAscii(std::string_view name) {
+    std::string s(name);
     for (auto& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
+
+namespace {
 
 // The entry of folder named name without regard to case, the exact one first.
 std::optional<fs::path> entryOf(const fs::path& folder, const fs::path& name) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tables {
@@ -19,6 +20,9 @@ std::optional<std::filesystem::path> resolvePath(const std::filesystem::path& pa
 // way.  So the program never makes a second file whose name differs from an
 // existing one only by case.
 std::filesystem::path resolveForWriting(const std::filesystem::path& path);
+// A file name as the comparisons without regard to case see it: ASCII
+// letters in lower case, every other byte as it is.
+std::string lowerAscii(std::string_view name);
 // The sibling of a table with another extension ("dbt", "mdx"), resolved the same way.
 std::optional<std::filesystem::path> siblingFile(const std::filesystem::path& table, std::string_view ext);
 

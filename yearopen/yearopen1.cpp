@@ -265,7 +265,7 @@ bool TForm2::CopyDir(const QString& source, const QString& target) {
         const auto skip = [&](const fs::path& relative, bool folder) {
             if (books::leftOutOfNewYear(relative, folder)) return true;
             if (folder || !books::journalOfCompany(from, relative)) return false;
-            if (QString::fromStdString(relative.extension().string()).toLower() == QStringLiteral(".dbf"))
+            if (tables::lowerAscii(relative.extension().string()) == ".dbf")
                 journals.push_back(relative);
             return true;
         };

@@ -228,21 +228,10 @@ std::string errorText(const std::exception& e) {
     return std::string(kind) + " error raised, with message : " + tables::userText(e.what());
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-bool endsWith(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 }  // namespace
 
 bool pendingNote(std::string_view name) {
-    return name.size() > 8 && endsWith(lowerAscii(name), ".pending");
+    return name.size() > 8 && tables::lowerAscii(name).ends_with(".pending");
 }
 
 bool leftOutOfNewYear(const fs::path& relative, bool folder) {
@@ -250,7 +239,7 @@ bool leftOutOfNewYear(const fs::path& relative, bool folder) {
     if (folder) return leftovers::isLeftover(name, true);
     // The journal's work copies ("_*.db*"), which the clean-up of the new
     // year would delete.
-    const std::string lower = lowerAscii(name);
+    const std::string lower = tables::lowerAscii(name);
     const bool workCopy = lower.starts_with("_") && lower.find(".db") != std::string::npos;
     return pendingNote(name) || workCopy || leftovers::isLeftover(name, false);
 }
@@ -258,7 +247,7 @@ bool leftOutOfNewYear(const fs::path& relative, bool folder) {
 bool journalOfCompany(const fs::path& root, const fs::path& relative) {
     for (const fs::path& part : relative)
         if (part.string().starts_with('.')) return false;
-    const std::string name = lowerAscii(relative.filename().string());
+    const std::string name = tables::lowerAscii(relative.filename().string());
     const std::string journal(layout::kJournal);
     const std::string stem = journal.substr(0, journal.rfind('.'));
     if (name == journal) return true;
