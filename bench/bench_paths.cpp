@@ -675,23 +675,19 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, format, a, b, c);
         return std::string(text);
     };
-    auto rowSeconds = [&](const char* label) {
+    // The median of a row's figures (its seconds unless named), 0 without the row.
+    auto rowMedian = [&](const char* label, std::vector<double> Row::*figures = &Row::seconds) {
         for (const Row& r : rows)
-            if (r.label == label) return median(r.seconds);
+            if (r.label == label) return median(r.*figures);
         return 0.0;
     };
-    auto rowAnonymous = [&](const char* label) {
-        for (const Row& r : rows)
-            if (r.label == label) return median(r.anonymous);
-        return 0.0;
-    };
-    const double opening = rowSeconds("opening the company");
+    const double opening = rowMedian("opening the company");
     aims.push_back({"opening the company within 3x a plain read", fixed("%.3f s, %.1fx", opening, opening / plain),
                     opening <= 3 * plain});
-    const double tbPdf = rowSeconds("opening + trial balance to PDF");
+    const double tbPdf = rowMedian("opening + trial balance to PDF");
     aims.push_back({"opening + trial balance to PDF within 10x a plain read", fixed("%.3f s, %.1fx", tbPdf, tbPdf / plain),
                     tbPdf <= 10 * plain});
-    const double after = std::max(rowSeconds("posting 1: write to screen ready"), rowSeconds("posting 2: write to screen ready"));
+    const double after = std::max(rowMedian("posting 1: write to screen ready"), rowMedian("posting 2: write to screen ready"));
     aims.push_back({"a posting leaves the screen ready within 50 ms of the write", fixed("%.0f ms at most", after * 1000),
                     after <= 0.050});
     if (!ledger.empty()) {
@@ -713,7 +709,7 @@ int main(int argc, char** argv) {
     // the README's earlier figures give (journal list 71 MB, ledger card 120 MB).
     for (const auto& [label, before] : {std::pair{"journal list: click to PDF", 71.0},
                                         std::pair{"ledger card: click to PDF", 120.0}}) {
-        const double mb = rowAnonymous(label);
+        const double mb = rowMedian(label, &Row::anonymous);
         aims.push_back({std::string(label).substr(0, std::string(label).find(':')) +
                             ": anonymous memory no more than before the PDF writer changed",
                         fixed("%.0f MB (before: %.0f MB at a million lines)", mb, before), mb <= before * 1.05});
