@@ -76,9 +76,24 @@ mode_t currentUmask() {
     return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8)) & 0777;
 }
 
+SyncResult syncPath(const char* path, int flags) {
+    const OpenFd fd(::open(path, O_RDONLY | O_CLOEXEC | flags));
+    if (fd.fd < 0) return {errno, false};
+    return {::fsync(fd.fd) == 0 ? 0 : errno, true};
+}
+
 }  // namespace
 
 mode_t newFileMode() { return 0644 & ~currentUmask(); }
+
+OpenFd::~OpenFd() {
+    if (fd >= 0) ::close(fd);
+}
+
+SyncResult syncFile(const std::filesystem::path& file) { return syncPath(file.c_str(), 0); }
+SyncResult syncFolder(const std::filesystem::path& folder) {
+    return syncPath(folder.empty() ? "." : folder.c_str(), O_DIRECTORY);
+}
 
 class FileReplacement::NewFile {
 public:
@@ -163,13 +178,7 @@ public:
             fail("csere", errno);
         }
         temp_.clear();
-        // The rename itself reaches the disk with the folder.
-        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolder(target_.parent_path());  // the rename itself reaches the disk with the folder
         return true;
     }
 
@@ -199,16 +208,6 @@ namespace {
     throw WriteError("A fájl nem másolható (" + std::string(what) + "): " + file.string() + " (" +
                      std::strerror(error) + ")");
 }
-
-struct OpenFd {
-    int fd = -1;
-    explicit OpenFd(int f) : fd(f) {}
-    ~OpenFd() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFd(const OpenFd&) = delete;
-    OpenFd& operator=(const OpenFd&) = delete;
-};
 
 // Copies the plain file from into the new file to, unsynced.
 void copyFile(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode) {
@@ -254,10 +253,10 @@ void copyFile(const std::filesystem::path& from, const std::filesystem::path& to
     if (::close(fd) != 0) copyFailed("lezárás", to, errno);
 }
 
-void syncPath(const std::filesystem::path& path, bool folder, int fault) {
-    OpenFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
-    if (fd.fd < 0) copyFailed("lemezre írás", path, errno);
-    if (fault || ::fsync(fd.fd) != 0) copyFailed("lemezre írás", path, fault ? fault : errno);
+// A copied file or folder reaches the disk; fault, when given, fails its sync.
+void syncCopied(const std::filesystem::path& path, bool folder, int fault) {
+    const int error = fault ? fault : (folder ? syncFolder(path) : syncFile(path)).error;
+    if (error) copyFailed("lemezre írás", path, error);
 }
 
 }  // namespace
@@ -300,10 +299,10 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
     // from the deepest up, then the parent that names the copy itself.
     const write_faults::Plan plan = write_faults::take();
     const int fault = plan.step == Step::Sync ? plan.error : 0;
-    for (const fs::path& file : files) syncPath(file, false, fault);
-    for (auto f = folders.rbegin(); f != folders.rend(); ++f) syncPath(*f, true, fault);
+    for (const fs::path& file : files) syncCopied(file, false, fault);
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) syncCopied(*f, true, fault);
     const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    syncPath(parent, true, 0);
+    syncCopied(parent, true, 0);
 }
 
 bool writeFileNew(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {

@@ -3,6 +3,8 @@
 // every write, the flush and the close are checked, the file is synced and
 // only then renamed over the old one.  On any failure the old file stays as
 // it was and the error says why; a failure is never reported as success.
+// Beside it the small pieces every layer's writes share: the sync of one
+// file or folder and a file descriptor closed on every path out.
 #pragma once
 
 #include <sys/types.h>
@@ -75,6 +77,28 @@ private:
 using CopySkip = std::function<bool(const std::filesystem::path& relative, bool folder)>;
 void copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopySkip& skip = {},
               const std::function<void(int files)>& progress = {});
+
+// A file descriptor that is closed when it goes out of scope (-1 holds none).
+struct OpenFd {
+    int fd = -1;
+    explicit OpenFd(int f) : fd(f) {}
+    ~OpenFd();
+    OpenFd(const OpenFd&) = delete;
+    OpenFd& operator=(const OpenFd&) = delete;
+};
+
+// What the sync of a file or a folder came to: error is 0, or the errno of
+// the step that failed, the opening (opened false) or the sync itself.
+struct SyncResult {
+    int error = 0;
+    bool opened = true;
+};
+// Opens, syncs and closes: a file's bytes, or a folder's entries (a rename,
+// a name made or removed in it), reach the disk.  An empty folder is the
+// current one, the folder of a bare file name.  What a failure means is the
+// caller's to say.
+SyncResult syncFile(const std::filesystem::path& file);
+SyncResult syncFolder(const std::filesystem::path& folder);
 
 // Faults for the tests: the next checked writes fail at a step as a full or
 // failing disk would.

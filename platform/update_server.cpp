@@ -75,10 +75,7 @@ std::optional<UpdateServerSettings> readSettings(QString& error) {
                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const OpenFd closer(fd);
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -227,13 +224,6 @@ mode_t dataFileMode(const QString& target) {
     struct stat st {};
     if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
     return 0644;
-}
-
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 struct Sink {
@@ -433,7 +423,7 @@ bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, 
     if (!temp.commit(target, dataFileMode(target)))
         return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
                         .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-    syncFolder(folder);
+    syncFolder(QFile::encodeName(folder).toStdString());
     return true;
 }
 
@@ -510,7 +500,7 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
     if (!temp.commit(target, 0755))
         return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
                         .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-    syncFolder(folder);
+    syncFolder(QFile::encodeName(folder).toStdString());
     return true;
 }
 

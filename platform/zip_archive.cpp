@@ -34,13 +34,6 @@ QString libzipError(int code) {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-void syncFolder(const QString& folder) {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the whole file at path into fd; false (errno set) on failure.
 bool copyInto(const QString& path, int fd) {
     const int in = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -193,7 +186,7 @@ bool Writer::commit() {
     tempPath_.clear();
     ::close(fd_);
     fd_ = -1;
-    syncFolder(QFileInfo(target_).absolutePath());
+    platform::syncFolder(native(QFileInfo(target_).absolutePath()).toStdString());
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/file_writer.h"
 #include "tables/dbf_internal.h"
 
 namespace fs = std::filesystem;
@@ -23,25 +24,6 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& p) {
     throw TableError(what + " (" + p.string() + "): " + std::strerror(errno));
-}
-
-// An open file descriptor that is closed on every path out.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 void writeFileAll(int fd, const char* data, size_t size, const fs::path& p) {
@@ -93,7 +75,7 @@ public:
         fd_ = -1;
         if (::rename(tmp_.c_str(), target_.c_str()) != 0) fail("Nem nevezhető át", tmp_);
         done_ = true;
-        syncFolder(target_.parent_path());
+        platform::syncFolder(target_.parent_path());
     }
 
 private:
@@ -103,7 +85,7 @@ private:
 };
 
 void copyInto(const fs::path& from, Replacement& out) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::OpenFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) fail("Nem olvasható", from);
     if (out.copyFrom(in.fd, from)) return;
     std::string buf(1 << 20, '\0');
@@ -137,7 +119,7 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
         if (f.type == 'M') memo = true;
 
     // The new header.
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::OpenFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) fail("Nem olvasható", path);
     unsigned char oldHead[32];
     if (::pread(in.fd, oldHead, 32, 0) != 32) fail("Olvasási hiba", path);
@@ -223,7 +205,7 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
 // Byte 29 of a table's header; 0x22 when it cannot be read (the patch then
 // fails on its own).
 static uint8_t languageByteOf(const fs::path& path) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::OpenFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     unsigned char byte = 0x22;
     if (f.fd < 0 || ::pread(f.fd, &byte, 1, 29) != 1) return 0x22;
     return byte;
@@ -356,7 +338,7 @@ bool patchHeader(const fs::path& requested, uint8_t languageByte) {
         case TableFile::Recode::Impossible: stamp = false; break;
         }
     }
-    Fd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
+    const platform::OpenFd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
     if (f.fd < 0) fail("A tábla nem nyitható meg", *path);
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) throw tableBusy(*path);

@@ -187,12 +187,10 @@ void TForm2::Button1Click() {
         oldTree_ = oldFolder;
         nyitofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
         // The new year is whole: its folder loses the note of an unfinished run.
-        const fs::path note = toPath(absoluteTarget) / kUnfinishedNote;
-        const int dir = ::open(toPath(absoluteTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool done = ::unlink(note.c_str()) == 0 && dir >= 0 && ::fsync(dir) == 0;
-        const int error = errno;
-        if (dir >= 0) ::close(dir);
-        if (!done) throw tables::TableError(note.string() + ": " + std::strerror(error));
+        const fs::path newYear = toPath(absoluteTarget);
+        const fs::path note = newYear / kUnfinishedNote;
+        const int error = ::unlink(note.c_str()) == 0 ? platform::syncFolder(newYear).error : errno;
+        if (error) throw tables::TableError(note.string() + ": " + std::strerror(error));
     } catch (const std::exception& e) {
         current_folder = oldFolder;
         const QString removal = removeNewTree(absoluteTarget);

@@ -30,24 +30,13 @@ public:
     throw SwapError(what + ": " + path.string() + " (" + std::strerror(error) + ")");
 }
 
-// A folder's entries reach the disk; a failure is a failed write.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) failed("A könyvtár nem nyitható meg", folder, errno);
-    const bool ok = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!ok) failed("A könyvtár nem írható a lemezre", folder, error);
+// A folder's entries, or a file's bytes, reach the disk; a failure is a failed write.
+void synced(const platform::SyncResult& sync, const std::string& what, const fs::path& path) {
+    if (!sync.opened) failed(what + " nem nyitható meg", path, sync.error);
+    if (sync.error) failed(what + " nem írható a lemezre", path, sync.error);
 }
-
-void syncFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) failed("A fájl nem nyitható meg", file, errno);
-    const bool ok = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!ok) failed("A fájl nem írható a lemezre", file, error);
-}
+void syncFolder(const fs::path& folder) { synced(platform::syncFolder(folder), "A könyvtár", folder); }
+void syncFile(const fs::path& file) { synced(platform::syncFile(file), "A fájl", file); }
 
 void move(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) failed("A fájl nem nevezhető át", from, errno);
@@ -236,13 +225,8 @@ std::string completeInterruptedSwap(const fs::path& companyFolder) {
     const fs::path work = companyFolder / note->workFolder;
     const std::vector<Entry> entries = entriesOf(companyFolder, *note);
     // A conversion that still runs holds its working folder.
-    const int fd = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{fd};
+    const platform::OpenFd held(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = held.fd;
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) throw tables::tableBusy(entries.front().company);
     for (const Entry& e : entries)
         if (e.state() == Entry::State::Unknown)

@@ -14,6 +14,7 @@
 #include "books/links.h"
 #include "books/repairs.h"
 #include "books/settlement_note.h"
+#include "platform/file_writer.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
 
@@ -43,18 +44,10 @@ std::optional<int64_t> numberAt(const tables::Table& t, uint32_t r, int field) {
 }
 
 void syncFile(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ioFailure("Nem nyitható meg", p);
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0) ioFailure("Írási hiba", p);
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const platform::SyncResult sync = platform::syncFile(p);
+    if (sync.error == 0) return;
+    errno = sync.error;  // what ioFailure names
+    ioFailure(sync.opened ? "Írási hiba" : "Nem nyitható meg", p);
 }
 
 // Copies a file's bytes over target and puts them on the disk.
@@ -348,17 +341,17 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
             keepUnderName(*memoPath, oldMemo);
             keptOldMemo = true;
         }
-        syncFolder(folder);
+        platform::syncFolder(folder);
         step(SwapStep::NewJournalWritten);
 
         if (memoPath) {
             fs::rename(newMemo, *memoPath);
             memoRenamed = true;
-            syncFolder(folder);
+            platform::syncFolder(folder);
         }
         step(SwapStep::MemoRenamed);
         fs::rename(newTable, *path);
-        syncFolder(folder);
+        platform::syncFolder(folder);
     } catch (...) {
         std::error_code ec;
         if (memoRenamed) fs::rename(oldMemo, *memoPath, ec);  // the old memo file back, byte for byte
@@ -368,7 +361,7 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
             fs::remove(newTable, ec);
             if (!memoRenamed) fs::remove(newMemo, ec);
         }
-        syncFolder(folder);
+        platform::syncFolder(folder);
         throw;
     }
     // The new journal is in place; the backup names and a stale index go.

@@ -58,6 +58,29 @@ TEST_F(FileWriter, AFailureAtAnyStepKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(read(file), "új");
 }
 
+// A sync of a file or a folder tells a failed opening from a failed sync and
+// gives the system's reason; an empty folder is the current one.
+TEST_F(FileWriter, ASyncSaysWhichStepFailedAndWhy) {
+    std::ofstream(dir / "a.txt") << "x";
+    struct Case {
+        fs::path path;
+        bool folder;
+        int error;
+        bool opened;
+    };
+    const Case cases[] = {
+        {dir / "a.txt", false, 0, true},     {dir, true, 0, true},
+        {fs::path(), true, 0, true},         {dir / "missing", false, ENOENT, false},
+        {dir / "missing", true, ENOENT, false}, {dir / "a.txt", true, ENOTDIR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string() + (c.folder ? " as a folder" : " as a file"));
+        const platform::SyncResult r = c.folder ? platform::syncFolder(c.path) : platform::syncFile(c.path);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.opened, c.opened);
+    }
+}
+
 TEST_F(FileWriter, TheModeIsKeptOrGiven) {
     const fs::path file = dir / "update-server.ini";
     platform::writeFileWhole(file, "a", 0600);
