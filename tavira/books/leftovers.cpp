@@ -23,7 +23,14 @@ namespace {
 enum class Kind { File, Folder };
 
 struct Leftover {
-    const char* name;  // the whole name, a regular expression
+    Leftover(const char* pattern, Kind k, const char* m)
+        : name(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)),
+               QRegularExpression::CaseInsensitiveOption),
+          kind(k),
+          maker(m) {}
+    // The whole name; compiled at its first match and kept for every later
+    // one (the year change asks about every file of a folder tree).
+    QRegularExpression name;
     Kind kind;
     // Who makes it (for the reader; the list is kept complete by hand).
     const char* maker;
@@ -62,12 +69,8 @@ const Leftover kConfigFolder[] = {
 
 template <size_t N>
 bool matches(const Leftover (&list)[N], const QString& name, Kind kind) {
-    for (const Leftover& l : list) {
-        if (l.kind != kind) continue;
-        const QRegularExpression re(QRegularExpression::anchoredPattern(QString::fromLatin1(l.name)),
-                                    QRegularExpression::CaseInsensitiveOption);
-        if (re.match(name).hasMatch()) return true;
-    }
+    for (const Leftover& l : list)
+        if (l.kind == kind && l.name.match(name).hasMatch()) return true;
     return false;
 }
 
