@@ -462,7 +462,6 @@ void BookCheck::checkLinks(bool repair) {
         }
         rec.set("kiegyenlit", full);
         change(l.recno, std::move(rec));
-        f.renew();
     }
     while (next < unlinked.size()) clearLinks(unlinked[next++]);
     for (const auto& [r, rec] : changes) journal_.update(r, rec);
