@@ -36,8 +36,6 @@ const std::vector<Group>& groups() {
     return all;
 }
 
-namespace {
-
 std::string readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -45,8 +43,6 @@ std::string readWhole(const fs::path& path) {
     if (!in || in.bad()) throw std::runtime_error("A telepítés fájlja nem olvasható: " + path.string());
     return bytes.str();
 }
-
-}  // namespace
 
 std::vector<Group> missing(const fs::path& folder) {
     std::vector<Group> out;

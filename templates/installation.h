@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace installation {
@@ -35,5 +36,9 @@ std::vector<Group> missing(const std::filesystem::path& folder);
 // copied.  Throws std::runtime_error (Hungarian, naming the file) when one
 // cannot be read or written; what was copied before stays.
 std::vector<std::filesystem::path> placeMissing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The bytes of a file of the installation.  Throws std::runtime_error
+// (Hungarian, naming the file) when it cannot be read.
+std::string readWhole(const std::filesystem::path& path);
 
 }  // namespace installation

@@ -22,9 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,14 +47,6 @@ fs::path userFolder() {
     return fs::path(home) / ".local" / "share" / "tavira";
 }
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) throw Failure("A telepítés fájlja nem olvasható: " + path.string());
-    return bytes.str();
-}
-
 // The program files: copied where missing or older than the installation's.
 void copyPrograms(const fs::path& installation, const fs::path& folder) {
     struct Program {
@@ -79,7 +69,7 @@ void copyPrograms(const fs::path& installation, const fs::path& folder) {
         }
         const auto kept = fs::last_write_time(to, error);
         if (!error && kept >= installed) continue;
-        platform::writeFileWhole(to, readWhole(from), program.mode);
+        platform::writeFileWhole(to, installation::readWhole(from), program.mode);
     }
 }
 
