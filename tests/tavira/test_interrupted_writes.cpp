@@ -13,7 +13,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -34,6 +33,7 @@
 #include "company/journal_repairs.h"
 #include "books/deletion.h"
 #include "invoice_tables.h"
+#include "killed_in_child.h"
 #include "posting/book_check_logic.h"
 #include "posting/correction_logic.h"
 #include "posting/invoice_list.h"
@@ -426,29 +426,6 @@ QString expectWholeAfterReopening(const QString& folder, const QString& before, 
     return now;
 }
 
-// Runs body in a child process, which arms the kill itself; true when the
-// child was killed at a change, false when it ran to its end.
-template <typename Body>
-bool killedInChild(Body body) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            body();
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status)) {
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
-        return true;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself failed";
-    return false;
-}
 
 // ---------------------------------------------------------------- the operations
 
@@ -459,6 +436,9 @@ struct Operation {
     const char* name;
     std::vector<Line> lines;
     void (*run)(const QString& folder, faults::Action action, int at, int error);
+
+    void make(const QString& folder) const { settlement_fixture::newCompany(folder, 5, lines); }
+    void runWhole(const QString& folder) const { run(folder, faults::Action::None, 0, 0); }
 };
 
 // Two open items of partner 2 (postings 1 and 2, months 3 and 4); the last
@@ -576,6 +556,8 @@ struct Mode {
     const char* name;
     faults::Action action;
     int error;
+
+    bool kills() const { return action == faults::Action::Kill || action == faults::Action::KillAtSync; }
 };
 const Mode kModes[] = {
     {"KilledAtEachChange", faults::Action::Kill, 0},
@@ -584,6 +566,59 @@ const Mode kModes[] = {
     {"DiskFailingFromEachWrite", faults::Action::Fail, EIO},
 };
 const Operation* const kOperations[] = {&kDeletion, &kPosting, &kSettlement, &kUnlinking, &kPartnerRemoval};
+
+// Runs op stopped at its at-th change in the mode (killed in a child process,
+// or the disk failing from there on); true when it was stopped.
+template <typename Op>
+bool stoppedAt(const Mode& mode, int at, Op op) {
+    if (mode.kills())
+        return killed_in_child::run([&] { op(mode.action, at, 0); });
+    bool failed = false;
+    try {
+        op(mode.action, at, mode.error);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    const bool stopped = faults::tripped;
+    faults::disarm();
+    EXPECT_EQ(failed, stopped) << "a failed write is never a success";
+    return stopped;
+}
+
+// What read sees of the company that make lays out, before run and after it
+// has run to its end.
+template <typename State>
+struct States {
+    State before, after;
+};
+template <typename Make, typename Run, typename Read>
+auto statesOf(Make make, Run run, Read read) {
+    QTemporaryDir reference;
+    make(reference.path());
+    States<decltype(read(reference.path()))> s;
+    s.before = read(reference.path());
+    run(reference.path());
+    s.after = read(reference.path());
+    return s;
+}
+
+// run to its end on the company that make lays out while the disk records
+// what each sync made durable; then check(folder) on each state that a power
+// cut could leave, laid out as a folder.
+template <typename Make, typename Run, typename Check>
+void afterEachPowerCut(Make make, Run run, Check check) {
+    QTemporaryDir folder;
+    make(folder.path());
+    disk::start(folder.path().toStdString());
+    run(folder.path());
+    const std::vector<disk::Picture> pictures = disk::stop();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "power cut picture " << i);
+        QTemporaryDir cut;
+        disk::layOut(pictures[i], cut.path().toStdString());
+        check(cut.path());
+    }
+}
 
 void PrintTo(const Operation* op, std::ostream* os) { *os << op->name; }
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
@@ -596,36 +631,19 @@ class StoppedHalfWay : public ::testing::TestWithParam<std::tuple<const Operatio
 TEST_P(StoppedHalfWay, TheNextOpeningLeavesTheCompanyWhole) {
     const Operation& op = *std::get<0>(GetParam());
     const Mode mode = std::get<1>(GetParam());
-    QString before, after;
-    {
-        QTemporaryDir reference;
-        settlement_fixture::newCompany(reference.path(), 5, op.lines);
-        before = state(reference.path());
-        op.run(reference.path(), faults::Action::None, 0, 0);
-        after = state(reference.path());
-        ASSERT_NE(before, after);
-    }
+    const auto [before, after] = statesOf([&](const QString& f) { op.make(f); },
+                                          [&](const QString& f) { op.runWhole(f); }, state);
+    ASSERT_NE(before, after);
 
     int stopped = 0, whole = 0, absent = 0;
     for (int at = 1;; ++at) {
         ASSERT_LT(at, 500) << "the operation never ran to its end";
         SCOPED_TRACE(testing::Message() << "stopped at change " << at);
         QTemporaryDir folder;
-        settlement_fixture::newCompany(folder.path(), 5, op.lines);
-        bool wasStopped = false;
-        if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
-            wasStopped = killedInChild([&] { op.run(folder.path(), mode.action, at, 0); });
-        } else {
-            bool failed = false;
-            try {
-                op.run(folder.path(), mode.action, at, mode.error);
-            } catch (const std::exception&) {
-                failed = true;
-            }
-            wasStopped = faults::tripped;
-            faults::disarm();
-            EXPECT_EQ(failed, wasStopped) << "a failed write is never a success";
-        }
+        op.make(folder.path());
+        const bool wasStopped = stoppedAt(mode, at, [&](faults::Action a, int n, int e) {
+            op.run(folder.path(), a, n, e);
+        });
         const QString now = expectWholeAfterReopening(folder.path(), before, after);
         if (!wasStopped) {
             EXPECT_EQ(now, after);
@@ -636,7 +654,7 @@ TEST_P(StoppedHalfWay, TheNextOpeningLeavesTheCompanyWhole) {
     }
     EXPECT_GT(stopped, 2);
     // Killed before its note, nothing is left of it; after, the opening completes it.
-    if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
+    if (mode.kills()) {
         EXPECT_GT(absent, 0);
         EXPECT_GT(whole, 0);
     }
@@ -666,26 +684,13 @@ class PowerCut : public ::testing::TestWithParam<const Operation*> {};
 
 TEST_P(PowerCut, EveryStateItLeavesOpensWhole) {
     const Operation& op = *GetParam();
-    QString before, after;
-    {
-        QTemporaryDir reference;
-        settlement_fixture::newCompany(reference.path(), 5, op.lines);
-        before = state(reference.path());
-        op.run(reference.path(), faults::Action::None, 0, 0);
-        after = state(reference.path());
-    }
-    QTemporaryDir folder;
-    settlement_fixture::newCompany(folder.path(), 5, op.lines);
-    disk::start(folder.path().toStdString());
-    op.run(folder.path(), faults::Action::None, 0, 0);
-    const std::vector<disk::Picture> pictures = disk::stop();
+    const auto make = [&](const QString& f) { op.make(f); };
+    const auto run = [&](const QString& f) { op.runWhole(f); };
+    const States<QString> s = statesOf(make, run, state);
     int whole = 0, absent = 0;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "power cut picture " << i);
-        QTemporaryDir cut;
-        disk::layOut(pictures[i], cut.path().toStdString());
-        (expectWholeAfterReopening(cut.path(), before, after) == after ? whole : absent)++;
-    }
+    afterEachPowerCut(make, run, [&](const QString& cut) {
+        (expectWholeAfterReopening(cut, s.before, s.after) == s.after ? whole : absent)++;
+    });
     EXPECT_GT(whole, 0);
     EXPECT_GT(absent, 0);
 }
@@ -743,23 +748,6 @@ void importInvoiceList(const QString& folder, faults::Action action, int at, int
     auto lines = Table::open(navFile(folder, layout::kOutgoingLines), OpenMode::Shared);
     if (at > 0) faults::arm(action, at, error);
     invoice_list::importList(fs::path(folder.toStdString()) / "lista.xml", *headers, *lines);
-}
-
-// Runs op stopped at its at-th change in the mode; true when it was stopped.
-template <typename Op>
-bool stoppedAt(const Mode& mode, int at, Op op) {
-    if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync)
-        return killedInChild([&] { op(mode.action, at, 0); });
-    bool failed = false;
-    try {
-        op(mode.action, at, mode.error);
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    const bool stopped = faults::tripped;
-    faults::disarm();
-    EXPECT_EQ(failed, stopped) << "a failed write is never a success";
-    return stopped;
 }
 
 class InvoiceRoadStopped : public ::testing::TestWithParam<Mode> {};
@@ -825,12 +813,17 @@ void newInvoiceCompany(const QString& folder) {
     t->append(r);
 }
 
-void postImportedInvoices(const QString& folder, faults::Action action, int at, int error) {
+// The posting of the outgoing invoices issued up to the end of 2025, in
+// month 5; the faults begin after the tables are opened (none when at is 0).
+void postImportedInvoices(const QString& folder, faults::Action action = faults::Action::None, int at = 0,
+                          int error = 0) {
     auto headers = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Shared);
     auto journal = Table::open(journalOf(folder), OpenMode::Shared);
     auto partners = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::Shared);
     invoice_posting::Settings s;
-    s.lastIssueDate = {2024, 12, 31};
+    s.lastIssueDate = {2025, 12, 31};
+    s.cashText = "Készpénzes számla";
+    s.otherText = "Átutalásos számla";
     s.payableVat = "467";
     s.reclaimableVat = "466";
     s.month = 5;
@@ -852,7 +845,7 @@ TEST_P(InvoiceRoadStopped, ThePostingRunAgainPostsOnceAndMarks) {
     {
         QTemporaryDir reference;
         newInvoiceCompany(reference.path());
-        postImportedInvoices(reference.path(), faults::Action::None, 0, 0);
+        postImportedInvoices(reference.path());
         whole = state(reference.path());
         ASSERT_EQ(invoiceTables(reference.path()).headers, std::vector<std::string>{"K-1 T"});
         ASSERT_EQ(partnerCount(reference.path()), 3u);
@@ -867,7 +860,7 @@ TEST_P(InvoiceRoadStopped, ThePostingRunAgainPostsOnceAndMarks) {
             postImportedInvoices(folder.path(), a, n, e);
         });
         reopen(folder.path());
-        postImportedInvoices(folder.path(), faults::Action::None, 0, 0);
+        postImportedInvoices(folder.path());
         EXPECT_EQ(state(folder.path()), whole);
         EXPECT_EQ(invoiceTables(folder.path()).headers, std::vector<std::string>{"K-1 T"});
         EXPECT_EQ(partnerCount(folder.path()), 3u);
@@ -899,15 +892,11 @@ struct WriteRun {
     bool (*allowed)(const QStringList& now, const QStringList& before, const QStringList& after);
 };
 
-fs::path headersOf(const QString& folder) {
-    return settlement_fixture::file(folder, layout::kNavFolder) / std::string(layout::kOutgoingHeaders);
-}
-
 // Three cash invoices of three new partners, the second on two rates.
 void makeInvoices(const QString& folder) {
     settlement_fixture::newCompany(folder, 5, {});
     invoice_tables::makeNavTables(folder.toStdString());
-    auto t = Table::open(headersOf(folder), OpenMode::Exclusive);
+    auto t = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Exclusive);
     for (int i = 1; i <= 3; ++i) {
         tables::Record r = t->blankRecord();
         r.set("szamlaszam", "K-" + std::to_string(i));
@@ -927,21 +916,6 @@ void makeInvoices(const QString& folder) {
         r.set("vegosszeg", 1270LL * i + (i == 2 ? 210 : 0));
         t->append(r);
     }
-}
-
-void postTheInvoices(const QString& folder) {
-    auto headers = Table::open(headersOf(folder), OpenMode::Shared);
-    auto journal = Table::open(journalOf(folder), OpenMode::Shared);
-    auto partners = Table::open(settlement_fixture::file(folder, layout::kPartners), OpenMode::Shared);
-    invoice_posting::Settings s;
-    s.lastIssueDate = {2025, 12, 31};
-    s.cashText = "Készpénzes számla";
-    s.otherText = "Átutalásos számla";
-    s.payableVat = "467";
-    s.reclaimableVat = "466";
-    s.month = 5;
-    const invoice_posting::Result r = invoice_posting::postInvoices(*headers, *journal, *partners, s);
-    if (!r.error.isEmpty()) throw std::runtime_error(r.error.toStdString());
 }
 
 // "J posting/line document partner amount" for each journal line,
@@ -965,7 +939,7 @@ QStringList invoiceState(const QString& folder) {
             if (!t->isDeleted(r))
                 s << QStringLiteral("P %1 %2").arg(t->get(r, "partnerkod").asInt()).arg(QString::fromStdString(t->get(r, "nev").asText()));
     }
-    auto t = Table::open(headersOf(folder), OpenMode::Shared);
+    auto t = Table::open(navFile(folder, layout::kOutgoingHeaders), OpenMode::Shared);
     for (uint32_t r = 0; r < t->recordCount(); ++r)
         s << QStringLiteral("M %1 %2").arg(QString::fromStdString(t->get(r, "szamlaszam").asText())).arg(t->get(r, "konyvelt").asBool() ? "T" : "F");
     return s;
@@ -1002,7 +976,9 @@ bool invoicesAllowed(const QStringList& now, const QStringList& before, const QS
     return true;
 }
 
-const WriteRun kInvoiceRun = {"PostingOfImportedInvoices", makeInvoices, postTheInvoices, invoiceState, invoicesAllowed};
+const WriteRun kInvoiceRun = {"PostingOfImportedInvoices", makeInvoices,
+                              [](const QString& folder) { postImportedInvoices(folder); }, invoiceState,
+                              invoicesAllowed};
 
 // Links the book check repairs: a link not returned (1/2), a settled sum
 // without links (2/2), and a line that keeps one of its two links (4/2, its
@@ -1054,46 +1030,32 @@ QStringList expectAllowedAfterReopening(const WriteRun& run, const QString& fold
     return now;
 }
 
+// The run's company as the next opening leaves it, before the run.
+auto madeAndOpened(const WriteRun& run) {
+    return [&run](const QString& folder) {
+        run.make(folder);
+        reopen(folder);
+    };
+}
+
 class RunStopped : public ::testing::TestWithParam<std::tuple<const WriteRun*, Mode>> {};
 
 TEST_P(RunStopped, EachPartWholeOrNotAtAll) {
     const WriteRun& run = *std::get<0>(GetParam());
     const Mode mode = std::get<1>(GetParam());
-    QStringList before, after;
-    {
-        QTemporaryDir reference;
-        run.make(reference.path());
-        reopen(reference.path());
-        before = run.read(reference.path());
-        run.run(reference.path());
-        after = run.read(reference.path());
-        ASSERT_NE(before, after);
-    }
+    const auto [before, after] = statesOf(madeAndOpened(run), run.run, run.read);
+    ASSERT_NE(before, after);
     int stopped = 0, absent = 0;
     for (int at = 1;; ++at) {
         ASSERT_LT(at, 500) << "the run never ran to its end";
         SCOPED_TRACE(testing::Message() << "stopped at change " << at);
         QTemporaryDir folder;
         run.make(folder.path());
-        bool wasStopped = false;
-        const auto arm = [&] {
+        const bool wasStopped = stoppedAt(mode, at, [&](faults::Action a, int n, int e) {
             // The run opens its tables first; the faults begin with its first change.
-            faults::arm(mode.action, at, mode.error);
+            faults::arm(a, n, e);
             run.run(folder.path());
-        };
-        if (mode.action == faults::Action::Kill || mode.action == faults::Action::KillAtSync) {
-            wasStopped = killedInChild(arm);
-        } else {
-            bool failed = false;
-            try {
-                arm();
-            } catch (const std::exception&) {
-                failed = true;
-            }
-            wasStopped = faults::tripped;
-            faults::disarm();
-            EXPECT_EQ(failed, wasStopped) << "a failed write is never a success";
-        }
+        });
         const QStringList now = expectAllowedAfterReopening(run, folder.path(), before, after);
         if (!wasStopped) break;
         ++stopped;
@@ -1113,27 +1075,11 @@ class RunCut : public ::testing::TestWithParam<const WriteRun*> {};
 
 TEST_P(RunCut, EveryStateAPowerCutLeavesIsAllowed) {
     const WriteRun& run = *GetParam();
-    QStringList before, after;
-    {
-        QTemporaryDir reference;
-        run.make(reference.path());
-        reopen(reference.path());
-        before = run.read(reference.path());
-        run.run(reference.path());
-        after = run.read(reference.path());
-    }
-    QTemporaryDir folder;
-    run.make(folder.path());
-    disk::start(folder.path().toStdString());
-    run.run(folder.path());
-    const std::vector<disk::Picture> pictures = disk::stop();
+    const States<QStringList> s = statesOf(madeAndOpened(run), run.run, run.read);
     int changed = 0, unchanged = 0;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "power cut picture " << i);
-        QTemporaryDir cut;
-        disk::layOut(pictures[i], cut.path().toStdString());
-        (expectAllowedAfterReopening(run, cut.path(), before, after) == before ? unchanged : changed)++;
-    }
+    afterEachPowerCut(run.make, run.run, [&](const QString& cut) {
+        (expectAllowedAfterReopening(run, cut, s.before, s.after) == s.before ? unchanged : changed)++;
+    });
     EXPECT_GT(changed, 0);
     EXPECT_GT(unchanged, 0);
 }

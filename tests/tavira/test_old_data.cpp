@@ -7,19 +7,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "company/old_data_logic.h"
 #include "books/leftovers.h"
 #include "company/old_data_swap.h"
+#include "killed_in_child.h"
 #include "tables/codepage.h"
 #include "tables/layouts.h"
 
@@ -409,21 +408,10 @@ TEST_P(SwapStopped, TheNextOpeningLeavesTheWholeOldOrTheWholeNewSet) {
         const fs::path folder = copyOfCompany(dir);
         bool wasStopped = false;
         if (mode.action == renames::Action::Kill) {
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
+            wasStopped = killed_in_child::run([&] {
                 renames::arm(mode.action, at);
-                try {
-                    olddata::convert(old, folder);
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            wasStopped = WIFSIGNALED(status);
-            if (!wasStopped) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                olddata::convert(old, folder);
+            });
         } else {
             renames::arm(mode.action, at);
             bool failed = false;
