@@ -55,10 +55,11 @@ inline journal_lines::Line journalLine(const Line& l) {
     return out;
 }
 
-inline void addLines(const QString& folder, const std::vector<Line>& lines) {
+// Appends lines to the company's journal; returns their record numbers.
+inline std::vector<uint32_t> addLines(const QString& folder, const std::vector<Line>& lines) {
     std::vector<journal_lines::Line> out;
     for (const Line& l : lines) out.push_back(journalLine(l));
-    journal_lines::append(file(folder, layout::kJournal), out, tables::OpenMode::Shared);
+    return journal_lines::append(file(folder, layout::kJournal), out, tables::OpenMode::Shared);
 }
 
 // The company's tables in folder, the journal with lines.

@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 
-#include "journal_lines.h"
 #include "books/deletion.h"
 #include "posting/manual_settlement.h"
 #include "posting/posting_session.h"
@@ -19,6 +18,7 @@
 #include "books/links.h"
 #include "books/settlement_note.h"
 #include "platform/file_writer.h"
+#include "settlement_fixture.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 
@@ -62,24 +62,13 @@ protected:
         Table::create(path, layout::journalFields());
     }
 
-    // Appends lines; returns their record numbers.
+    // Appends lines as the settlement screens' company has them; returns their record numbers.
     std::vector<uint32_t> add(const std::vector<Line>& lines) {
-        auto t = Table::open(path, OpenMode::Shared);
-        std::vector<uint32_t> out;
-        for (const Line& l : lines) {
-            journal_lines::Line line{.posting = l.posting,
-                                     .line = l.line,
-                                     .account = l.account,
-                                     .contra = l.contra,
-                                     .amount = l.amount,
-                                     .vat = l.vat,
-                                     .debit = l.debit,
-                                     .partner = l.partner,
-                                     .month = l.month};
-            journal_lines::settle(line, l.links, l.settled);
-            out.push_back(t->append(journal_lines::record(*t, line)));
-        }
-        return out;
+        std::vector<settlement_fixture::Line> same;
+        for (const Line& l : lines)
+            same.push_back({l.posting, l.line, l.account, l.contra, l.debit, l.amount, "", l.partner, l.vat, l.settled,
+                            l.links, l.month});
+        return settlement_fixture::addLines(dir.path(), same);
     }
 
     // The journal's files as they are on the disk.
