@@ -1,6 +1,7 @@
 // Journal lines and chart accounts for the tests of the ledger card and the
 // journal list: a line with the fields those lists print (date, document
-// number, description, partner), written into a chart and a journal.
+// number, description, partner), written into a chart and a journal; and the
+// trial balance's lines, an account's movement in a month.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,40 @@ inline std::vector<tables::Record> records(const tables::Table& journal, const s
 inline void write(tables::Table& journal, const std::vector<Line>& lines) {
     const std::vector<tables::Record> r = records(journal, lines);
     if (!r.empty()) journal.appendBatch(r);
+}
+
+// A line of the trial balance's tests: the postings are numbered from 1, a
+// new one at every head line.
+struct Movement {
+    std::string account;
+    std::string contra;  // empty on a head line
+    bool debit;
+    int64_t amount;
+    int month;
+    bool deleted = false;
+};
+
+// Appends the lines in one batch; those marked deleted are then removed.
+inline void write(tables::Table& journal, const std::vector<Movement>& lines) {
+    std::vector<tables::Record> records;
+    const journal_lines::Writer w(journal);
+    int64_t posting = 0;
+    for (const Movement& l : lines) {
+        if (l.contra.empty()) ++posting;
+        records.push_back(w.record({.posting = posting,
+                                    .account = l.account,
+                                    .contra = l.contra,
+                                    .amount = l.amount,
+                                    .vat = std::nullopt,
+                                    .settled = std::nullopt,
+                                    .covered = std::nullopt,
+                                    .debit = l.debit,
+                                    .month = l.month}));
+    }
+    if (records.empty()) return;
+    const uint32_t first = journal.appendBatch(records);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].deleted) journal.remove(first + static_cast<uint32_t>(i));
 }
 
 inline void write(tables::Table& chart, const std::vector<Account>& accounts) {

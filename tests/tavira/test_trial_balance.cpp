@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "reports/trial_balance_logic.h"
-#include "journal_lines.h"
+#include "report_books.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 
@@ -18,14 +18,7 @@ namespace layout = tables::layout;
 using tb::AccountRow;
 using tb::PrintedLine;
 
-struct Line {
-    const char* account;
-    const char* contra;  // "" for a head line
-    bool debit;
-    int64_t amount;
-    int month;
-    bool deleted = false;
-};
+using Line = report_books::Movement;
 
 // A company's chart and journal in a temporary folder.
 class Books {
@@ -42,21 +35,7 @@ public:
             r.set("szamlanev", name);
             chart_->append(r);
         }
-        int posting = 0;
-        const journal_lines::Writer w(*journal_);
-        for (const Line& l : journal) {
-            if (std::string_view(l.contra).empty()) ++posting;
-            const uint32_t recno = journal_->append(w.record({.posting = posting,
-                                                              .account = l.account,
-                                                              .contra = l.contra,
-                                                              .amount = l.amount,
-                                                              .vat = std::nullopt,
-                                                              .settled = std::nullopt,
-                                                              .covered = std::nullopt,
-                                                              .debit = l.debit,
-                                                              .month = l.month}));
-            if (l.deleted) journal_->remove(recno);
-        }
+        report_books::write(*journal_, journal);
     }
     tb::Figures build(const tb::Window& w = {}) { return tb::build(*journal_, *chart_, w); }
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "journal_lines.h"
+#include "report_books.h"
 #include "report_screen.h"
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
@@ -32,13 +32,7 @@ struct Account {
     QString name;
 };
 
-struct Line {
-    QString account;
-    QString contra;  // empty on a head line
-    bool debit;
-    int64_t amount;
-    int month;
-};
+using Line = report_books::Movement;
 
 // The chart in name order, not number order.
 const std::vector<Account> kChart = {
@@ -72,23 +66,7 @@ class TrialBalanceScreen : public report_screen::ReportScreenTest {
             c.append(r);
         }
         w->Table2.refresh();
-        tables::Table& j = w->Table1.table();
-        std::vector<tables::Record> records;
-        int posting = 0;
-        const journal_lines::Writer wr(j);
-        for (const Line& l : journal) {
-            if (l.contra.isEmpty()) ++posting;
-            records.push_back(wr.record({.posting = posting,
-                                         .account = l.account.toStdString(),
-                                         .contra = l.contra.toStdString(),
-                                         .amount = l.amount,
-                                         .vat = std::nullopt,
-                                         .settled = std::nullopt,
-                                         .covered = std::nullopt,
-                                         .debit = l.debit,
-                                         .month = l.month}));
-        }
-        if (!records.empty()) j.appendBatch(records);
+        report_books::write(w->Table1.table(), journal);
         w->Table1.refresh();
         readyForLists(*w);
         return w;
@@ -281,7 +259,7 @@ private slots:
         for (int i = 1; i <= 38; ++i) {
             const QString a = QString("311%1").arg(i, 2, 10, QChar('0'));
             chart.push_back({a, "Vevő " + a});
-            journal.push_back({a, "", true, 100 + i, 1});
+            journal.push_back({a.toStdString(), "", true, 100 + i, 1});
         }
         chart.push_back({"4111", "Rövid lejáratú hitelek"});
         journal.push_back({"4111", "", false, 5000, 1});
