@@ -71,8 +71,11 @@ const Write kWrites[] = {
     {"Undelete", [](Table& t) { t.undelete(2); }},
 };
 
-class FailedSync : public ScratchFolder, public ::testing::WithParamInterface<Write> {
+// A table of three rows, the third removed where asked, written before the
+// test; the test's writes are synced, and no sync fails unless it arms one.
+class ThreeRows : public ScratchFolder {
 protected:
+    explicit ThreeRows(bool thirdRemoved = false) : thirdRemoved_(thirdRemoved) {}
     void SetUp() override {
         ScratchFolder::SetUp();
         path = file("t.dbf");
@@ -80,8 +83,9 @@ protected:
         auto t = Table::open(path, OpenMode::Exclusive);
         std::vector<Record> rows{row(*t, 1, "Egy"), row(*t, 2, ""), row(*t, 3, "Három")};
         t->appendBatch(rows);
-        t->remove(2);
+        if (thirdRemoved_) t->remove(2);
         setSyncWrites(true);
+        sync_faults::syncs = 0;
     }
     void TearDown() override {
         sync_faults::countdown = 0;
@@ -89,6 +93,14 @@ protected:
         ScratchFolder::TearDown();
     }
     std::filesystem::path path;
+
+private:
+    bool thirdRemoved_;
+};
+
+class FailedSync : public ThreeRows, public ::testing::WithParamInterface<Write> {
+protected:
+    FailedSync() : ThreeRows(true) {}
 };
 
 // Each sync of the write fails in turn: the write throws, naming the failure,
@@ -150,25 +162,7 @@ TEST_F(ScratchFolder, AFailedSyncOfTheHeaderPatchIsReported) {
 
 namespace {
 
-class Group : public ScratchFolder {
-protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        path = file("g.dbf");
-        Table::create(path, kFields);
-        auto t = Table::open(path, OpenMode::Exclusive);
-        std::vector<Record> rows{row(*t, 1, "Egy"), row(*t, 2, ""), row(*t, 3, "Három")};
-        t->appendBatch(rows);
-        setSyncWrites(true);
-        sync_faults::syncs = 0;
-    }
-    void TearDown() override {
-        sync_faults::countdown = 0;
-        setSyncWrites(false);
-        ScratchFolder::TearDown();
-    }
-    std::filesystem::path path;
-};
+class Group : public ThreeRows {};
 
 // Another program sees the appends of a group only when it commits them, and
 // then whole; the group's own table sees them at once.
