@@ -111,6 +111,13 @@ protected:
     }
     void TearDown() override { platform::dialogs::setAnswerer({}); }
 
+    // The run stopped before it changed the old year: its journal as it was
+    // before the run (journal), and not closed.
+    void expectOldYearAsItWas(const std::string& journal) const {
+        EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+        EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    }
+
     std::unique_ptr<yearopen::TForm2> window() {
         auto w = std::make_unique<yearopen::TForm2>(QString::fromStdString(program.string()));
         w->taskName = QStringLiteral("tavira-no-such-program-%1").arg(QCoreApplication::applicationPid());
@@ -193,8 +200,7 @@ TEST_F(YearOpenRun, AnExistingTargetFolderIsRefused) {
     w->Button1->click();
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges")});
-    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    expectOldYearAsItWas(journal);
 }
 
 TEST_F(YearOpenRun, AFailedCopyRemovesTheNewFolderAndLeavesTheOldTreeAlone) {
@@ -207,8 +213,7 @@ TEST_F(YearOpenRun, AFailedCopyRemovesTheNewFolderAndLeavesTheOldTreeAlone) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("A könyvtár másolása nem sikerült"))) << messages[0].toStdString();
     EXPECT_FALSE(fs::exists(root / "tavira2026"));
-    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    expectOldYearAsItWas(journal);
     EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
 }
 
@@ -242,8 +247,7 @@ TEST_F(YearOpenRun, ACopyOnAFailingDiskSaysWhyAndRemovesTheNewFolder) {
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("A könyvtár másolása nem sikerült"))) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(c.error)))) << messages[0].toStdString();
         EXPECT_FALSE(fs::exists(root / "tavira2026"));
-        EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-        EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+        expectOldYearAsItWas(journal);
     }
 }
 
@@ -317,7 +321,7 @@ TEST_F(YearOpenRun, AJournalThatIsNoTableGoesOverAsItIs) {
 // A note of an operation that a crash left half done: neither year may start
 // from such books, so the run stops before anything and says where it is.
 TEST_F(YearOpenRun, ANoteOfAnUnfinishedOperationStopsTheRun) {
-    for (const fs::path note : {fs::path("settlement.pending"), fs::path("cegek/kft/deletion.pending"),
+    for (const fs::path& note : {fs::path("settlement.pending"), fs::path("cegek/kft/deletion.pending"),
                                 fs::path("cegek/kft/links.pending")}) {
         SCOPED_TRACE(note.string());
         messages.clear();
@@ -330,7 +334,7 @@ TEST_F(YearOpenRun, ANoteOfAnUnfinishedOperationStopsTheRun) {
         EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Egy könyvelési művelet félbeszakadt"))) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(QString::fromStdString((program / note).string()))) << messages[0].toStdString();
         EXPECT_FALSE(fs::exists(root / "tavira2026"));
-        EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
+        expectOldYearAsItWas(journal);
         fs::remove(program / note);
     }
 }
@@ -369,8 +373,7 @@ TEST_F(YearOpenRun, AFolderOfAnInterruptedRunIsNamedAsUnfinished) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("félbeszakadt évnyitás befejezetlen könyvtára"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Törölje ezt a könyvtárat"))) << messages[0].toStdString();
-    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    expectOldYearAsItWas(journal);
 }
 
 // A year that an interrupted run left unfinished is no starting point either:
@@ -387,8 +390,7 @@ TEST_F(YearOpenRun, AnUnfinishedYearIsNoStartingPoint) {
     EXPECT_TRUE(messages[0].contains(QStringLiteral("félbeszakadt évnyitás befejezetlen könyvtára"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QString::fromStdString(program.string()))) << messages[0].toStdString();
     EXPECT_FALSE(fs::exists(root / "tavira2026"));
-    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    expectOldYearAsItWas(journal);
 }
 
 TEST_F(YearOpenRun, AYearThatIsNotANumberGivesAMessageAndNoRun) {
@@ -452,8 +454,7 @@ TEST_F(YearOpenRun, AProgramThatDoesNotEndStopsTheRun) {
                                                    "Lépjen ki belőle, majd indítsa újra az évnyitást.")});
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_FALSE(fs::exists(root / "tavira2026"));
-    EXPECT_EQ(bytes(program / "sz_tavir.dbf"), journal);
-    EXPECT_FALSE(fs::exists(program / "25sz_tavir.dbf"));
+    expectOldYearAsItWas(journal);
     EXPECT_TRUE(w->Button1->isVisibleTo(w.get()));
     EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
     running.kill();  // the one this test started
