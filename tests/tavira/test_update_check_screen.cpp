@@ -262,14 +262,12 @@ private slots:
     // tables never replace the company's invoices.
     void invoiceKitOfAnOldProgram_data() {
         QTest::addColumn<QString>("local");
-        QTest::addColumn<bool>("completed");
-        QTest::newRow("7.01") << "7.01" << true;
-        QTest::newRow("no version file") << "" << true;
-        QTest::newRow("7.02") << "7.02" << true;
+        QTest::newRow("7.01") << "7.01";
+        QTest::newRow("no version file") << "";
+        QTest::newRow("7.02") << "7.02";
     }
     void invoiceKitOfAnOldProgram() {
         QFETCH(QString, local);
-        QFETCH(bool, completed);
         writeVersion(local);
         serveEverything("7.02");
         QVERIFY(QDir(program_->path()).mkdir("vnc"));
@@ -288,9 +286,8 @@ private slots:
 
         auto w = createWindow();
         QCOMPARE(readFile(invoices), held);
-        const QStringList expected =
-            completed ? QStringList{"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"} : QStringList{"kszamla.dbf"};
-        QCOMPARE(QDir(programPath("nav")).entryList(QDir::Files), expected);
+        QCOMPARE(QDir(programPath("nav")).entryList(QDir::Files),
+                 (QStringList{"bszamla.dbf", "btetel.dbf", "kszamla.dbf", "ktetel.dbf"}));
         // The remote-help folder gets the files it lacks (its client, a
         // program, only with the signing key of the server's programs).
         QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), (QStringList{"background.bmp", "background1.bmp"}));
