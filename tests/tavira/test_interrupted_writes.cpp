@@ -426,7 +426,6 @@ QString expectWholeAfterReopening(const QString& folder, const QString& before, 
     return now;
 }
 
-
 // ---------------------------------------------------------------- the operations
 
 // An operation on a company whose journal holds lines, current month 5: it
