@@ -219,39 +219,43 @@ void copyFile(const std::filesystem::path& from, const std::filesystem::path& to
     if (out.fd < 0) copyFailed("megnyitás", to, plan.error && plan.step == Step::Open ? plan.error : errno);
     if (::fchmod(out.fd, mode & 07777) != 0) copyFailed("megnyitás", to, errno);
     if (plan.error && plan.step == Step::Write) copyFailed("írás", to, plan.error);
-    // In the kernel where it can, else through a buffer.
-    bool inKernel = true;
-    for (;;) {
-        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t{1} << 30, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
-            ::lseek(out.fd, 0, SEEK_CUR) == 0) {
-            inKernel = false;
-            break;
-        }
-        if (n < 0) copyFailed("írás", to, errno);
-        if (n == 0) break;
-    }
-    if (!inKernel) {
-        std::vector<char> buffer(size_t{1} << 20);
-        for (;;) {
-            ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) copyFailed("olvasás", from, errno);
-            if (n == 0) break;
-            for (ssize_t done = 0; done < n;) {
-                ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) copyFailed("írás", to, w < 0 ? errno : EIO);
-                done += w;
-            }
-        }
-    }
+    const CopyResult copied = copyBytes(in.fd, out.fd);
+    if (copied.error && copied.step == CopyResult::Step::Read) copyFailed("olvasás", from, copied.error);
+    if (copied.error) copyFailed("írás", to, copied.error);
     if (plan.error && plan.step == Step::Close) copyFailed("lezárás", to, plan.error);
     const int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0) copyFailed("lezárás", to, errno);
 }
+
+}  // namespace
+
+CopyResult copyBytes(int in, int out) {
+    // In the kernel where it can: a failure before anything was copied
+    // that says the file systems do not copy so falls back to the buffer.
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+        if (n < 0) return {errno, CopyResult::Step::Copy};
+        if (n == 0) return {};
+    }
+    std::vector<char> buffer(size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {errno, CopyResult::Step::Read};
+        if (n == 0) return {};
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return {w < 0 ? errno : EIO, CopyResult::Step::Write};
+            done += w;
+        }
+    }
+}
+
+namespace {
 
 // A copied file or folder reaches the disk; fault, when given, fails its sync.
 void syncCopied(const std::filesystem::path& path, bool folder, int fault) {

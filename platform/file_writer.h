@@ -100,6 +100,19 @@ struct SyncResult {
 SyncResult syncFile(const std::filesystem::path& file);
 SyncResult syncFolder(const std::filesystem::path& folder);
 
+// What the copy of a file's bytes came to: error is 0, or the errno of the
+// step that failed: reading the source, writing the target, or the kernel's
+// copy of the two (which does not say which side failed).
+struct CopyResult {
+    enum class Step { Read, Write, Copy };
+    int error = 0;
+    Step step = Step::Copy;
+};
+// Copies what is left of in (from its offset) to out (at its offset): in the
+// kernel where the file systems allow (copy_file_range), else through a
+// buffer.  Nothing is synced.
+CopyResult copyBytes(int in, int out);
+
 // Faults for the tests: the next checked writes fail at a step as a full or
 // failing disk would.
 namespace write_faults {

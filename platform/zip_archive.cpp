@@ -36,30 +36,14 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Copies the whole file at path into fd; false (errno set) on failure.
 bool copyInto(const QString& path, int fd) {
-    const int in = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(fd, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
+    CopyResult copied;
+    {
+        const OpenFd in(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+        if (in.fd < 0) return false;
+        copied = copyBytes(in.fd, fd);
     }
-    const int error = errno;
-    ::close(in);
-    errno = error;
-    return ok;
+    errno = copied.error;  // after the close, which may set its own
+    return copied.error == 0;
 }
 
 }  // namespace

@@ -57,16 +57,15 @@ public:
         }
     }
     void write(std::string_view data) { writeFileAll(fd_, data.data(), data.size(), tmp_); }
-    // The whole of the file open as in, copied in the kernel; false, with
-    // nothing written, where the file system does not copy so.
-    bool copyFrom(int in, const fs::path& from) {
-        for (bool first = true;; first = false) {
-            ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t{1} << 30, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-                return false;
-            if (n < 0) fail("Másolási hiba (" + from.string() + ")", tmp_);
-            if (n == 0) return true;
+    // The whole of the file open as in.
+    void copyFrom(int in, const fs::path& from) {
+        const platform::CopyResult copied = platform::copyBytes(in, fd_);
+        if (!copied.error) return;
+        errno = copied.error;
+        switch (copied.step) {
+        case platform::CopyResult::Step::Read: fail("Olvasási hiba", from);
+        case platform::CopyResult::Step::Write: fail("Írási hiba", tmp_);
+        case platform::CopyResult::Step::Copy: fail("Másolási hiba (" + from.string() + ")", tmp_);
         }
     }
     void commit() {
@@ -87,17 +86,7 @@ private:
 void copyInto(const fs::path& from, Replacement& out) {
     const platform::OpenFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) fail("Nem olvasható", from);
-    if (out.copyFrom(in.fd, from)) return;
-    std::string buf(1 << 20, '\0');
-    while (true) {
-        ssize_t n = ::read(in.fd, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Olvasási hiba", from);
-        }
-        if (n == 0) break;
-        out.write(std::string_view(buf.data(), static_cast<size_t>(n)));
-    }
+    out.copyFrom(in.fd, from);
 }
 
 int storedLength(const FieldDef& f) {
