@@ -118,12 +118,10 @@ int64_t wholeNumberOr(const QString& text, int64_t fallback) {
 
 // ---- Undoing the settlements of one line
 
-void unlinkLine(tables::Table& journal, uint32_t recno) { books::unlinkLine(journal, recno); }
-
 bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line) {
     const auto r = books::findLine(journal, posting, line);
     if (!r) return false;
-    unlinkLine(journal, *r);
+    books::unlinkLine(journal, *r);
     return true;
 }
 

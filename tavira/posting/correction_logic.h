@@ -25,15 +25,9 @@ int64_t wholeNumberOr(const QString& text, int64_t fallback);
 
 // ---- Undoing the settlements of one line -------------------------------------
 
-// Every counterpart that the line's links name loses its links back to the
-// line and gets its settled sum and its fully-settled flag worked out again
-// from the links it keeps (books::removeLinksTo); a counterpart that does
-// not exist or holds no links is left as it is.  Then the line itself gets no
-// links, rendezve 0 and kiegyenlit false.  The counterparts are mended before
-// the line, noted first (books::unlinkLine), so that the next opening, or the
-// next change of links, completes an interrupted run.
-void unlinkLine(tables::Table& journal, uint32_t recno);
-// The same for the line (posting, line); false when there is no such line.
+// books::unlinkLine for the line (posting, line): its counterparts lose
+// their links back to it, then the line its links and settled sum; false
+// when there is no such line.
 bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line);
 
 // ---- Partner change ----------------------------------------------------------
@@ -41,7 +35,7 @@ bool unlinkLine(tables::Table& journal, int64_t posting, int64_t line);
 // The line gets this partner code.
 void setPartner(tables::Table& journal, uint32_t recno, int64_t partnerCode);
 // The line loses its partner and its settlements, both sides of them
-// (unlinkLine, the partner in the line's one write), so that no counterpart
+// (books::unlinkLine, the partner in the line's one write), so that no counterpart
 // keeps a link to it.
 void removePartnerAndSettlements(tables::Table& journal, uint32_t recno);
 

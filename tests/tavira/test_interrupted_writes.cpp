@@ -536,7 +536,7 @@ const Operation kUnlinking = {
     [](const QString& folder, faults::Action action, int at, int error) {
         auto t = Table::open(journalOf(folder), OpenMode::Shared);
         if (at > 0) faults::arm(action, at, error);
-        correction::unlinkLine(*t, 5);  // line 3/2
+        books::unlinkLine(*t, 5);  // line 3/2
     },
 };
 
