@@ -333,10 +333,25 @@ bool patchHeader(const fs::path& requested, uint8_t languageByte) {
         if (errno == EWOULDBLOCK) throw tableBusy(*path);
         fail("Zárolási hiba", *path);
     }
+    // Only a byte that differs is written, and the file is synced only when
+    // one was: a table that has the two bytes already is left untouched (its
+    // time too, which the kept tags go by).  A byte read here is what every
+    // reader sees; one that a power cut takes back is written again by the
+    // next patch.
+    unsigned char now[2] = {};
+    const ssize_t got = ::pread(f.fd, now, sizeof now, 28);
+    if (got < 0) fail("Olvasási hiba", *path);
+    bool wrote = false;
     unsigned char zero = 0;
-    if (::pwrite(f.fd, &zero, 1, 28) != 1) fail("Írási hiba", *path);
-    if (stamp && ::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
-    if (::fdatasync(f.fd) != 0) fail("Írási hiba (lemezre írás)", *path);
+    if (got < 1 || now[0] != zero) {
+        if (::pwrite(f.fd, &zero, 1, 28) != 1) fail("Írási hiba", *path);
+        wrote = true;
+    }
+    if (stamp && (got < 2 || now[1] != languageByte)) {
+        if (::pwrite(f.fd, &languageByte, 1, 29) != 1) fail("Írási hiba", *path);
+        wrote = true;
+    }
+    if (wrote && ::fdatasync(f.fd) != 0) fail("Írási hiba (lemezre írás)", *path);
     if (auto mdx = siblingFile(*path, "mdx")) {
         std::error_code ec;
         fs::remove(*mdx, ec);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "scratch.h"
@@ -148,12 +150,49 @@ TEST_F(ScratchFolder, AFailedSyncOfANewTableFailsItsCreation) {
     setSyncWrites(false);
 }
 
+// Bytes 28 and 29 of a table's header set to the given values.
+void setHeaderBytes(const std::filesystem::path& table, unsigned char index, unsigned char language) {
+    std::FILE* f = std::fopen(table.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const unsigned char bytes[2] = {index, language};
+    std::fseek(f, 28, SEEK_SET);
+    ASSERT_EQ(std::fwrite(bytes, 1, 2, f), 2u);
+    std::fclose(f);
+}
+
 TEST_F(ScratchFolder, AFailedSyncOfTheHeaderPatchIsReported) {
     Table::create(file("v.dbf"), kFields);
+    setHeaderBytes(file("v.dbf"), 1, 0x22);  // an .mdx in use: the patch writes
     sync_faults::syncs = 0;
     sync_faults::countdown = 1;
     EXPECT_THROW(patchHeader(file("v.dbf"), 0x22), TableError);
     sync_faults::countdown = 0;
+}
+
+// The header patch writes a byte only where it differs and syncs only when
+// it wrote: a table whose two bytes are right keeps its bytes and its time.
+TEST_F(ScratchFolder, TheHeaderPatchSyncsOnlyWhatItWrote) {
+    struct Case {
+        unsigned char index, language;
+        int syncs;
+    } cases[] = {{0, 0x22, 0}, {1, 0x22, 1}, {0, 0xC8, 1}, {1, 0xC8, 1}};  // 0xC8: an empty table of Windows-1250
+    const auto path = file("w.dbf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + "/" + std::to_string(c.language));
+        std::filesystem::remove(path);
+        Table::create(path, kFields);
+        setHeaderBytes(path, c.index, c.language);
+        const auto time = std::filesystem::last_write_time(path);
+        sync_faults::syncs = 0;
+        EXPECT_TRUE(patchHeader(path, 0x22));
+        EXPECT_EQ(sync_faults::syncs, c.syncs);
+        if (c.syncs == 0) EXPECT_EQ(std::filesystem::last_write_time(path), time);
+        std::ifstream in(path, std::ios::binary);
+        char bytes[30];
+        in.read(bytes, 30);
+        EXPECT_EQ(bytes[28], 0);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x22);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Opening a company through the main window, offscreen: each case makes a
 // program folder and a configuration folder of its own, shows a TForm2 and
 // lets its activation open the company.
+#include <dlfcn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -36,6 +41,69 @@ namespace fs = std::filesystem;
 namespace layout = tables::layout;
 using tables::OpenMode;
 using tables::Table;
+
+// The writes and syncs this process makes to the files of one folder, while
+// a folder is watched: each noted as "call name".
+namespace folder_writes {
+std::string folder;  // empty: nothing is watched
+std::vector<std::string> seen;
+
+std::string pathOf(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+void note(const char* call, const std::string& path) {
+    if (!folder.empty() && path.starts_with(folder + "/")) seen.push_back(std::string(call) + " " + path.substr(folder.size() + 1));
+}
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace folder_writes
+
+extern "C" {
+ssize_t write(int fd, const void* data, size_t size) {
+    static const auto next = folder_writes::real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (!folder_writes::folder.empty()) folder_writes::note("write", folder_writes::pathOf(fd));
+    return next(fd, data, size);
+}
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static const auto next = folder_writes::real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (!folder_writes::folder.empty()) folder_writes::note("pwrite", folder_writes::pathOf(fd));
+    return next(fd, data, size, offset);
+}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    static const auto next = folder_writes::real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    if (!folder_writes::folder.empty()) folder_writes::note("pwrite", folder_writes::pathOf(fd));
+    return next(fd, data, size, offset);
+}
+ssize_t pwritev(int fd, const struct iovec* v, int count, off_t offset) {
+    static const auto next = folder_writes::real<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
+    if (!folder_writes::folder.empty()) folder_writes::note("pwritev", folder_writes::pathOf(fd));
+    return next(fd, v, count, offset);
+}
+int ftruncate(int fd, off_t length) {
+    static const auto next = folder_writes::real<int (*)(int, off_t)>("ftruncate");
+    if (!folder_writes::folder.empty()) folder_writes::note("ftruncate", folder_writes::pathOf(fd));
+    return next(fd, length);
+}
+int fdatasync(int fd) {
+    static const auto next = folder_writes::real<int (*)(int)>("fdatasync");
+    if (!folder_writes::folder.empty()) folder_writes::note("fdatasync", folder_writes::pathOf(fd));
+    return next(fd);
+}
+int fsync(int fd) {
+    static const auto next = folder_writes::real<int (*)(int)>("fsync");
+    if (!folder_writes::folder.empty()) folder_writes::note("fsync", folder_writes::pathOf(fd));
+    return next(fd);
+}
+int rename(const char* from, const char* to) {
+    static const auto next = folder_writes::real<int (*)(const char*, const char*)>("rename");
+    if (!folder_writes::folder.empty()) folder_writes::note("rename", to);
+    return next(from, to);
+}
+}
 
 namespace {
 
@@ -229,6 +297,36 @@ private slots:
         QVERIFY(!w->Table4.isOpen());
         QVERIFY(w->Table4.file().empty());
         QCOMPARE(w->partner_folder, w->data_folder);
+    }
+
+    // A company whose tables are as they should be opens again without a
+    // write or a sync to any of its files: each file keeps its bytes and its
+    // time (which the kept tags go by).
+    void aSecondOpeningWritesNothing() {
+        makeCompany(program_->path());
+        appendLines(programFile(layout::kJournal), {{1, 1, "384", "", 500}, {1, 2, "311", "384", 500},
+                                                    {2, 1, "454", "", 300}, {2, 2, "5211", "454", 300}});
+        tables::setSyncWrites(true);  // as the program runs
+        const auto syncsOff = qScopeGuard([] { tables::setSyncWrites(false); });
+        openProgramFolder().reset();  // the first opening brings the tables up to date
+        const QString folder = QFileInfo(program_->path()).canonicalFilePath();
+        std::map<QString, std::pair<QByteArray, QDateTime>> before;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString f = it.next();
+            before[f] = {readFile(f), QFileInfo(f).lastModified()};
+        }
+        folder_writes::seen.clear();
+        folder_writes::folder = folder.toStdString();
+        auto w = openProgramFolder();
+        folder_writes::folder.clear();
+        QCOMPARE(texts(), QStringList{});
+        QVERIFY(w->Table1.isOpen());
+        QCOMPARE(QString::fromStdString(folder_writes::seen.empty() ? std::string() : folder_writes::seen.front()), QString());
+        QCOMPARE(folder_writes::seen.size(), size_t{0});
+        for (const auto& [f, was] : before) {
+            QVERIFY2(readFile(f) == was.first, qPrintable(f));
+            QVERIFY2(QFileInfo(f).lastModified() == was.second, qPrintable(f));
+        }
     }
 
     // A new company, its tavira.ini as the installation lays it out (no name,
