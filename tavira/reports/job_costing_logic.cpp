@@ -303,6 +303,8 @@ Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> jobRows, co
 
 void resetJobTable(tables::Table& jobs) {
     const int type = jobs.requireField("tipus_kod");
+    // The rows made durable together at the end, not one sync each.
+    tables::SyncGroup group{&jobs};
     for (uint32_t r = 0; r < jobs.recordCount(); ++r) {
         if (jobs.isDeleted(r)) continue;
         tables::Record rec = jobs.record(r);
@@ -312,6 +314,7 @@ void resetJobTable(tables::Table& jobs) {
         const int64_t code = jobs.get(r, type).asInt();
         if (code != 1 && code != 3 && code != 4) jobs.remove(r);
     }
+    group.commit();
 }
 
 void writeBack(tables::Table& jobs, const Sheet& sheet) {
@@ -324,6 +327,7 @@ void writeBack(tables::Table& jobs, const Sheet& sheet) {
         if (decimals == 0) return static_cast<long long>(rounded);
         return rounded;
     };
+    tables::SyncGroup group{&jobs};  // as the reset: one sync for the run
     for (const JobRow& r : sheet.rows) {
         if (!r.recno) continue;
         // A working row that an interrupted run left in the table is removed
@@ -339,6 +343,7 @@ void writeBack(tables::Table& jobs, const Sheet& sheet) {
         if (r.named) rec.set("megnevezes", r.name.toStdString());
         jobs.update(*r.recno, rec);
     }
+    group.commit();
 }
 
 }  // namespace reports::job_costing

@@ -97,7 +97,8 @@ Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> rows, const
                    const std::map<QString, QString>& chartNames);
 
 // The reset of a run: every row's osszeg and osszesen go to 0, and the rows
-// whose tipus_kod is not 1, 3 or 4 are deleted.
+// whose tipus_kod is not 1, 3 or 4 are deleted; the rows are made durable
+// together at the end (tables::SyncGroup), as writeBack's are.
 void resetJobTable(tables::Table& jobs);
 
 // Writes what the sheet leaves in the table's own rows: their sums (at the

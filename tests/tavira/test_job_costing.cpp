@@ -1,6 +1,7 @@
 // Job costing without a window: the cost summary by job and account, the
 // costing sheet with its allocation keys, the reset of the job table and
 // what the run leaves in it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -9,6 +10,17 @@
 #include "reports/job_costing_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+
+// The syncs this process asked for.
+namespace sync_count {
+int syncs = 0;
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+    ++sync_count::syncs;
+    return next(fd);
+}
 
 namespace {
 
@@ -132,6 +144,33 @@ TEST_F(JobCosting, TheTableKeepsNoWorkingRows) {
     // name it lacked; the rows of other types went at the reset, and the
     // left working row after the run (a second M1 in the job lists otherwise).
     EXPECT_EQ(live, (std::vector<std::string>{"Első munka 0 0", "Egyéb bevétel 32 300", "Rezsi 0 0"}));
+}
+
+// The reset and the write-back of a run of 200 jobs each make their rows
+// durable together: a few syncs, not one a row.
+TEST_F(JobCosting, TheRunsWritesAreSyncedTogether) {
+    std::vector<job_rows::Row> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({"M" + std::to_string(i), "Munka " + std::to_string(i), "", 1, 5, 6});
+    rows.push_back({"X", "régi munkasor", "511", 7});
+    job_rows::append(*jobs_, rows);
+    write({{"M7", 1, "911", false, 100}});
+    tables::setSyncWrites(true);
+    sync_count::syncs = 0;
+    jc::resetJobTable(*jobs_);
+    EXPECT_LE(sync_count::syncs, 2);
+    int live = 0;
+    for (uint32_t r = 0; r < jobs_->recordCount(); ++r) {
+        if (jobs_->isDeleted(r)) continue;
+        ++live;
+        EXPECT_EQ(jobs_->get(r, "osszeg").asInt(), 0) << r;
+        EXPECT_EQ(jobs_->get(r, "osszesen").asInt(), 0) << r;
+    }
+    EXPECT_EQ(live, 200);  // the working row went
+    sheet("M7");
+    sync_count::syncs = 0;
+    jc::writeBack(*jobs_, sheet_);
+    EXPECT_LE(sync_count::syncs, 2);
+    tables::setSyncWrites(false);
 }
 
 }  // namespace
