@@ -117,7 +117,7 @@ void TForm2::afa_bevallas() {
 
     const QString path = companyPath(vat_return::kFileName);
     try {
-        vat_return::writeFile(path, vat_return::compose(result, taxpayer));
+        vat_return::writeFile(path, result, taxpayer);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return;

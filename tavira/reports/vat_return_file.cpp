@@ -3,6 +3,7 @@
 #include "reports/vat_return_file.h"
 
 #include <QDir>
+#include <string>
 
 #include "platform/file_writer.h"
 #include "platform/programs.h"
@@ -76,12 +77,18 @@ QString fieldCode(const char* part, int index, char column) {
 
 namespace {
 
+// The file's lines as UTF-8, handed to the sink in pieces of about 64 KiB
+// as they are composed: what is held at any time is one piece, however
+// many partner sheets the file has.
 class Text {
 public:
+    explicit Text(const Sink& sink) : sink_(sink) { piece_.reserve(kPiece + 4096); }
     void line(int blanks, const QString& text) {
-        out_ += QString(blanks, u' ');
-        out_ += text;
-        out_ += QStringLiteral("\r\n");
+        piece_.append(static_cast<size_t>(blanks), ' ');
+        const QByteArray utf8 = text.toUtf8();
+        piece_.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+        piece_ += "\r\n";
+        if (piece_.size() >= kPiece) flush();
     }
     // <name>value</name>, the value escaped.
     void element(int blanks, const char* name, const QString& value) {
@@ -92,10 +99,16 @@ public:
         line(blanks, QStringLiteral("<mezo eazon=\"") + code + QStringLiteral("\">") + xmlText(value) +
                          QStringLiteral("</mezo>"));
     }
-    QByteArray utf8() const { return out_.toUtf8(); }
+    void flush() {
+        if (piece_.empty()) return;
+        sink_(piece_);
+        piece_.clear();
+    }
 
 private:
-    QString out_;
+    static constexpr size_t kPiece = 64 * 1024;
+    const Sink& sink_;
+    std::string piece_;
 };
 
 QString digits(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString(); }
@@ -209,19 +222,29 @@ void partnerSheet(Text& t, const PartnerSheet& sheet, const Result& r, const Tax
 
 }  // namespace
 
-QByteArray compose(const Result& result, const Taxpayer& taxpayer) {
-    Text t;
+void compose(const Result& result, const Taxpayer& taxpayer, const Sink& sink) {
+    Text t(sink);
     t.line(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
     t.line(0, QStringLiteral("<nyomtatvanyok xmlns=\"") + kNamespace + QStringLiteral("\">"));
     mainSheet(t, result, taxpayer);
     for (const PartnerSheet& sheet : result.sheets) partnerSheet(t, sheet, result, taxpayer);
     t.line(0, QStringLiteral("</nyomtatvanyok>"));
-    return t.utf8();  // QString::toUtf8 writes no byte-order mark
+    t.flush();  // UTF-8 of whole lines: no byte-order mark
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+QByteArray compose(const Result& result, const Taxpayer& taxpayer) {
+    QByteArray bytes;
+    compose(result, taxpayer, [&bytes](std::string_view piece) {
+        bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    });
+    return bytes;
+}
+
+void writeFile(const QString& path, const Result& result, const Taxpayer& taxpayer) {
     try {
-        platform::writeFileWhole(path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        platform::FileReplacement file(path.toStdString());
+        compose(result, taxpayer, [&file](std::string_view piece) { file.write(piece); });
+        file.commit();
     } catch (const platform::WriteError& e) {
         throw FileError(e.what());
     }

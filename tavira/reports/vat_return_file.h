@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "reports/vat_return_logic.h"
 
@@ -53,16 +54,22 @@ QString thousands(int64_t forints);
 // The 36-row page and row of the n-th row of a kind (from 0): "0001", "0001".
 QString fieldCode(const char* part, int index, char column);
 
-// The whole file: UTF-8 without a byte-order mark, every line ending CR LF.
+// The file, UTF-8 without a byte-order mark, every line ending CR LF, handed
+// to sink in pieces as it is composed (whole lines, some 64 KiB a piece).
+using Sink = std::function<void(std::string_view piece)>;
+void compose(const Result& result, const Taxpayer& taxpayer, const Sink& sink);
+// The same bytes at once.
 QByteArray compose(const Result& result, const Taxpayer& taxpayer);
 
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// Writes the file through a temporary file renamed over the old one; on a
-// failure the old file stays as it was and FileError tells why.
-void writeFile(const QString& path, const QByteArray& bytes);
+// Writes the file as it is composed (its memory does not grow with the
+// partner sheets) into a new file beside the old one, renamed over it once
+// whole and synced (platform::FileReplacement); on a failure the old file
+// stays as it was and FileError tells why.
+void writeFile(const QString& path, const Result& result, const Taxpayer& taxpayer);
 
 // The import launcher.
 //

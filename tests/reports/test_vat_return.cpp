@@ -8,12 +8,15 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 
+#include "platform/file_writer.h"
 #include "platform/registry.h"
 #include "reports/vat_return_file.h"
 #include "reports/vat_return_logic.h"
@@ -771,26 +774,74 @@ TEST(VatReturnFile, CompanyTaxNumberIsItsElevenDigits) {
 
 // ---------------------------------------------------------------- writing and launching
 
+// A return of n partner sheets, each with a few invoices and a correction.
+vat_return::Result returnOfPartners(int n) {
+    vat_return::Result r;
+    r.period = vat_return::period("26", "November", "H - Havi");
+    r.totals.output27 = {1234567, 333333};
+    for (int i = 1; i <= n; ++i) {
+        vat_return::PartnerSheet s;
+        s.code = i;
+        s.name = QStringLiteral("Partner Kft. %1 – árvíztűrő").arg(i);
+        s.taxNumber = "11111111-2-03";
+        for (int k = 1; k <= 3; ++k)
+            s.invoices.push_back({QStringLiteral("SZ-%1/%2").arg(i).arg(k), "20261105", k * 1000, k * 270});
+        s.corrections = {{{"JSZ-1", "KT", "SZ-0", "20261110", "20261109", "-4000", "-1080"},
+                          {"SZ-0", "E", "", "", "20261020", "40000", "10800"}}};
+        r.sheets.push_back(s);
+    }
+    return r;
+}
+
+// The file is written as it is composed, in pieces that do not grow with the
+// number of partners, and holds the same bytes as the whole composed at once.
+TEST(VatReturnFile, IsWrittenAsItIsComposed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("afa.xml");
+    for (int partners : {0, 1, 2500}) {
+        SCOPED_TRACE(partners);
+        const vat_return::Result r = returnOfPartners(partners);
+        size_t largest = 0, pieces = 0;
+        QByteArray streamed;
+        vat_return::compose(r, plainTaxpayer(), [&](std::string_view piece) {
+            largest = std::max(largest, piece.size());
+            ++pieces;
+            streamed.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        });
+        const QByteArray whole = vat_return::compose(r, plainTaxpayer());
+        EXPECT_EQ(streamed, whole);
+        EXPECT_LE(largest, 70u * 1024);
+        if (partners == 2500) EXPECT_GT(pieces, 10u);
+        vat_return::writeFile(path, r, plainTaxpayer());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == whole);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"afa.xml"}) << "no temporary file is left";
+    }
+}
+
 TEST(VatReturnFile, ReplacesTheOldFileWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath("afa.xml");
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(5000, 'x'));
+        old.write(QByteArray(5000000, 'x'));
     }
-    vat_return::writeFile(path, "<a/>\r\n");
+    const vat_return::Result r = returnOfPartners(1);
+    vat_return::writeFile(path, r, plainTaxpayer());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "<a/>\r\n");
+    EXPECT_EQ(f.readAll(), vat_return::compose(r, plainTaxpayer()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"afa.xml"}) << "no temporary file is left";
 }
 
 TEST(VatReturnFile, AFileThatCannotBeMadeIsReported) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("afa.xml"));
-    EXPECT_THROW(vat_return::writeFile(dir.filePath("afa.xml"), "<a/>\r\n"), vat_return::FileError);
-    EXPECT_THROW(vat_return::writeFile(dir.filePath("missing/afa.xml"), "<a/>\r\n"), vat_return::FileError);
+    const vat_return::Result r = returnOfPartners(1);
+    EXPECT_THROW(vat_return::writeFile(dir.filePath("afa.xml"), r, plainTaxpayer()), vat_return::FileError);
+    EXPECT_THROW(vat_return::writeFile(dir.filePath("missing/afa.xml"), r, plainTaxpayer()), vat_return::FileError);
 }
 
 TEST(VatReturnFile, AFailedWriteKeepsTheOldFile) {
@@ -804,11 +855,35 @@ TEST(VatReturnFile, AFailedWriteKeepsTheOldFile) {
         old.write("old");
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(vat_return::writeFile(folder + "/afa.xml", "<a/>\r\n"), vat_return::FileError);
+    EXPECT_THROW(vat_return::writeFile(folder + "/afa.xml", returnOfPartners(1), plainTaxpayer()), vat_return::FileError);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile f(folder + "/afa.xml");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+}
+
+// A disk that fills up at a long return's first piece, or fails at its sync
+// or rename: the old file stays, and no piece of the new one is left.
+TEST(VatReturnFile, AFailingDiskKeepsTheOldFile) {
+    using platform::write_faults::Step;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("afa.xml");
+    const vat_return::Result r = returnOfPartners(2500);
+    for (Step step : {Step::Write, Step::Sync, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        platform::write_faults::inject(step, ENOSPC);
+        EXPECT_THROW(vat_return::writeFile(path, r, plainTaxpayer()), vat_return::FileError);
+        platform::write_faults::clear();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"afa.xml"});
+    }
 }
 
 class VatLauncher : public ::testing::Test {
