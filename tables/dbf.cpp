@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "tables/dbf_internal.h"
+#include "tables/number_text.h"
 #include "tables/quoting.h"
 #include "tables/schema.h"
 
@@ -110,12 +111,8 @@ bool formatNumber(const FieldDef& f, const Value& v, std::string& out) {
         int64_t n = v.kind() == Value::Kind::Real ? roundHalfEven(v.asDouble()) : v.asInt();
         text = std::to_string(n);
     } else {
-        const double d = v.asDouble();
-        const int len = std::snprintf(nullptr, 0, "%.*f", f.decimals, d);
-        if (len < 0 || len > f.length) return false;
-        text.resize(static_cast<size_t>(len) + 1);
-        std::snprintf(text.data(), text.size(), "%.*f", f.decimals, d);
-        text.resize(static_cast<size_t>(len));
+        text = fixedText(v.asDouble(), f.decimals);
+        if (text.empty()) return false;
     }
     if (text.size() > static_cast<size_t>(f.length)) return false;
     out.assign(static_cast<size_t>(f.length) - text.size(), ' ');

@@ -1,5 +1,7 @@
 #include "tables/value.h"
 
+#include "tables/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,11 +66,21 @@ bool fitsWholeNumber(double value) {
 
 int64_t roundHalfEven(double value) {
     if (!fitsWholeNumber(value)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", value);
-        throw NumberOutOfRange(std::string("A szám nem fér el egész számként: ") + buf);
+        throw NumberOutOfRange("A szám nem fér el egész számként: " + shortestText(value));
     }
     return static_cast<int64_t>(std::nearbyint(value));
+}
+
+std::string fixedText(double value, int decimals) {
+    char buf[1024];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string shortestText(double value) {
+    char buf[1024];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
 std::string Value::asText() const {
@@ -76,11 +88,7 @@ std::string Value::asText() const {
     case Kind::Null: return {};
     case Kind::Text: return text_;
     case Kind::Integer: return std::to_string(integer_);
-    case Kind::Real: {
-        char buf[64];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, real_);
-        return ec == std::errc() ? std::string(buf, end) : std::string();
-    }
+    case Kind::Real: return shortestText(real_);
     case Kind::Date: return date_.display();
     case Kind::Logical: return logical_ ? "True" : "False";
     }
