@@ -2,7 +2,7 @@
 """Screen tests of the two programs' windows, played by the scenario player.
 
     run_scenarios.py --list
-    run_scenarios.py --player build/scenario --program build/program --table-tool TABLE_TOOL CASE
+    run_scenarios.py --player build/scenario --program build/program --table-tool TABLE_TOOL [--locale NAME] CASE
 
 Each case gets a fresh program folder and a fresh configuration folder
 (XDG_CONFIG_HOME, with HOME beside it), laid out from the installation's
@@ -10,13 +10,15 @@ tables in --program: the program folder itself, company subfolders, tavira.ini
 files and registry.ini; journal lines and settings rows are written with
 TABLE_TOOL (tests/tables/interop/table_tool), which also reads the tables back
 for the checks.  Then it plays one or more scripts of this folder (*.scn) with
-`scenario [--program yearopen] FOLDER SCRIPT` under LC_ALL=C and
-QT_QPA_PLATFORM=offscreen, checks the exit status and output of each run, and
+`scenario [--program yearopen] FOLDER SCRIPT` under LANG and LC_ALL set to
+--locale (C unless given; hu_HU.UTF-8 is a Hungarian desktop's, which asks
+for a decimal comma) and QT_QPA_PLATFORM=offscreen, checks the exit status and output of each run, and
 the files the run left behind.
 """
 
 import argparse
 import json
+import locale
 import os
 import shutil
 import signal
@@ -532,12 +534,12 @@ def snapshot(root: Path):
     return {str(p.relative_to(root)): content(p) for p in sorted(root.rglob("*"))}
 
 
-def play(player, folders: Folders, run: Run):
+def play(player, folders: Folders, run: Run, locale_name):
     script = HERE / run.script
     runtime = folders.config.parent / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "XDG_"))}
-    env.update(LC_ALL="C", QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=str(folders.config),
+    env.update(LANG=locale_name, LC_ALL=locale_name, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=str(folders.config),
                XDG_RUNTIME_DIR=str(runtime), HOME=str(folders.home))
     roots = {"company": folders.program / "ceg1", "config": folders.config, "program": folders.program}
     before = {name: snapshot(roots[name]) for name in run.unchanged}
@@ -575,7 +577,7 @@ def play(player, folders: Folders, run: Run):
         run.after(folders)
 
 
-def run_case(case: Case, player, installation, table_tool):
+def run_case(case: Case, player, installation, table_tool, locale_name):
     missing = [t for t in COMPANY_TABLES + ["tavira.ini", NAV_FOLDER] if not (installation / t).exists()]
     if missing:
         raise CaseFailure(f"{installation} lacks the installation's {', '.join(missing)}: build first")
@@ -585,7 +587,7 @@ def run_case(case: Case, player, installation, table_tool):
         try:
             case.setup(folders)
             for run in case.runs:
-                play(player, folders, run)
+                play(player, folders, run, locale_name)
         finally:
             # Only the processes this case started, by their own handles.
             for process in folders.started:
@@ -600,6 +602,7 @@ def main():
     parser.add_argument("--player", help="the scenario player (build/scenario)")
     parser.add_argument("--program", help="the installation's program folder (build/program)")
     parser.add_argument("--table-tool", help="tests/tables/interop/table_tool, for the cases that write or read tables")
+    parser.add_argument("--locale", default="C", help="the programs' LANG and LC_ALL (default C)")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:
@@ -612,8 +615,14 @@ def main():
     if args.case not in by_name:
         parser.error(f"no case {args.case!r}")
     try:
+        # A locale that is not installed would leave the programs in C unnoticed.
+        locale.setlocale(locale.LC_ALL, args.locale)
+    except locale.Error:
+        print(f"FAILED {args.case}: the locale {args.locale} is not installed", file=sys.stderr)
+        return 1
+    try:
         run_case(by_name[args.case], args.player, Path(args.program).resolve(),
-                 Path(args.table_tool).resolve() if args.table_tool else None)
+                 Path(args.table_tool).resolve() if args.table_tool else None, args.locale)
     except CaseFailure as e:
         print(f"FAILED {args.case}: {e}", file=sys.stderr)
         return 1
