@@ -5,8 +5,9 @@
 // Makes a company of N journal lines (1,000,000 by default) over a chart of
 // some four hundred accounts, with the four invoice tables of its nav folder;
 // the lines on accounts of classes 3 and 4 carry partner codes, four in five
-// of them settled, so that the opening carries every fifth one as an open
-// item.  Then times the walk of the opening alone, the opening entries
+// of them settled, and the settings table names classes 3 and 4 as the
+// customers' and suppliers' accounts, so that the opening carries every
+// fifth one as an open item.  Then times the walk of the opening alone, the opening entries
 // computed from the journal (the walk and the lines it makes), the copy of
 // the journal's files that the closing (its backup) and the opening (its work
 // copy) each make, the whole opening of the new year as the year-change
@@ -61,6 +62,22 @@ void withPartners(bench::Random& r, journal_lines::Line& line) {
     if (r.below(5) != 0) line.settled = line.amount;
 }
 
+// The customers' and suppliers' accounts of the settings table: classes 3 and 4.
+const books::AccountPrefixes kPartnerAccounts{QStringLiteral("3"), QStringLiteral("4")};
+
+void writeSettings(const fs::path& folder) {
+    const fs::path file = folder / std::string(layout::kSettings);
+    tables::Table::create(file, layout::settingsFields());
+    auto t = tables::Table::open(file, tables::OpenMode::Exclusive);
+    for (const auto& [key, prefix] : {std::pair{layout::settings::kCustomerAccount, kPartnerAccounts.customer},
+                                      std::pair{layout::settings::kSupplierAccount, kPartnerAccounts.supplier}}) {
+        tables::Record r = t->blankRecord();
+        r.set("szoveg", std::string(key));
+        r.set("megnevezes", prefix.toStdString());
+        t->append(r);
+    }
+}
+
 void writeInvoiceTables(const fs::path& folder) {
     const fs::path nav = folder / std::string(layout::kNavFolder);
     fs::create_directories(nav);
@@ -93,6 +110,7 @@ int main(int argc, char** argv) {
     bench::Random partners(2026);
     bench::writeCompany(company, lines, chartAccounts, [&](journal_lines::Line& line) { withPartners(partners, line); });
     writeInvoiceTables(company);
+    writeSettings(company);
     std::printf("bench_year_change: %llu journal lines, %zu accounts, written in %.1f s (%s)\n",
                 static_cast<unsigned long long>(lines), chartAccounts.size(), bench::secondsSince(start),
                 company.c_str());
@@ -108,7 +126,8 @@ int main(int argc, char** argv) {
     auto chart = tables::Table::open(company / std::string(layout::kChart), tables::OpenMode::ReadOnly);
     std::vector<tables::Record> entries;
     const double compute = bench::best(3, [&] {
-        entries = books::openingEntries(*journal, *chart, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
+        entries = books::openingEntries(*journal, *chart, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)},
+                                        kPartnerAccounts);
     });
     // The walk alone: a chart of one account of class 9, which carries nothing.
     const fs::path resultChart = folder.path / "eredmeny.dbf";
@@ -121,7 +140,8 @@ int main(int argc, char** argv) {
     }
     auto oneAccount = tables::Table::open(resultChart, tables::OpenMode::ReadOnly);
     const double walkAlone = bench::best(3, [&] {
-        books::openingEntries(*journal, *oneAccount, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)});
+        books::openingEntries(*journal, *oneAccount, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)},
+                                        kPartnerAccounts);
     });
     journal.reset();
 

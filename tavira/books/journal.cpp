@@ -88,4 +88,14 @@ AccountPrefixes accountPrefixes(const tables::Table& settings) {
     return out;
 }
 
+ControlAccounts::ControlAccounts(const tables::Table& journal, const AccountPrefixes& prefixes) {
+    auto stored = [&](const QString& prefix) -> std::optional<std::string> {
+        std::string out;
+        if (!journal.codec().tryEncode(prefix.toStdString(), out)) return std::nullopt;
+        return out;
+    };
+    customer_ = stored(prefixes.customer);
+    supplier_ = stored(prefixes.supplier);
+}
+
 }  // namespace books

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "tables/dbf.h"
@@ -43,5 +44,52 @@ struct AccountPrefixes {
     QString supplier = QStringLiteral("--");
 };
 AccountPrefixes accountPrefixes(const tables::Table& settings);
+
+// The customers' and suppliers' prefixes in a journal's stored bytes, and the
+// rule by which a partner's line is on their accounts: through its own
+// account or its contra account.  The current-account list and the year
+// change read the lines by it.
+class ControlAccounts {
+public:
+    ControlAccounts(const tables::Table& journal, const AccountPrefixes& prefixes);
+
+    // Whether the line (its stored account and contra account, trailing
+    // blanks trimmed) is on the customers' or the suppliers' account.
+    bool onCustomers(std::string_view account, std::string_view contra) const {
+        return begins(account, customer_) || begins(contra, customer_);
+    }
+    bool onSuppliers(std::string_view account, std::string_view contra) const {
+        return begins(account, supplier_) || begins(contra, supplier_);
+    }
+
+    // The control account that a line is on and the side it takes the
+    // partner's account to: debited when the control account is the line's
+    // own and the line debits, or the contra and the line credits.  Four
+    // tests in this order, the last that applies deciding: contra on the
+    // customers', own on the customers', contra on the suppliers', own on
+    // the suppliers'.  nullopt when the line is on neither.
+    struct PartnerSide {
+        bool ownAccount = false;  // the control account is the line's own (else its contra)
+        bool debited = false;     // the partner's account is debited
+    };
+    std::optional<PartnerSide> partnerSide(std::string_view account, std::string_view contra, bool debit) const {
+        if (begins(account, supplier_)) return PartnerSide{true, debit};
+        if (begins(contra, supplier_)) return PartnerSide{false, !debit};
+        if (begins(account, customer_)) return PartnerSide{true, debit};
+        if (begins(contra, customer_)) return PartnerSide{false, !debit};
+        return std::nullopt;
+    }
+
+private:
+    // Byte by byte: the prefixes are a few bytes, too short for a call to memcmp.
+    static bool begins(std::string_view stored, const std::optional<std::string>& prefix) {
+        if (!prefix || stored.size() < prefix->size()) return false;
+        for (size_t i = 0; i < prefix->size(); ++i)
+            if (stored[i] != (*prefix)[i]) return false;
+        return true;
+    }
+    // nullopt when the journal's code page cannot hold the prefix (then no account begins with it).
+    std::optional<std::string> customer_, supplier_;
+};
 
 }  // namespace books

@@ -62,17 +62,25 @@ fs::path workCopy(const fs::path& folder, std::string_view name) {
     return copy;
 }
 
-// What the closing and the opening need of each account of a journal, from
-// one walk in physical order, closing lines left out: the balance (debits
-// minus credits) and, for the opening, the open partner items, which the
-// balance then leaves out.  The items keep the physical order, which is the
-// order of the account tag (its ties keep the physical order).
-struct AccountSums {
-    int64_t balance = 0;
-    std::vector<uint32_t> openItems;
+// An open partner item that the opening carries: a line whose partner's
+// remainder stands on a customers' or suppliers' account (the line's own or
+// its contra account), at that remainder, on the side it keeps the partner's
+// balance on.
+struct CarriedItem {
+    uint32_t recno = 0;
+    int64_t amount = 0;  // the remainder, debit positive
 };
 
-enum class OpenItems { InBalance, Apart };
+// What the closing and the opening need of each account of a journal, from
+// one walk in physical order, closing lines left out: the balance (debits
+// minus credits of all its lines) and, for the opening, the partner items
+// carried on it with their sum, which its balance line then leaves out.  The
+// items keep the physical order of their lines.
+struct AccountSums {
+    int64_t balance = 0;
+    int64_t carried = 0;  // the items' sum, debit positive
+    std::vector<CarriedItem> openItems;
+};
 
 // A hash for maps keyed by stored bytes that are looked up by string_view.
 struct StoredBytesHash {
@@ -108,53 +116,98 @@ bool addToBalance(int64_t& balance, int64_t amount, bool debitLine) {
                              "javítsa a tétel összegét.");
 }
 
-std::unordered_map<std::string, AccountSums> sumAccounts(const tables::Table& journal, OpenItems openItems) {
+// The closing sums balances only; the opening also finds the partner items,
+// by the customers' and suppliers' account prefixes.
+struct Sums {
+    std::unordered_map<std::string, AccountSums> accounts;
+    size_t items = 0;
+};
+
+Sums sumAccounts(const tables::Table& journal, const AccountPrefixes* partnerItems) {
     tables::RecordWalk walk(journal);
     const auto account = walk.field("szamlaszam");
     const auto amount = walk.field("osszeg");
     const auto debit = walk.field("tartozik");
-    const bool apart = openItems == OpenItems::Apart;
+    const bool apart = partnerItems != nullptr;
+    auto optional = [&](std::string_view name) {
+        return apart && journal.hasField(name) ? std::optional(walk.field(name)) : std::nullopt;
+    };
     const auto partner = apart ? walk.field("partnerkod") : tables::RecordWalk::Field{};
     const auto settled = apart ? walk.field("rendezve") : tables::RecordWalk::Field{};
+    const auto contra = optional("ellszamla");
+    const auto vat = optional("afa");
+    const auto vatKind = optional("afatipus");
+    const std::optional<ControlAccounts> controls =
+        apart ? std::optional<ControlAccounts>(std::in_place, journal, *partnerItems) : std::nullopt;
     const bool hasKind = journal.hasField("tipus");
     const auto kind = hasKind ? walk.field("tipus") : tables::RecordWalk::Field{};
 
     // The walk sums by the account's stored bytes; each is decoded once after it.
     std::unordered_map<std::string, size_t, StoredBytesHash, std::equal_to<>> slotOf;
     std::vector<AccountSums> byBytes;
-    std::string_view lastBytes;
-    AccountSums* last = nullptr;  // consecutive lines often share their account
+    auto slot = [&](std::string_view bytes) {
+        auto it = slotOf.find(bytes);
+        if (it == slotOf.end()) {
+            it = slotOf.emplace(std::string(bytes), byBytes.size()).first;
+            byBytes.emplace_back();
+        }
+        return it->second;
+    };
+    std::optional<std::string_view> lastBytes;
+    size_t last = 0;  // consecutive lines often share their account
+    size_t items = 0;
     walk.forEachLive([&](uint32_t r) {
         if (hasKind && trimRight(walk.raw(r, kind)) == layout::kind::kClosing) return;
         const std::string_view bytes = walk.raw(r, account);
-        if (!last || bytes != lastBytes) {
-            auto it = slotOf.find(bytes);
-            if (it == slotOf.end()) {
-                it = slotOf.emplace(std::string(bytes), byBytes.size()).first;
-                byBytes.emplace_back();
-            }
-            last = &byBytes[it->second];
+        if (!lastBytes || bytes != *lastBytes) {
+            last = slot(bytes);
             lastBytes = bytes;
         }
         const int64_t sum = walk.integer(r, amount);
-        if (apart && walk.integer(r, partner) > 0 && sum != walk.integer(r, settled)) {
-            last->openItems.push_back(r);
-            return;
-        }
-        if (!addToBalance(last->balance, sum, walk.logical(r, debit))) tooLarge(journal, r, bytes);
+        const bool debitLine = walk.logical(r, debit);
+        if (!addToBalance(byBytes[last].balance, sum, debitLine)) tooLarge(journal, r, bytes);
+        if (!apart || walk.integer(r, partner) <= 0) return;
+
+        // A partner's line on a customers' or suppliers' account that its
+        // settled sum has not covered: its remainder is carried on that account.
+        const std::string_view other = contra ? walk.raw(r, *contra) : std::string_view();
+        const auto side = controls->partnerSide(trimRight(bytes), trimRight(other), debitLine);
+        if (!side) return;
+        const int64_t tax = vat ? walk.integer(r, *vat) : 0;
+        int64_t gross = 0;
+        if (__builtin_add_overflow(sum, tax, &gross)) tooLarge(journal, r, bytes);
+        const int64_t paid = walk.integer(r, settled);
+        if (gross == paid) return;
+        // What the partner owes or is owed by it: a reverse-charge line's
+        // VAT is not the partner's.
+        const bool reverseCharge = vatKind && trimRight(walk.raw(r, *vatKind)) == "F";
+        int64_t remainder = 0;
+        if (__builtin_sub_overflow(reverseCharge ? sum : gross, paid, &remainder) ||
+            remainder == std::numeric_limits<int64_t>::min())
+            tooLarge(journal, r, bytes);
+        if (remainder == 0) return;
+        const std::string_view on = side->ownAccount ? bytes : other;
+        AccountSums& to = byBytes[side->ownAccount ? last : slot(on)];
+        const int64_t carried = side->debited ? remainder : -remainder;
+        if (!addToBalance(to.carried, carried, true)) tooLarge(journal, r, on);
+        to.openItems.push_back({r, carried});
+        ++items;
     });
 
-    std::unordered_map<std::string, AccountSums> sums;
-    for (auto& [bytes, slot] : slotOf) {
-        AccountSums& from = byBytes[slot];
-        AccountSums& to = sums[journal.codec().decode(trimRight(bytes))];
-        if (!addToBalance(to.balance, from.balance, true)) tooLarge(journal, std::nullopt, bytes);
+    Sums sums;
+    sums.items = items;
+    for (auto& [bytes, index] : slotOf) {
+        AccountSums& from = byBytes[index];
+        AccountSums& to = sums.accounts[journal.codec().decode(trimRight(bytes))];
+        if (!addToBalance(to.balance, from.balance, true) || !addToBalance(to.carried, from.carried, true))
+            tooLarge(journal, std::nullopt, bytes);
         if (to.openItems.empty()) {
             to.openItems = std::move(from.openItems);
         } else {
             // Two ways of storing one account (trailing blanks or NULs): the items in physical order again.
             to.openItems.insert(to.openItems.end(), from.openItems.begin(), from.openItems.end());
-            std::sort(to.openItems.begin(), to.openItems.end());
+            std::sort(to.openItems.begin(), to.openItems.end(),
+                      [](const CarriedItem& a, const CarriedItem& b) { return a.recno < b.recno; });
         }
     }
     return sums;
@@ -223,6 +276,15 @@ private:
     int number_, account_, contra_, debit_, amount_, document_;
 };
 
+// The customers' and suppliers' account prefixes of the company in folder
+// (its settings table); "--" for each, which no account begins with, when
+// the table or its row is missing.
+AccountPrefixes partnerAccounts(const fs::path& folder) {
+    const auto path = tables::resolvePath(folder / std::string(layout::kSettings));
+    if (!path) return {};
+    return accountPrefixes(*tables::Table::open(*path, tables::OpenMode::ReadOnly));
+}
+
 std::string errorText(const std::exception& e) {
     const char* kind = dynamic_cast<const tables::TableError*>(&e) ? "TableError" : "Error";
     return std::string(kind) + " error raised, with message : " + tables::userText(e.what());
@@ -276,7 +338,7 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
     // The balances before anything is written: a journal whose sums cannot
     // be made stops the closing with nothing changed.
     std::unordered_map<std::string, AccountSums> sums;
-    if (!closed) sums = sumAccounts(*journal, OpenItems::InBalance);
+    if (!closed) sums = sumAccounts(*journal, nullptr).accounts;
 
     // The old year's journal as it was, whether or not the closing follows.
     const fs::path backup = inFolder(folder, layout::oldYearJournal(input.oldYear.toStdString()));
@@ -313,26 +375,22 @@ ClosingResult closeYear(const fs::path& folder, const ClosingInput& input, const
 
 std::vector<tables::Record> openingEntries(const tables::Table& journal, const tables::Table& chart,
                                            const tables::Table& target, const OpeningPosting& posting,
-                                           const AccountProgress& progress) {
-    const auto sums = sumAccounts(journal, OpenItems::Apart);
-    tables::RecordWalk walk(journal);
-    const auto amount = walk.field("osszeg");
-    const auto debit = walk.field("tartozik");
+                                           const AccountPrefixes& partnerAccounts, const AccountProgress& progress) {
+    const Sums sums = sumAccounts(journal, &partnerAccounts);
     const int document = journal.fieldIndex("biz_szam");
-    // The partner's data that an open item's line copies: (journal field, target field).
+    // The partner's data that both lines of a carried item copy: (journal field, target field).
     std::vector<std::pair<int, int>> partnerData;
-    for (const char* field : {"partnerkod", "kiegyenlit", "bizonylat", "ugyfel"})
+    for (const char* field : {"partnerkod", "bizonylat", "ugyfel"})
         if (journal.hasField(field) && target.hasField(field))
             partnerData.emplace_back(journal.fieldIndex(field), target.fieldIndex(field));
+    const int covered = target.fieldIndex("kiegyenlit");
     const std::string opening = posting.openingAccount.trimmed().toStdString();
     const tables::Date date = toDate(posting.date);
     const std::vector<std::string> accounts = chartAccounts(chart);
     const PostingLines lines(target, posting.posting, layout::kind::kOpening, date, "Nyitás", posting.month);
 
     std::vector<tables::Record> records;
-    size_t items = 0;
-    for (const auto& [account, s] : sums) items += s.openItems.size();
-    records.reserve(2 * (items + sums.size()));
+    records.reserve(2 * (sums.items + sums.accounts.size()));
     int64_t n = 1;
     int done = 0;
     auto pair = [&](const std::string& account, bool accountDebit, int64_t sum, std::string_view documentText) {
@@ -342,21 +400,27 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
     for (const std::string& account : accounts) {
         if (progress) progress(++done, static_cast<int>(accounts.size()));
         if (!balanceSheetAccount(account)) continue;
-        const auto* s = sumsOf(sums, account);
+        const auto* s = sumsOf(sums.accounts, account);
         if (!s) continue;
-        for (uint32_t r : s->openItems) {
-            pair(account, walk.logical(r, debit), walk.integer(r, amount),
-                 document >= 0 ? journal.getText(r, document) : std::string());
-            // The partner's data go with the account's line of the pair.
-            tables::Record& item = records.back();
-            for (const auto& [from, to] : partnerData) {
-                tables::Value v = journal.get(r, from);
-                if (!v.isNull()) item.set(to, v);
+        for (const CarriedItem& item : s->openItems) {
+            // On the side that keeps the partner's balance, at the remainder,
+            // open: no settled sum, no links.
+            pair(account, item.amount > 0, item.amount > 0 ? item.amount : -item.amount,
+                 document >= 0 ? journal.getText(item.recno, document) : std::string());
+            for (tables::Record* line : {&records[records.size() - 2], &records.back()}) {
+                for (const auto& [from, to] : partnerData) {
+                    tables::Value v = journal.get(item.recno, from);
+                    if (!v.isNull()) line->set(to, v);
+                }
+                if (covered >= 0) line->set(covered, false);
             }
             n += 2;
         }
-        // u = credits - debits of the other lines.
-        const int64_t u = -s->balance;
+        // u = credits - debits of the account beyond its carried items.
+        int64_t rest = 0;
+        if (__builtin_sub_overflow(s->balance, s->carried, &rest) || rest == std::numeric_limits<int64_t>::min())
+            tooLarge(journal, std::nullopt, account);
+        const int64_t u = -rest;
         if (u != 0) {
             pair(account, u < 0, u < 0 ? -u : u, "nyitás");
             n += 3;
@@ -393,7 +457,8 @@ QStringList openYear(const fs::path& folder, const OpeningInput& input, const Ac
         posting.date = posting.date.addDays(1);
         std::unique_ptr<tables::Table> source;
         if (!input.source.empty()) source = tables::Table::open(input.source, tables::OpenMode::ReadOnly);
-        records = openingEntries(source ? *source : *journal, *chart, *journal, posting, progress);
+        records = openingEntries(source ? *source : *journal, *chart, *journal, posting, partnerAccounts(folder),
+                                 progress);
     }
 
     const fs::path nav = inFolder(folder, layout::kNavFolder);
@@ -464,7 +529,8 @@ TransferResult transferOpening(const fs::path& folder, const tables::Table& char
     result.posting = posting + 1 == 0 ? 1 : posting + 1;
     result.month = month;
     std::vector<tables::Record> records =
-        openingEntries(*copy, chart, *target, {openingAccount, result.posting, result.month, date}, progress);
+        openingEntries(*copy, chart, *target, {openingAccount, result.posting, result.month, date},
+                       partnerAccounts(folder), progress);
     if (!records.empty()) target->appendBatch(records);
     result.lines = records.size();
     return result;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "books/journal.h"
 #include "tables/dbf.h"
 
 namespace books {
@@ -70,12 +71,30 @@ struct OpeningPosting {
 };
 
 // The opening entries of the chart's balance-sheet accounts (first character
-// before "5"), computed from journal, as records of target: each open partner
-// item on its own at its full amount, the rest of each account as one
-// balance pair, one line number skipped after every balance pair.
+// before "5"), computed from journal in one walk, as records of target: each
+// open partner item on its own, the rest of each account as one balance
+// pair, one line number skipped after every balance pair.
+//
+// An open partner item is a line with a partner code whose own or contra
+// account begins with the customers' or suppliers' prefix of
+// partnerAccounts (as the current-account list reads it) and whose gross
+// amount, osszeg + afa, differs from its settled sum, rendezve; a carried
+// item of an earlier opening is read the same way.  Its remainder is what
+// the partner owes or is owed by it: its gross amount (osszeg alone on a
+// reverse-charge line, afatipus "F", whose VAT is not the partner's) less
+// its settled sum.  It is carried on that customers' or suppliers' account
+// (the line's own, else its contra; the suppliers' when both), debited when
+// the remainder stands on the partner's debit side there (the line debited
+// the partner's account by a positive remainder or credited it by a
+// negative one), else credited, at the remainder's absolute value, open,
+// with the line's document number, partner code and name (biz_szam,
+// partnerkod, bizonylat, ugyfel) on both lines of its pair.  A remainder of
+// 0 is not carried.  The balance pair of an account is its balance less its
+// carried items, so every account's opening balance is its closing balance.
+// A sum beyond 64 bits is a TableError naming the line or the account.
 std::vector<tables::Record> openingEntries(const tables::Table& journal, const tables::Table& chart,
                                            const tables::Table& target, const OpeningPosting& posting,
-                                           const AccountProgress& progress = {});
+                                           const AccountPrefixes& partnerAccounts, const AccountProgress& progress = {});
 
 struct OpeningInput {
     OpeningPosting posting;  // the date is that of the closing: the lines take the next day
@@ -87,7 +106,8 @@ struct OpeningInput {
 };
 
 // Opens the new year of the company in folder: the opening posting made
-// from the journal when asked (TableError, with nothing changed, when its
+// from the journal when asked (its partner items by the customers' and
+// suppliers' prefixes of the folder's settings table, m1adatok) (TableError, with nothing changed, when its
 // sums cannot be made), the four invoice tables of the nav folder emptied
 // (with their memo files) and the journal emptied, then the opening posting
 // appended in one batch.  The
@@ -99,7 +119,8 @@ QStringList openYear(const std::filesystem::path& folder, const OpeningInput& in
                      const AccountProgress& progress = {});
 
 // The opening-balance transfer: the opening entries of the company in
-// folder (its chart given open, as the program holds it) appended in one batch to targetFolder's journal after its last
+// folder (its chart given open, as the program holds it; its partner items
+// by the prefixes of its settings table) appended in one batch to targetFolder's journal after its last
 // line, under its next posting number and in its month.
 struct TransferResult {
     bool targetFound = false;  // false: no journal in the target folder, nothing written

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "books/journal.h"
 #include "books/links.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
@@ -12,22 +13,6 @@
 namespace reports::current_account {
 
 namespace {
-
-// A prefix in the table's bytes; nullopt when the table's code page cannot
-// hold it (then no account begins with it).
-std::optional<std::string> storedPrefix(const tables::Table& t, const QString& prefix) {
-    std::string out;
-    if (!t.codec().tryEncode(prefix.toStdString(), out)) return std::nullopt;
-    return out;
-}
-
-// Byte by byte: the prefixes are a few bytes, too short for a call to memcmp.
-bool beginsWith(std::string_view stored, const std::optional<std::string>& prefix) {
-    if (!prefix || stored.size() < prefix->size()) return false;
-    for (size_t i = 0; i < prefix->size(); ++i)
-        if (stored[i] != (*prefix)[i]) return false;
-    return true;
-}
 
 // The stored date "yyyyMMdd" of a day.
 std::string storedDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toStdString() : std::string(); }
@@ -67,9 +52,8 @@ List build(const tables::Table& journal, const Selection& s) {
     const auto linksField = walk.field("rend_tetel");
     const Amount osszeg(journal, walk, "osszeg"), afa(journal, walk, "afa"), rendezve(journal, walk, "rendezve");
 
-    const auto customer = storedPrefix(journal, s.customerAccount);
-    const auto supplier = storedPrefix(journal, s.supplierAccount);
-    const auto& control = s.side == Side::Suppliers ? supplier : customer;
+    const books::ControlAccounts controls(journal, {s.customerAccount, s.supplierAccount});
+    const bool suppliers = s.side == Side::Suppliers;
     const std::string from = storedDate(s.from), to = storedDate(s.to);
 
     // One walk: every live line goes into the index by posting and line
@@ -96,22 +80,15 @@ List build(const tables::Table& journal, const Selection& s) {
         if (code < 1) return;
         const std::string_view own = trimmedRight(walk.raw(r, account));
         const std::string_view other = trimmedRight(walk.raw(r, contra));
-        if (!beginsWith(own, control) && !beginsWith(other, control)) return;
+        if (suppliers ? !controls.onSuppliers(own, other) : !controls.onCustomers(own, other)) return;
         if (s.partner && code != *s.partner) return;
         const std::string_view d = walk.raw(r, date);
         if (d < from || d > to) return;
         if (s.openOnly && osszeg(r) + afa(r) == rendezve(r)) return;
 
         const bool reverseCharge = trimmedRight(walk.raw(r, kind)) == "F";
-        const bool debit = walk.logical(r, debitSide);
-        // Four tests in this order; a later one that applies wins.  The
-        // partner's account is debited when the control account is the
-        // line's own and the line debits it, or the contra and it credits.
         std::optional<bool> partnerDebited;
-        if (beginsWith(other, customer)) partnerDebited = !debit;
-        if (beginsWith(own, customer)) partnerDebited = debit;
-        if (beginsWith(other, supplier)) partnerDebited = !debit;
-        if (beginsWith(own, supplier)) partnerDebited = debit;
+        if (const auto side = controls.partnerSide(own, other, walk.logical(r, debitSide))) partnerDebited = side->debited;
 
         const size_t first = links.size();
         if (!trimmedRight(walk.raw(r, linksField)).empty()) {  // a memo block
