@@ -95,6 +95,16 @@ public:
             c->append(r);
         }
         append(folder / "sz_tavir.dbf", lines);
+        // The customers' and suppliers' accounts, by which the opening finds the partner items.
+        tables::Table::create(folder / "m1adatok.dbf", layout::settingsFields());
+        auto settings = tables::Table::open(folder / "m1adatok.dbf", tables::OpenMode::Exclusive);
+        for (auto [key, prefix] : {std::pair{layout::settings::kCustomerAccount, "311"},
+                                   std::pair{layout::settings::kSupplierAccount, "454"}}) {
+            tables::Record r = settings->blankRecord();
+            r.set("szoveg", std::string(key));
+            r.set("megnevezes", prefix);
+            settings->append(r);
+        }
     }
 
     static void append(const fs::path& journal, const std::vector<Line>& lines) {
@@ -269,17 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"454", K, 50'000, 17, 0, "", 1, 1, "", 1, "B-1"},
                      {"454", K, 20'000, 18, 20'000},
                      {"454", T, 20'000, 18, 20'000}},
-                    {opened("491", T, 50'000, 2, "", 0, "B-1"), opened("454", K, 50'000, 3, "491", 17, "B-1")}},
-        OpeningCase{"PartlySettledItemAtItsFullAmount",
+                    {opened("491", T, 50'000, 2, "", 17, "B-1"), opened("454", K, 50'000, 3, "491", 17, "B-1")}},
+        // The item at what is not settled of it; the payment that settled
+        // its part is not carried, and the account has no balance beyond it.
+        OpeningCase{"PartlySettledItemAtItsRemainder",
                     {"311"},
                     {{"311", T, 80'000, 5, 30'000, "", 1, 1, "", 1, "V-7"}, {"311", K, 30'000, 5, 30'000}},
-                    {opened("491", K, 80'000, 2, "", 0, "V-7"), opened("311", T, 80'000, 3, "491", 5, "V-7"),
-                     opened("491", T, 30'000, 4), opened("311", K, 30'000, 5, "491")}},
+                    {opened("491", K, 50'000, 2, "", 5, "V-7"), opened("311", T, 50'000, 3, "491", 5, "V-7")}},
+        // A partner's line on neither the customers' nor the suppliers'
+        // account counts in its account's balance.
+        OpeningCase{"PartnerLineOffTheControlAccountsInTheBalance",
+                    {"384"},
+                    {{"384", T, 900, 5}},
+                    {opened("491", K, 900, 2), opened("384", T, 900, 3, "491")}},
         OpeningCase{"DebitBalanceThenTheNextPairAfterASkippedNumber",
                     {"384", "1", "454"},
                     {{"384", T, 300'000}, {"384", K, 50'000}, {"454", K, 10'000, 3}},
                     {opened("491", K, 250'000, 2), opened("384", T, 250'000, 3, "491"),
-                     opened("491", T, 10'000, 5, "", 0, ""), opened("454", K, 10'000, 6, "491", 3, "")}},
+                     opened("491", T, 10'000, 5, "", 3, ""), opened("454", K, 10'000, 6, "491", 3, "")}},
         OpeningCase{"ResultAccountsAndClosingLinesLeftOut",
                     {"911", "531", "384"},
                     {{"911", K, 1'000}, {"531", T, 900}, {"384", T, 700}, {"384", K, 700, 0, 0, "4"}},
