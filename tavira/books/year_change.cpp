@@ -101,9 +101,12 @@ bool addToBalance(int64_t& balance, int64_t amount, bool debitLine) {
 }
 
 // An account whose sum cannot be held: the error names the line that took
-// it over (or only the account, when two ways of storing it do).
-[[noreturn]] void tooLarge(const tables::Table& journal, std::optional<uint32_t> line, std::string_view account) {
-    const std::string name = journal.codec().decode(trimRight(account));
+// it over (or only the account, when two ways of storing it do, or its
+// balance beyond its carried items does).  account: as stored, or decoded
+// already when decoded.
+[[noreturn]] void tooLarge(const tables::Table& journal, std::optional<uint32_t> line, std::string_view account,
+                           bool decoded = false) {
+    const std::string name = decoded ? std::string(account) : journal.codec().decode(trimRight(account));
     std::string where;
     if (line) {
         const int posting = journal.fieldIndex("iktatoszam");
@@ -419,7 +422,7 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
         // u = credits - debits of the account beyond its carried items.
         int64_t rest = 0;
         if (__builtin_sub_overflow(s->balance, s->carried, &rest) || rest == std::numeric_limits<int64_t>::min())
-            tooLarge(journal, std::nullopt, account);
+            tooLarge(journal, std::nullopt, account, true);
         const int64_t u = -rest;
         if (u != 0) {
             pair(account, u < 0, u < 0 ? -u : u, "nyitás");

@@ -371,8 +371,8 @@ def year_change_done(f: Folders):
                      sorted(set(journal_lines(rows, "IKTATOSZAM", "TIPUS", "HONAP", "SZ_DATUM"))),
                      [(1, "0", 1, "2026-01-01")])
         want = {"alfa": [(2, "491", "", False, 1_050_000, None), (3, "384", "491", True, 1_050_000, None),
-                         (5, "491", "", True, 50_000, None), (6, "454", "491", False, 50_000, 17)],
-                "cegek/beta": [(2, "491", "", False, 200_000, None), (3, "311", "491", True, 200_000, 18)]}[sub]
+                         (5, "491", "", True, 50_000, 17), (6, "454", "491", False, 50_000, 17)],
+                "cegek/beta": [(2, "491", "", False, 200_000, 18), (3, "311", "491", True, 200_000, 18)]}[sub]
         expect_equal(f"{sub}: the opening lines",
                      journal_lines(rows, "AL_IKTATO", "SZAMLASZAM", "ELLSZAMLA", "TARTOZIK", "OSSZEG", "PARTNERKOD"),
                      want)

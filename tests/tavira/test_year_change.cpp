@@ -445,6 +445,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "a napló 3. sorában (iktatószám: 3) a(z) 454 számlán"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The open items carried on one customers' account from the revenue lines of
+// two accounts: each account's balance fits, the sum of the items does not.
+// The opening and the transfer stop naming the line; the closing, which
+// carries no items, closes.
+TEST(CarriedItemsBeyond64Bits, AreAnErrorNamingTheLineAndNothingIsWritten) {
+    Company c({"311", "911", "912"});
+    widenAmounts(c, {{"911", K, 5'000'000'000'000'000'000, 5, 0, "", 1, 2, "311"},
+                     {"912", K, 5'000'000'000'000'000'000, 5, 0, "", 2, 2, "311"}});
+    const std::string journal = TempJournal::bytes(c.journal());
+    const std::string where = "a napló 2. sorában (iktatószám: 2) a(z) 311 számlán";
+    try {
+        books::openYear(c.folder, opening(true));
+        ADD_FAILURE() << "no error";
+    } catch (const tables::TableError& e) {
+        EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(TempJournal::bytes(c.journal()), journal);
+
+    QTemporaryDir target;
+    const fs::path folder = target.path().toStdString();
+    tables::Table::create(folder / "sz_tavir.dbf", layout::journalFields());
+    auto chart = tables::Table::open(c.folder / "sz_nev.dbf", tables::OpenMode::ReadOnly);
+    try {
+        books::transferOpening(c.folder, *chart, folder, "491", QDate(2026, 1, 1));
+        ADD_FAILURE() << "no error";
+    } catch (const tables::TableError& e) {
+        EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Company::count(folder / "sz_tavir.dbf"), 0u);
+    EXPECT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+}
+
 TEST(YearChangeCopy, LeavesOutNotesTemporaryFilesAndWorkCopies) {
     struct Case {
         const char* path;
