@@ -410,12 +410,17 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
             // open: no settled sum, no links.
             pair(account, item.amount > 0, item.amount > 0 ? item.amount : -item.amount,
                  document >= 0 ? journal.getText(item.recno, document) : std::string());
-            for (tables::Record* line : {&records[records.size() - 2], &records.back()}) {
-                for (const auto& [from, to] : partnerData) {
-                    tables::Value v = journal.get(item.recno, from);
-                    if (!v.isNull()) line->set(to, v);
-                }
-                if (covered >= 0) line->set(covered, false);
+            tables::Record& first = records[records.size() - 2];
+            tables::Record& second = records.back();
+            for (const auto& [from, to] : partnerData) {
+                tables::Value v = journal.get(item.recno, from);
+                if (v.isNull()) continue;
+                first.set(to, v);
+                second.set(to, v);
+            }
+            if (covered >= 0) {
+                first.set(covered, false);
+                second.set(covered, false);
             }
             n += 2;
         }
