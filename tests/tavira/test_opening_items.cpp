@@ -30,69 +30,66 @@ namespace {
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
 namespace ca = reports::current_account;
-using Link = layout::SettlementLink;
 
-// One line of the old year.
+constexpr bool T = true;
+constexpr bool K = false;
+
+// One line of the old year: the settlement fixture's line (its document
+// number "B-" + posting number), its VAT kind and the kind of its posting.
 struct Line {
-    int64_t posting, line;
-    const char* account;
-    const char* contra;
-    bool debit;
-    int64_t amount;
-    int64_t vat = 0;
-    int64_t partner = 0;
-    const char* document = "";
-    std::vector<Link> links = {};
+    settlement_fixture::Line line;
     const char* vatKind = "";  // afatipus
-    const char* kind = "";     // tipus: "0" a line of the opening posting
+    const char* type = "";     // tipus: "0" a line of the opening posting
 };
 
 // Customers 311, suppliers 454 (the fixture's settings); partners 1 and 2.
+// A line: posting, line, account, contra, side, amount, text, partner, VAT,
+// settled sum, links.
 const std::vector<Line> kYear = {
     // Carried from the year before: 900 for partner 2, of which a payment below settles 400.
-    {1, 2, "491", "", false, 900, 0, 2, "V-24/9", {}, "", "0"},
-    {1, 3, "311", "491", true, 900, 0, 2, "V-24/9", {{7, 2, 400}}, "", "0"},
+    {{1, 2, "491", "", K, 900, "", 2}, "", "0"},
+    {{1, 3, "311", "491", T, 900, "", 2, 0, 400, {{7, 2, 400}}}, "", "0"},
     // Customer invoice settled in full (partner 1).
-    {2, 1, "311", "", true, 1270, 0, 0, "V-1"},
-    {2, 2, "911", "311", false, 1000, 270, 1, "V-1", {{6, 2, 1270}}},
-    {2, 3, "467", "311", false, 270, 0, 0, "V-1"},
+    {{2, 1, "311", "", T, 1270}},
+    {{2, 2, "911", "311", K, 1000, "", 1, 270, 1270, {{6, 2, 1270}}}},
+    {{2, 3, "467", "311", K, 270}},
     // Customer invoice paid in part (partner 1).
-    {3, 1, "311", "", true, 2540, 0, 0, "V-2"},
-    {3, 2, "911", "311", false, 2000, 540, 1, "V-2", {{6, 2, 1000}}},
-    {3, 3, "467", "311", false, 540, 0, 0, "V-2"},
+    {{3, 1, "311", "", T, 2540}},
+    {{3, 2, "911", "311", K, 2000, "", 1, 540, 1000, {{6, 2, 1000}}}},
+    {{3, 3, "467", "311", K, 540}},
     // Customer invoice over-paid: settled in full by a larger payment (partner 2).
-    {4, 1, "311", "", true, 635, 0, 0, "V-3"},
-    {4, 2, "911", "311", false, 500, 135, 2, "V-3", {{7, 2, 635}}},
-    {4, 3, "467", "311", false, 135, 0, 0, "V-3"},
+    {{4, 1, "311", "", T, 635}},
+    {{4, 2, "911", "311", K, 500, "", 2, 135, 635, {{7, 2, 635}}}},
+    {{4, 3, "467", "311", K, 135}},
     // Customer invoice not paid (partner 2).
-    {5, 1, "311", "", true, 127, 0, 0, "V-4"},
-    {5, 2, "911", "311", false, 100, 27, 2, "V-4"},
-    {5, 3, "467", "311", false, 27, 0, 0, "V-4"},
+    {{5, 1, "311", "", T, 127}},
+    {{5, 2, "911", "311", K, 100, "", 2, 27}},
+    {{5, 3, "467", "311", K, 27}},
     // One payment settling two invoices (partner 1).
-    {6, 1, "384", "", true, 2270, 0, 0, "K-6"},
-    {6, 2, "311", "384", false, 2270, 0, 1, "K-6", {{2, 2, 1270}, {3, 2, 1000}}},
+    {{6, 1, "384", "", T, 2270}},
+    {{6, 2, "311", "384", K, 2270, "", 1, 0, 2270, {{2, 2, 1270}, {3, 2, 1000}}}},
     // A payment settling the carried item and the over-paid invoice, 65 beyond them (partner 2).
-    {7, 1, "384", "", true, 1100, 0, 0, "K-7"},
-    {7, 2, "311", "384", false, 1100, 0, 2, "K-7", {{1, 3, 400}, {4, 2, 635}}},
+    {{7, 1, "384", "", T, 1100}},
+    {{7, 2, "311", "384", K, 1100, "", 2, 0, 1035, {{1, 3, 400}, {4, 2, 635}}}},
     // Credit note, not settled (partner 1).
-    {8, 1, "311", "", true, -254, 0, 0, "J-1"},
-    {8, 2, "911", "311", false, -200, -54, 1, "J-1"},
-    {8, 3, "467", "311", false, -54, 0, 0, "J-1"},
+    {{8, 1, "311", "", T, -254}},
+    {{8, 2, "911", "311", K, -200, "", 1, -54}},
+    {{8, 3, "467", "311", K, -54}},
     // Supplier invoice not paid (partner 2).
-    {10, 1, "454", "", false, 5080, 0, 0, "B-10"},
-    {10, 2, "5211", "454", true, 4000, 1080, 2, "B-10"},
-    {10, 3, "466", "454", true, 1080, 0, 0, "B-10"},
+    {{10, 1, "454", "", K, 5080}},
+    {{10, 2, "5211", "454", T, 4000, "", 2, 1080}},
+    {{10, 3, "466", "454", T, 1080}},
     // Supplier invoice paid in part, and its payment (partner 1).
-    {11, 1, "454", "", false, 1270, 0, 0, "B-11"},
-    {11, 2, "5211", "454", true, 1000, 270, 1, "B-11", {{12, 2, 500}}},
-    {11, 3, "466", "454", true, 270, 0, 0, "B-11"},
-    {12, 1, "384", "", false, 500, 0, 0, "K-12"},
-    {12, 2, "454", "384", true, 500, 0, 1, "K-12", {{11, 2, 500}}},
+    {{11, 1, "454", "", K, 1270}},
+    {{11, 2, "5211", "454", T, 1000, "", 1, 270, 500, {{12, 2, 500}}}},
+    {{11, 3, "466", "454", T, 270}},
+    {{12, 1, "384", "", K, 500}},
+    {{12, 2, "454", "384", T, 500, "", 1, 0, 500, {{11, 2, 500}}}},
     // Reverse charge: the supplier is paid the net; the VAT is not his (partner 2).
-    {13, 1, "454", "", false, 800, 0, 0, "B-13"},
-    {13, 2, "5211", "454", true, 800, 216, 2, "B-13", {{14, 2, 800}}, "F"},
-    {14, 1, "384", "", false, 800, 0, 0, "K-14"},
-    {14, 2, "454", "384", true, 800, 0, 2, "K-14", {{13, 2, 800}}},
+    {{13, 1, "454", "", K, 800}},
+    {{13, 2, "5211", "454", T, 800, "", 2, 216, 800, {{14, 2, 800}}}, "F"},
+    {{14, 1, "384", "", K, 800}},
+    {{14, 2, "454", "384", T, 800, "", 2, 0, 800, {{13, 2, 800}}}},
 };
 
 const std::vector<std::string> kChart = {"384", "311", "454", "466", "467", "491", "911", "5211"};
@@ -113,15 +110,15 @@ void PrintTo(const Carried& c, std::ostream* os) {
 
 // What the new year carries, in the chart's and the journal's order, and why.
 const std::vector<Carried> kCarried = {
-    {2, "V-24/9", "311", true, 500},  // carried from the year before, paid in part
-    {1, "V-2", "311", true, 1540},    // invoice paid in part: its remainder
-    {2, "V-4", "311", true, 127},     // invoice not paid
-    {2, "K-7", "311", false, 65},     // what a payment paid beyond the invoices it settled
-    {1, "J-1", "311", false, 254},    // credit note: the partner's credit
+    {2, "B-1", "311", true, 500},     // carried from the year before, paid in part
+    {1, "B-3", "311", true, 1540},    // invoice paid in part: its remainder
+    {2, "B-5", "311", true, 127},     // invoice not paid
+    {2, "B-7", "311", false, 65},     // what a payment paid beyond the invoices it settled
+    {1, "B-8", "311", false, 254},    // credit note: the partner's credit
     {2, "B-10", "454", false, 5080},  // supplier invoice not paid
     {1, "B-11", "454", false, 770},   // supplier invoice paid in part
-    // not carried: the invoices settled in full (V-1, V-3), the payments
-    // used up (K-6, K-12, K-14) and the reverse-charge invoice paid its net (B-13)
+    // not carried: the invoices settled in full (B-2, B-4), the payments
+    // used up (B-6, B-12, B-14) and the reverse-charge invoice paid its net (B-13)
 };
 
 enum class Way { YearOpening, Transfer };
@@ -149,21 +146,10 @@ protected:
         }
         std::vector<journal_lines::Line> lines;
         for (const Line& l : kYear) {
-            journal_lines::Line out{.posting = l.posting,
-                                    .line = l.line,
-                                    .account = l.account,
-                                    .contra = l.contra,
-                                    .amount = l.amount,
-                                    .vat = l.vat,
-                                    .kind = l.vatKind,
-                                    .debit = l.debit,
-                                    .partner = l.partner,
-                                    .date = tables::Date{2025, 6, 10},
-                                    .month = 6,
-                                    .document = l.document,
-                                    .customer = l.partner ? "Partner " + std::to_string(l.partner) : "",
-                                    .type = l.kind};
-            journal_lines::settle(out, l.links);
+            journal_lines::Line out = settlement_fixture::journalLine(l.line);
+            out.kind = l.vatKind;
+            out.type = l.type;
+            if (l.line.partner) out.customer = "Partner " + std::to_string(l.line.partner);
             lines.push_back(out);
         }
         journal_lines::append(file(oldYear_, layout::kJournal), lines, tables::OpenMode::Exclusive);
@@ -307,11 +293,11 @@ TEST_P(OpeningItems, ACarriedItemIsSettledInTheNewYear) {
     // A posting's open-item choice: a payment received from partner 1 offers
     // its carried invoice, one paid to partner 2 offers its carried supplier
     // invoice and its credit.
-    EXPECT_EQ(offered(*j, 1, true, "384", 1540), std::vector<std::string>{"V-2"});
-    EXPECT_EQ(offered(*j, 2, false, "384", 5080), (std::vector<std::string>{"K-7", "B-10"}));
+    EXPECT_EQ(offered(*j, 1, true, "384", 1540), std::vector<std::string>{"B-3"});
+    EXPECT_EQ(offered(*j, 2, false, "384", 5080), (std::vector<std::string>{"B-7", "B-10"}));
 
     // The payment of 1000 from partner 1, settling the carried invoice as the posting records it.
-    const auto invoice = carriedLine(*j, "V-2");
+    const auto invoice = carriedLine(*j, "B-3");
     ASSERT_TRUE(invoice);
     const int64_t invoicePosting = j->get(*invoice, "iktatoszam").asInt();
     const int64_t invoiceLine = j->get(*invoice, "al_iktato").asInt();
