@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -165,6 +166,7 @@ public:
             fail("lezárás", errno);
         }
         if (::close(fd) != 0) fail("lezárás", errno);
+        const std::filesystem::path folder = target_.parent_path();
         if (keepExisting) {
             // A link never replaces a name that exists, whatever made it meanwhile.
             if (faultAt(Step::Rename)) fail("csere", errno);
@@ -174,12 +176,57 @@ public:
                 return false;
             }
             ::unlink(temp_.c_str());
-        } else if (faultAt(Step::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-            fail("csere", errno);
+            temp_.clear();
+            // The new name reaches the disk with its folder; when it cannot,
+            // the file is no more than it was: not there.
+            if (const int error = folderSyncError(folder)) {
+                ::unlink(target_.c_str());
+                fail("lemezre írás", error);
+            }
+            return true;
+        }
+        // The old file keeps a second name until the folder holds the new
+        // one on the disk, so that a failed sync of the folder can put it back.
+        const std::string kept = keepOld();
+        if (faultAt(Step::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            if (!kept.empty()) ::unlink(kept.c_str());
+            fail("csere", error);
         }
         temp_.clear();
-        syncFolder(target_.parent_path());  // the rename itself reaches the disk with the folder
+        if (const int error = folderSyncError(folder)) {
+            if (kept.empty() ? ::unlink(target_.c_str()) : ::rename(kept.c_str(), target_.c_str())) {
+                // Neither put back: the new file stays, and the kept name goes with the next clean-up.
+            }
+            fail("lemezre írás", error);
+        }
+        if (!kept.empty()) ::unlink(kept.c_str());
         return true;
+    }
+
+    // The folder's sync after the rename, with the fault a test planned for it: 0, or the errno.
+    int folderSyncError(const std::filesystem::path& folder) {
+        if (faultAt(Step::FolderSync)) return errno;
+        return syncFolder(folder).error;
+    }
+
+    // A second name (target + "." + six characters, the temporaries' form)
+    // for the file at target; empty when there is none.
+    std::string keepOld() {
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        static std::atomic<unsigned> counter{0};
+        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ counter.fetch_add(1) * 40503u ^
+                        static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = target_.string() + ".";
+            for (int i = 0; i < 6; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                name += kLetters[(seed >> 16) % (sizeof kLetters - 1)];
+            }
+            if (::link(target_.c_str(), name.c_str()) == 0) return name;
+            if (errno != EEXIST) return {};  // no old file (or none that can be kept): nothing to put back
+        }
+        return {};
     }
 
 private:
@@ -307,6 +354,36 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
     for (auto f = folders.rbegin(); f != folders.rend(); ++f) syncCopied(*f, true, fault);
     const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
     syncCopied(parent, true, 0);
+}
+
+bool makeFolders(const std::filesystem::path& folder, std::optional<mode_t> mode) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::absolute(folder).lexically_normal();
+    // The missing folders, the deepest first.
+    std::vector<fs::path> missing;
+    for (fs::path p = target; !p.empty(); p = p.parent_path()) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw WriteError("A mappa nem hozható létre, mert a(z) " + p.string() + " nem mappa.");
+            break;
+        }
+        if (errno != ENOENT) throw WriteError("A mappa nem hozható létre: " + p.string() + " (" + std::strerror(errno) + ")");
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+        const mode_t m = (mode && *p == target) ? *mode : 0777;
+        if (::mkdir(p->c_str(), m) != 0 && errno != EEXIST)
+            throw WriteError("A mappa nem hozható létre: " + p->string() + " (" + std::strerror(errno) + ")");
+        if (mode && *p == target && ::chmod(p->c_str(), *mode) != 0)
+            throw WriteError("A mappa jogai nem állíthatók be: " + p->string() + " (" + std::strerror(errno) + ")");
+        // The new folder, then the folder that holds its name.
+        for (const fs::path& synced : {*p, p->parent_path()})
+            if (const int error = syncFolder(synced).error)
+                throw WriteError("A mappa nem írható a lemezre: " + synced.string() + " (" + std::strerror(error) + ")");
+    }
+    return !missing.empty();
 }
 
 bool writeFileNew(const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode) {

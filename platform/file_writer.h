@@ -1,8 +1,10 @@
 // The one way the program writes a whole file (settings, registry, notes,
 // returns, reports): the new contents go to a new file beside the old one,
 // every write, the flush and the close are checked, the file is synced and
-// only then renamed over the old one.  On any failure the old file stays as
-// it was and the error says why; a failure is never reported as success.
+// only then renamed over the old one, and the folder synced, so that the new
+// name is on the disk too.  On any failure (that sync's included: the old
+// file is then put back) the old file stays as it was and the error says
+// why; a failure is never reported as success.
 // Beside it the small pieces every layer's writes share: the sync of one
 // file or folder and a file descriptor closed on every path out.
 #pragma once
@@ -78,6 +80,14 @@ using CopySkip = std::function<bool(const std::filesystem::path& relative, bool 
 void copyTree(const std::filesystem::path& from, const std::filesystem::path& to, const CopySkip& skip = {},
               const std::function<void(int files)>& progress = {});
 
+// Makes folder and whichever of the folders above it are missing (mode 0777
+// less the umask; mode, when given, for folder itself), so that each is on
+// the disk when the call returns: a new folder is synced, and so is the
+// folder that gained its name.  Returns whether folder was made.  WriteError
+// (Hungarian, naming the folder and the system's reason) on any failure, a
+// failed sync included; the folders made before it stay.
+bool makeFolders(const std::filesystem::path& folder, std::optional<mode_t> mode = std::nullopt);
+
 // A file descriptor that is closed when it goes out of scope (-1 holds none).
 struct OpenFd {
     int fd = -1;
@@ -116,7 +126,8 @@ CopyResult copyBytes(int in, int out);
 // Faults for the tests: the next checked writes fail at a step as a full or
 // failing disk would.
 namespace write_faults {
-enum class Step { Open, Write, Sync, Close, Rename };
+// FolderSync is the sync of the folder after the rename.
+enum class Step { Open, Write, Sync, Close, Rename, FolderSync };
 // The write that is `skip` writes from now fails at step with errno error
 // (ENOSPC, EIO); a failing Write step writes half the bytes first.  Each
 // file that copyTree copies counts as one write.

@@ -170,7 +170,11 @@ bool Writer::commit() {
     tempPath_.clear();
     ::close(fd_);
     fd_ = -1;
-    platform::syncFolder(native(QFileInfo(target_).absolutePath()).toStdString());
+    // The new name reaches the disk with its folder, or the archive is not written.
+    const QString folder = QFileInfo(target_).absolutePath();
+    if (const platform::SyncResult synced = platform::syncFolder(native(folder).toStdString()); synced.error)
+        return fail(QStringLiteral("A(z) %1 nem írható a lemezre (a(z) %2 könyvtár nem menthető a lemezre: %3).")
+                        .arg(target_, folder, QString::fromLocal8Bit(std::strerror(synced.error))));
     return true;
 }
 

@@ -12,6 +12,12 @@
 
 namespace installation {
 
+// The folder inside a program folder that holds the installation's own
+// tables, as make_tables made them: a new user folder gets its tables from
+// here, never from the program folder itself, where books may have been kept.
+// (Its name holds a dot, so the company list never takes it for a company.)
+inline constexpr const char* kOwnTables = ".telepites";
+
 // Files that go into a folder together or not at all, relative to the
 // folder: a table with its memo file (never a journal paired with a memo
 // file that belongs to another), else one file.
@@ -28,7 +34,7 @@ const std::vector<Group>& groups();
 std::vector<Group> missing(const std::filesystem::path& folder);
 
 // Copies from `from` into `to` (made when missing) every group of which no
-// file exists in `to`; a group of which any file is there is left as it is,
+// file exists in `to` (in either folder a file may be named in any letter case); a group of which any file is there is left as it is,
 // except a table whose memo file alone is there with the installation's own
 // bytes (a placement stopped before the table: memo files go in first).
 // Each file is written whole under a new name and linked in, so even a file
@@ -36,6 +42,14 @@ std::vector<Group> missing(const std::filesystem::path& folder);
 // copied.  Throws std::runtime_error (Hungarian, naming the file) when one
 // cannot be read or written; what was copied before stays.
 std::vector<std::filesystem::path> placeMissing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The user's own folder made ready at a start (tavira-start): made when
+// missing (readable by its owner only), the programs copied from the
+// installation where missing or older, the installation's own tables
+// (kOwnTables) placed where missing; every new folder and name is on the disk
+// when the call returns.  Returns whether the folder was made.  Throws
+// std::runtime_error (Hungarian, naming the file) on failure.
+bool prepareUserFolder(const std::filesystem::path& installationFolder, const std::filesystem::path& folder);
 
 // The bytes of a file of the installation.  Throws std::runtime_error
 // (Hungarian, naming the file) when it cannot be read.

@@ -19,6 +19,7 @@
 // installed folder.
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -206,25 +207,30 @@ void makeAll(const fs::path& output, const fs::path& templates) {
         {fs::path(layout::kNavFolder) / layout::kIncomingLines, layout::invoiceLineFields(), ""},
     };
 
-    const fs::path scratch = output / ".make_tables.tmp";
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / layout::kNavFolder);
-    try {
-        for (const TableSource& source : sources) {
-            const fs::path path = scratch / source.file;
-            tables::Table::create(path, source.fields, layout::kHungarian852);
-            if (!source.csv.empty()) fillTable(path, templates / source.csv);
+    // The tables are made in a folder of their own outside the output, so a
+    // build or install stopped half-way leaves nothing beside the books.
+    std::string pattern = (fs::temp_directory_path() / "tavira-tables.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw Failure("cannot make a scratch folder in " + fs::temp_directory_path().string());
+    const fs::path scratch = pattern;
+    struct Removed {
+        fs::path folder;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
         }
-        writeIni(templates / layout::kIniFile, scratch / layout::kIniFile);
-
-        // Everything is made: what is missing goes in place.
-        installation::placeMissing(scratch, output);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-        throw;
+    } removed{scratch};
+    fs::create_directories(scratch / layout::kNavFolder);
+    for (const TableSource& source : sources) {
+        const fs::path path = scratch / source.file;
+        tables::Table::create(path, source.fields, layout::kHungarian852);
+        if (!source.csv.empty()) fillTable(path, templates / source.csv);
     }
-    fs::remove_all(scratch);
+    writeIni(templates / layout::kIniFile, scratch / layout::kIniFile);
+
+    // Everything is made: what is missing goes in place, in the output and in
+    // the installation's own copy (where the user's folders take theirs from).
+    installation::placeMissing(scratch, output);
+    installation::placeMissing(scratch, output / installation::kOwnTables);
 }
 
 }  // namespace
@@ -240,7 +246,8 @@ int main(int argc, char** argv) {
         if (!fs::is_directory(templates)) throw Failure(templates.string() + ": not a folder");
         fs::create_directories(output);
         // Nothing missing, nothing to make (the build runs this at every build).
-        if (installation::missing(output).empty()) return 0;
+        if (installation::missing(output).empty() && installation::missing(output / installation::kOwnTables).empty())
+            return 0;
         tables::setSyncWrites(false);  // the scratch copies: placeMissing syncs what it puts in place
         makeAll(output, templates);
     } catch (const std::exception& e) {

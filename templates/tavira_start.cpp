@@ -13,8 +13,10 @@
 // only); the installation's programs (tavira, yearopen, their signature files
 // when the installation has them, and the version file tavira.ver) are copied
 // into it where missing or older than the installation's; the installation's
-// tables and settings are copied only where missing (installation::placeMissing),
-// never over a file that is there.  Then the folder's own tavira is started
+// own tables and settings (its folder installation::kOwnTables, never books
+// kept beside the programs) are copied only where missing
+// (installation::placeMissing), never over a file that is there
+// (installation::prepareUserFolder).  Then the folder's own tavira is started
 // in it with the arguments given.
 #include <unistd.h>
 
@@ -27,7 +29,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_writer.h"
 #include "templates/installation.h"
 
 namespace fs = std::filesystem;
@@ -47,32 +48,6 @@ fs::path userFolder() {
     return fs::path(home) / ".local" / "share" / "tavira";
 }
 
-// The program files: copied where missing or older than the installation's.
-void copyPrograms(const fs::path& installation, const fs::path& folder) {
-    struct Program {
-        const char* name;
-        mode_t mode;
-        bool required;
-    };
-    const Program programs[] = {
-        {"tavira", 0755, true},      {"yearopen", 0755, true},     {"tavira.ver", 0644, true},
-        {"tavira.sig", 0644, false}, {"yearopen.sig", 0644, false},
-    };
-    for (const Program& program : programs) {
-        const fs::path from = installation / program.name;
-        const fs::path to = folder / program.name;
-        std::error_code error;
-        const auto installed = fs::last_write_time(from, error);
-        if (error) {
-            if (program.required) throw Failure("A telepítésből hiányzik: " + from.string());
-            continue;
-        }
-        const auto kept = fs::last_write_time(to, error);
-        if (!error && kept >= installed) continue;
-        platform::writeFileWhole(to, installation::readWhole(from), program.mode);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,16 +58,7 @@ int main(int argc, char** argv) {
         const fs::path installation = self.parent_path();
         const fs::path folder = userFolder();
 
-        const bool made = !fs::exists(folder);
-        if (made) {
-            fs::create_directories(folder, error);
-            if (!error) fs::permissions(folder, fs::perms::owner_all, error);
-            if (error) throw Failure("A könyvelés mappája nem hozható létre: " + folder.string() + " (" + error.message() + ")");
-        } else if (!fs::is_directory(folder)) {
-            throw Failure("A könyvelés helye nem mappa: " + folder.string());
-        }
-        copyPrograms(installation, folder);
-        installation::placeMissing(installation, folder);
+        const bool made = installation::prepareUserFolder(installation, folder);
         if (made) std::cerr << "tavira-start: a könyvelés mappája elkészült: " << folder.string() << '\n';
 
         if (::chdir(folder.c_str()) != 0)

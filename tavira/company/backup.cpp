@@ -1,10 +1,12 @@
 #include "backup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 #include <vector>
 
+#include "platform/file_writer.h"
 #include "platform/zip_archive.h"
 #include "startup_rules.h"
 #include "tables/dbf.h"
@@ -24,7 +26,12 @@ QStringList tableFiles(const QString& companyFolder) {
 
 QString writeArchive(const QString& companyFolder, const QString& backupFolder, const QDate& day,
                      std::chrono::milliseconds wait) {
-    if (!QDir().mkpath(backupFolder)) return QStringLiteral("A(z) %1 könyvtár nem hozható létre.").arg(backupFolder);
+    // A new backup folder is on the disk, and so is its name in the company folder, before an archive goes in it.
+    try {
+        platform::makeFolders(QFile::encodeName(backupFolder).toStdString());
+    } catch (const platform::WriteError& e) {
+        return QStringLiteral("A(z) %1 könyvtár nem hozható létre. %2").arg(backupFolder, QString::fromUtf8(e.what()));
+    }
     const QStringList names = tableFiles(companyFolder);
     if (names.isEmpty()) return QStringLiteral("A(z) %1 könyvtárban nincs menthető tábla.").arg(companyFolder);
 

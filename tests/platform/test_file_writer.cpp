@@ -40,7 +40,7 @@ TEST_F(FileWriter, AFailureAtAnyStepKeepsTheOldFileAndSaysWhy) {
     const fs::path file = dir / "tavira.ini";
     const std::string old = "[ADATOK]\r\nnév1=Régi Kft.\r\n";
     platform::writeFileWhole(file, old);
-    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename})
+    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename, Step::FolderSync})
         for (int error : {ENOSPC, EIO}) {
             SCOPED_TRACE(static_cast<int>(step));
             platform::write_faults::inject(step, error);
@@ -166,13 +166,31 @@ TEST_F(FileWriter, ANewFileNeverReplacesOneThatIsThere) {
     EXPECT_EQ(read(file), "the user's books");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename}) {
+    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename, Step::FolderSync}) {
         SCOPED_TRACE(static_cast<int>(step));
         const fs::path other = dir / "partner.dbf";
         platform::write_faults::inject(step, ENOSPC, 0);
         EXPECT_THROW(platform::writeFileNew(other, "partners"), platform::WriteError);
         EXPECT_FALSE(fs::exists(other));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+}
+
+// Folders made with every folder above them that is missing: the deepest
+// gets the mode asked for; a folder already there is no error, a file in the
+// way is, naming it.
+TEST_F(FileWriter, FoldersAreMadeDownToTheOneAsked) {
+    const fs::path deep = dir / "a" / "b" / "tavira";
+    EXPECT_TRUE(platform::makeFolders(deep, 0700));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_EQ(fs::status(deep).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_FALSE(platform::makeFolders(deep));
+    std::ofstream(dir / "file") << "x";
+    try {
+        platform::makeFolders(dir / "file" / "mentes");
+        ADD_FAILURE() << "a folder made under a file";
+    } catch (const platform::WriteError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "file").string()), std::string::npos) << e.what();
     }
 }
 

@@ -195,6 +195,38 @@ class Installation(unittest.TestCase):
         self.assertEqual(len(journal(stopped, "sz_tavir.dbf")), 0)
         self.assertEqual(read(os.path.join(stopped, "sz_tavir.dbt")), read(os.path.join(self.program, "sz_tavir.dbt")))
 
+    def test_a_new_folder_gets_the_installations_own_tables_in_any_letter_case(self):
+        # Books an earlier build kept beside the programs, in the letter case
+        # of a folder copied from Windows: the build's step keeps them, and a
+        # new user folder still gets the installation's own empty tables.
+        for name in ["sz_tavir.dbf", "sz_tavir.dbt", "sz_nev.dbf", "tavira.ini"]:
+            os.rename(os.path.join(self.program, name), os.path.join(self.program, name.upper()))
+        post(self.program, "SZ_TAVIR.DBF")
+        ini = os.path.join(self.program, "TAVIRA.INI")
+        write(ini, read(ini).replace(b"n\xe9v1=", b"n\xe9v1=R\xe9gi Kft."))
+        kept = folder_bytes(self.program)
+        self.build_step()
+        self.assertEqual(folder_bytes(self.program), kept)
+        folder = os.path.join(self.root, "új")
+        self.start(env=dict(self.env, TAVIRA_FOLDER=folder))
+        self.assertEqual(journal(folder), [])
+        self.assertNotIn(b"R\xe9gi", read(os.path.join(folder, "tavira.ini")))
+        self.assertTrue(has_account_name(folder, "Pénztár"))
+        own = os.path.join(self.program, ".telepites")
+        self.assertEqual(read(os.path.join(folder, "sz_nev.dbf")), read(os.path.join(own, "sz_nev.dbf")))
+        # The installation's own copy in another letter case is read too.
+        os.rename(os.path.join(own, "sz_nev.dbf"), os.path.join(own, "SZ_NEV.DBF"))
+        other = os.path.join(self.root, "másik")
+        self.start(env=dict(self.env, TAVIRA_FOLDER=other))
+        self.assertTrue(has_account_name(other, "Pénztár"))
+        # Without its own copy the installation starts nothing and makes no folder.
+        shutil.rmtree(own)
+        third = os.path.join(self.root, "harmadik")
+        p = run(os.path.join(self.program, "tavira-start"), env=dict(self.env, TAVIRA_FOLDER=third), check=False)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn(".telepites", p.stderr)
+        self.assertFalse(os.path.exists(third))
+
     def test_a_start_that_cannot_make_the_folder_says_so_and_starts_nothing(self):
         blocker = os.path.join(self.root, "file")
         write(blocker, b"x")

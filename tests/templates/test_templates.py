@@ -87,9 +87,15 @@ class Installation(GeneratedTables):
             with self.subTest(table=name):
                 self.assertEqual(read_table(os.path.join(self.out, name)), [])
         self.assertTrue(os.path.isfile(os.path.join(self.out, "sz_tavir.dbt")))
-        self.assertEqual(sorted(os.listdir(self.out)), sorted(
-            ["m1adatok.dbf", "sz_nev.dbf", "sz_tukor.dbf", "beszamolo.dbf", "sz_tavir.dbf", "sz_tavir.dbt",
-             "partner.dbf", "munkak.dbf", "tavira.ini", "nav"]))
+        made = ["m1adatok.dbf", "sz_nev.dbf", "sz_tukor.dbf", "beszamolo.dbf", "sz_tavir.dbf", "sz_tavir.dbt",
+                "partner.dbf", "munkak.dbf", "tavira.ini", "nav"]
+        self.assertEqual(sorted(os.listdir(self.out)), sorted(made + [".telepites"]))
+        # The installation's own copy, from which a user's new folder is made: the same tables.
+        own = os.path.join(self.out, ".telepites")
+        self.assertEqual(sorted(os.listdir(own)), sorted(made))
+        for name in ["sz_nev.dbf", "m1adatok.dbf", "nav/kszamla.dbf"]:
+            with self.subTest(own=name):
+                self.assertEqual(read_table(os.path.join(own, name)), read_table(os.path.join(self.out, name)))
 
     def test_rows_read_back_exactly_as_written_in_the_csv(self):
         for csv_name, table_name in CSV_TABLES.items():
