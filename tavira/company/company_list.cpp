@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "ini_file.h"
+#include "old_data_swap.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
 
@@ -11,9 +12,11 @@ namespace companies {
 
 namespace {
 
+// A folder with a journal, or one whose conversion stopped while it put the
+// new tables in place (the opening completes it).
 bool holdsJournal(const QString& folder) {
-    return tables::resolvePath(std::filesystem::path(folder.toStdString()) / std::string(tables::layout::kJournal))
-        .has_value();
+    const std::filesystem::path path = folder.toStdString();
+    return tables::resolvePath(path / std::string(tables::layout::kJournal)).has_value() || olddata::swapPending(path);
 }
 
 Entry entryOf(const QString& folder) {

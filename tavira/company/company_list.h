@@ -1,5 +1,6 @@
 // Which folders are companies: the program folder and its immediate
-// subfolders that hold a journal (sz_tavir.dbf in any letter case).
+// subfolders that hold a journal (sz_tavir.dbf in any letter case) or the
+// note of an old-data conversion that stopped while it put its tables in place.
 #pragma once
 
 #include <QString>

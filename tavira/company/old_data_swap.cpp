@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "platform/file_writer.h"
+#include "tables/layouts.h"
 
 namespace fs = std::filesystem;
 
@@ -38,55 +42,88 @@ void synced(const platform::SyncResult& sync, const std::string& what, const fs:
 void syncFolder(const fs::path& folder) { synced(platform::syncFolder(folder), "A könyvtár", folder); }
 void syncFile(const fs::path& file) { synced(platform::syncFile(file), "A fájl", file); }
 
-void move(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) failed("A fájl nem nevezhető át", from, errno);
-}
-
 bool present(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// One file of the swap, where its three names are.
+// A folder opened for the swap's renames: never through a symbolic link, so
+// that every name the swap moves lies in the very folder it checked.
+struct Folder {
+    fs::path path;
+    platform::OpenFd fd;
+    Folder(const fs::path& p, int at, const char* name) : path(p), fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+};
+
+// What lies at a name of a folder: nothing, a plain file, or something else
+// (a link, a folder), which the swap never moves.
+enum class Kind { Missing, File, Other };
+Kind kindAt(const Folder& folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder.fd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Kind::Missing : Kind::Other;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+}
+
+void move(const Folder& from, const std::string& fromName, const Folder& to, const std::string& toName) {
+    if (::renameat(from.fd.fd, fromName.c_str(), to.fd.fd, toName.c_str()) != 0)
+        failed("A fájl nem nevezhető át", from.path / fromName, errno);
+}
+
+// The folders of a swap: the company's, the working folder and its "old".
+struct Folders {
+    const Folder& company;
+    const Folder& work;
+    const Folder& old;
+};
+
+// One file of the swap.  Before the note, the new file is ready in the
+// working folder and the company's file has a second name in "old" there (a
+// hard link: the company never lacks it); after the note, the new file is
+// renamed over the company's.  So, for a file the company had:
+//   new file in the working folder, old link there  -> the rename may be due
+//   no new file, company file and old link there    -> renamed
+// and for one it had not (a memo file the old table lacked) the new file is
+// either still in the working folder or at the company's name.
 struct Entry {
-    fs::path fresh;    // the new file in the working folder
-    fs::path old;      // the company's file, moved aside
-    fs::path company;  // the company's name
+    std::string staged;   // the new file's name in the working folder (and the old link's in "old")
+    std::string company;  // the company's name
     bool existed = true;
 
-    enum class State { Before, Half, After, Unknown };
-    State state() const {
-        const bool f = present(fresh), o = present(old), c = present(company);
+    enum class State { Due, Done, Unknown };
+    State state(const Folders& f) const {
+        const Kind fresh = kindAt(f.work, staged), company = kindAt(f.company, this->company);
+        const Kind old = existed ? kindAt(f.old, staged) : Kind::Missing;
+        if (fresh == Kind::Other || company == Kind::Other || old == Kind::Other) return State::Unknown;
+        if (existed && old != Kind::File) return State::Unknown;
+        if (fresh == Kind::File) return State::Due;
+        return company == Kind::File ? State::Done : State::Unknown;
+    }
+    void forward(const Folders& f) const {
+        switch (state(f)) {
+        case State::Due: move(f.work, staged, f.company, company); break;
+        case State::Done: break;
+        case State::Unknown: throw SwapError("Ismeretlen állapotú fájl: " + (f.company.path / company).string());
+        }
+    }
+    // Whether the company's own file can be put back (or is back): its second
+    // name in "old", else the company's name alone.
+    bool canGoBack(const Folders& f) const {
+        const Kind company = kindAt(f.company, this->company);
+        if (company == Kind::Other) return false;
+        if (!existed) return true;
+        const Kind old = kindAt(f.old, staged);
+        return old == Kind::File || (old == Kind::Missing && company == Kind::File);
+    }
+    // The company's own file back at its name (a file it had not: its name
+    // gone).  Run only under a note marked as an undoing, so that a second
+    // run after a stop goes on backward.
+    void backward(const Folders& f) const {
+        if (!canGoBack(f)) throw SwapError("Ismeretlen állapotú fájl: " + (f.company.path / company).string());
         if (existed) {
-            if (f && c && !o) return State::Before;
-            if (f && !c && o) return State::Half;
-            if (!f && c && o) return State::After;
-        } else {
-            if (f && !c && !o) return State::Before;
-            if (!f && c && !o) return State::After;
-        }
-        return State::Unknown;
-    }
-    void forward() const {
-        switch (state()) {
-        case State::Before:
-            if (existed) move(company, old);
-            move(fresh, company);
-            break;
-        case State::Half: move(fresh, company); break;
-        case State::After: break;
-        case State::Unknown: throw SwapError("Ismeretlen állapotú fájl: " + company.string());
-        }
-    }
-    void backward() const {
-        switch (state()) {
-        case State::After:
-            move(company, fresh);
-            if (existed) move(old, company);
-            break;
-        case State::Half: move(old, company); break;
-        case State::Before: break;
-        case State::Unknown: throw SwapError("Ismeretlen állapotú fájl: " + company.string());
+            if (kindAt(f.old, staged) == Kind::File) move(f.old, staged, f.company, company);
+        } else if (kindAt(f.company, company) == Kind::File &&
+                   ::unlinkat(f.company.fd.fd, company.c_str(), 0) != 0) {
+            failed("A fájl nem törölhető", f.company.path / company, errno);
         }
     }
 };
@@ -95,21 +132,44 @@ struct Note {
     std::string workFolder;
     std::vector<SwapFile> files;
     std::vector<bool> existed;
+    bool undo = false;  // the swap is being undone
 };
+
+// The line after the working folder's in a note of a swap being undone.
+constexpr const char* kUndoMark = "undo";
 
 bool plainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/;\r\n") == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
+// The names a conversion makes: its four tables and their memo files.
+bool convertedName(const std::string& name) {
+    for (std::string_view table : {tables::layout::kJournal, tables::layout::kPartners, tables::layout::kChart,
+                                   tables::layout::kSettings}) {
+        const std::string dbf(table);
+        const std::string dbt = fs::path(dbf).replace_extension(".dbt").string();
+        if (name == dbf || name == dbt) return true;
+    }
+    return false;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 std::string noteText(const Note& note) {
     std::string text = note.workFolder + "\n";
+    if (note.undo) text += std::string(kUndoMark) + "\n";
     for (size_t i = 0; i < note.files.size(); ++i)
         text += note.files[i].staged + ";" + note.files[i].company + ";" + (note.existed[i] ? "1" : "0") + "\n";
     return text;
 }
 
-// The note as written by noteText; nullopt when it is not in that form.
+// The note as written by noteText; nullopt when it is not in that form or
+// names a file the conversion does not make.
 std::optional<Note> parseNote(const std::string& text) {
     Note note;
     size_t at = 0;
@@ -125,12 +185,17 @@ std::optional<Note> parseNote(const std::string& text) {
             first = false;
             continue;
         }
+        if (line == kUndoMark && note.files.empty() && !note.undo) {
+            note.undo = true;
+            continue;
+        }
         const size_t a = line.find(';');
         const size_t b = a == std::string::npos ? a : line.find(';', a + 1);
         if (b == std::string::npos) return std::nullopt;
         SwapFile f{line.substr(0, a), line.substr(a + 1, b - a - 1)};
         const std::string flag = line.substr(b + 1);
         if (!plainName(f.staged) || !plainName(f.company) || (flag != "0" && flag != "1")) return std::nullopt;
+        if (!convertedName(f.staged) || !sameIgnoringCase(f.staged, f.company)) return std::nullopt;
         note.files.push_back(std::move(f));
         note.existed.push_back(flag == "1");
     }
@@ -138,42 +203,71 @@ std::optional<Note> parseNote(const std::string& text) {
     return note;
 }
 
-std::vector<Entry> entriesOf(const fs::path& companyFolder, const Note& note) {
-    const fs::path work = companyFolder / note.workFolder;
+std::vector<Entry> entriesOf(const Note& note) {
     std::vector<Entry> entries;
     for (size_t i = 0; i < note.files.size(); ++i)
-        entries.push_back({work / note.files[i].staged, work / kOldFolder / note.files[i].staged,
-                           companyFolder / note.files[i].company, note.existed[i]});
+        entries.push_back({note.files[i].staged, note.files[i].company, note.existed[i]});
     return entries;
 }
 
 // Every rename on the disk, then the note goes, then the working folder.
-void finish(const fs::path& companyFolder, const fs::path& work) {
-    syncFolder(companyFolder);
-    syncFolder(work / kOldFolder);
-    syncFolder(work);
-    const fs::path note = companyFolder / kSwapNote;
-    if (::unlink(note.c_str()) != 0) failed("A jegyzet nem törölhető", note, errno);
-    syncFolder(companyFolder);
+void finish(const Folders& f) {
+    syncFolder(f.company.path);
+    const fs::path note = f.company.path / kSwapNote;
+    if (::unlinkat(f.company.fd.fd, kSwapNote, 0) != 0) failed("A jegyzet nem törölhető", note, errno);
+    syncFolder(f.company.path);
     std::error_code ec;
-    fs::remove_all(work, ec);  // what is left of it goes at the next opening
+    fs::remove_all(f.work.path, ec);  // what is left of it goes at the next opening
+}
+
+// Every file back, under a note marked as an undoing.
+void undo(const Folders& f, Note note, const std::vector<Entry>& entries) {
+    if (!note.undo) {
+        note.undo = true;
+        try {
+            platform::writeFileWhole(f.company.path / kSwapNote, noteText(note));
+        } catch (const platform::WriteError& e) {
+            throw SwapError(e.what());
+        }
+    }
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) e->backward(f);
+    finish(f);
 }
 
 // All forward, else all back; rethrows when even that failed.
 enum class Outcome { Completed, Undone };
-Outcome completeOrUndo(const fs::path& companyFolder, const fs::path& work, const std::vector<Entry>& entries,
-                       std::string* why) {
-    try {
-        for (const Entry& e : entries) e.forward();
-        finish(companyFolder, work);
-        return Outcome::Completed;
-    } catch (const SwapError& e) {
-        *why = e.what();
+Outcome completeOrUndo(const Folders& f, const Note& note, const std::vector<Entry>& entries, std::string* why) {
+    if (!note.undo) {
+        try {
+            for (const Entry& e : entries) e.forward(f);
+            finish(f);
+            return Outcome::Completed;
+        } catch (const SwapError& e) {
+            *why = e.what();
+        }
+    } else {
+        *why = "a csere visszavonása már elkezdődött";
     }
-    for (auto e = entries.rbegin(); e != entries.rend(); ++e) e->backward();
-    finish(companyFolder, work);
+    undo(f, note, entries);
     return Outcome::Undone;
 }
+
+// The folders of a swap, opened without following a link; SwapError when one
+// cannot be opened as a folder of its own.
+struct OpenFolders {
+    Folder company, work, old;
+    OpenFolders(const fs::path& companyFolder, const std::string& workName)
+        : company(companyFolder, AT_FDCWD, companyFolder.c_str()),
+          work(companyFolder / workName, company.fd.fd, workName.c_str()),
+          old(companyFolder / workName / kOldFolder, work.fd.fd, kOldFolder) {}
+    Folders folders() const { return {company, work, old}; }
+    // The folder that cannot be used, if any.
+    const Folder* unusable() const {
+        for (const Folder* f : {&company, &work, &old})
+            if (f->fd.fd < 0) return f;
+        return nullptr;
+    }
+};
 
 }  // namespace
 
@@ -182,16 +276,23 @@ void swapIn(const fs::path& companyFolder, const fs::path& workFolder, const std
     Note note;
     note.workFolder = workFolder.filename().string();
     note.files = files;
+    std::optional<OpenFolders> open;
     try {
         const fs::path old = workFolder / kOldFolder;
         if (::mkdir(old.c_str(), 0700) != 0) failed("A könyvtár nem hozható létre", old, errno);
+        open.emplace(companyFolder, note.workFolder);
+        if (const Folder* f = open->unusable()) failed("A könyvtár nem nyitható meg", f->path, errno);
         for (const SwapFile& f : files) {
             // The new file may be used by whoever could use the old one.
             struct stat st {};
-            const bool existed = ::stat((companyFolder / f.company).c_str(), &st) == 0;
+            const bool existed = ::fstatat(open->company.fd.fd, f.company.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (existed && !S_ISREG(st.st_mode)) failed("A cég fájlja nem közönséges fájl", companyFolder / f.company, EINVAL);
             if (existed && ::chmod((workFolder / f.staged).c_str(), st.st_mode & 07777) != 0)
                 failed("A fájl jogai nem állíthatók be", workFolder / f.staged, errno);
             syncFile(workFolder / f.staged);
+            // The company's file keeps a second name in "old" until the swap is over.
+            if (existed && ::linkat(open->company.fd.fd, f.company.c_str(), open->old.fd.fd, f.staged.c_str(), 0) != 0)
+                failed("A fájl nem kapcsolható", companyFolder / f.company, errno);
             note.existed.push_back(existed);
         }
         syncFolder(old);
@@ -200,10 +301,10 @@ void swapIn(const fs::path& companyFolder, const fs::path& workFolder, const std
     } catch (const std::exception& e) {
         throw ConversionError(nothingChanged + e.what());
     }
-    const std::vector<Entry> entries = entriesOf(companyFolder, note);
+    const std::vector<Entry> entries = entriesOf(note);
     std::string why;
     try {
-        if (completeOrUndo(companyFolder, workFolder, entries, &why) == Outcome::Completed) return;
+        if (completeOrUndo(open->folders(), note, entries, &why) == Outcome::Completed) return;
     } catch (const std::exception& e) {
         throw SwapUnfinished("Az adatátvétel során a táblák cseréje félbemaradt (" + why + "; " + e.what() +
                              "). A cég megnyitásakor a program befejezi vagy visszacsinálja a cserét; addig ne "
@@ -211,6 +312,8 @@ void swapIn(const fs::path& companyFolder, const fs::path& workFolder, const std
     }
     throw ConversionError(nothingChanged + why);
 }
+
+bool swapPending(const fs::path& companyFolder) { return present(companyFolder / kSwapNote); }
 
 std::string completeInterruptedSwap(const fs::path& companyFolder) {
     const fs::path notePath = companyFolder / kSwapNote;
@@ -223,20 +326,28 @@ std::string completeInterruptedSwap(const fs::path& companyFolder) {
                               ") nem olvasható, ezért a cég táblái nem nyithatók meg. Állítsa vissza a cég könyvtárát "
                               "az átvétel előtt készített másolatból.");
     const fs::path work = companyFolder / note->workFolder;
-    const std::vector<Entry> entries = entriesOf(companyFolder, *note);
+    const std::vector<Entry> entries = entriesOf(*note);
+    // The working folder is a folder of the company's own, never a link to
+    // another; "old" in it likewise.
+    const OpenFolders open(companyFolder, note->workFolder);
+    if (const Folder* f = open.unusable())
+        throw ConversionError("Az adatátvétel félbemaradt, és a munkakönyvtára (" + f->path.string() +
+                              ") nem a cég saját könyvtára (hiányzik, vagy más helyre mutató hivatkozás), ezért a cég "
+                              "táblái nem nyithatók meg. Állítsa vissza a cég könyvtárát az átvétel előtt készített "
+                              "másolatból.");
     // A conversion that still runs holds its working folder.
-    const platform::OpenFd held(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int fd = held.fd;
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) throw tables::tableBusy(entries.front().company);
+    if (::flock(open.work.fd.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw tables::tableBusy(companyFolder / entries.front().company);
+    const Folders folders = open.folders();
     for (const Entry& e : entries)
-        if (e.state() == Entry::State::Unknown)
-            throw ConversionError("Az adatátvétel félbemaradt, és a(z) " + e.company.filename().string() +
+        if (note->undo ? !e.canGoBack(folders) : e.state(folders) == Entry::State::Unknown)
+            throw ConversionError("Az adatátvétel félbemaradt, és a(z) " + e.company +
                                   " sem a korábbi, sem az átvett tábla, ezért a cég táblái nem nyithatók meg. A táblák "
                                   "a(z) " + work.string() + " könyvtárban vannak; állítsa vissza a cég könyvtárát "
                                   "az átvétel előtt készített másolatból.");
     std::string why;
     try {
-        if (completeOrUndo(companyFolder, work, entries, &why) == Outcome::Completed)
+        if (completeOrUndo(folders, *note, entries, &why) == Outcome::Completed)
             return "Az adatátvétel a program leállása miatt félbemaradt; a cég táblái most az átvett adatokat tartalmazzák.";
     } catch (const std::exception& e) {
         throw ConversionError("Az adatátvétel félbemaradt, és a táblák cseréje sem befejezni, sem visszacsinálni nem "

@@ -1,11 +1,19 @@
 // The old-data conversion puts its new tables in place of the company's as
-// one change.  A note (kSwapNote) is written and synced before the first
-// rename: it names the working folder and every file.  Each company file is
-// then moved into the working folder ("old" inside it) and the new file
-// renamed into its place.  Whoever finds the note (the next opening) finishes
-// the renames, or, when one cannot be made, puts the old files back; so the
-// company always has either its whole old set of tables or the whole new
-// one, never a journal beside another table's memo file.
+// one change.  Before anything of the company changes, every new file is
+// synced in the working folder and every company file it replaces gets a
+// second name (a hard link) in "old" there, and both folders are synced; then
+// a note (kSwapNote) naming the working folder and every file is written and
+// synced.  Only then is each new file renamed over the company's, which so
+// never lacks a table.  Whoever finds the note (the next opening) renames
+// what is still in the working folder, or, when a rename cannot be made,
+// marks the note as an undoing and puts the company's files back from "old";
+// so the company always has either its whole old set of tables or the whole
+// new one, never a journal beside another table's memo file.  Every state a
+// kill or a power cut can leave (the company folder's names before or after
+// the renames, the working folder's still listing the new files) is one of
+// these.  The opening goes only into a working folder that is a folder of the
+// company's own (never a symbolic link), moves only plain files and only the
+// names a conversion makes (its four tables and their memo files).
 #pragma once
 
 #include <filesystem>
@@ -43,6 +51,10 @@ public:
 // SwapUnfinished when even that failed.
 void swapIn(const std::filesystem::path& companyFolder, const std::filesystem::path& workFolder,
             const std::vector<SwapFile>& files);
+
+// Whether the company folder holds the note of an interrupted swap: a
+// company then, even when its journal is not at its name.
+bool swapPending(const std::filesystem::path& companyFolder);
 
 // Run by the opening before it reads any table: a swap that was interrupted
 // is completed, or undone when it cannot be completed.  Returns what the user

@@ -28,7 +28,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "books/leftovers.h"
 #include "books/repairs.h"
+#include "company/old_data_logic.h"
+#include "company/old_data_swap.h"
 #include "books/settlement_note.h"
 #include "company/journal_repairs.h"
 #include "books/deletion.h"
@@ -1084,5 +1087,76 @@ TEST_P(RunCut, EveryStateAPowerCutLeavesIsAllowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunCut, ::testing::ValuesIn(kRuns), [](const auto& info) { return std::string(info.param->name); });
+
+// ---------------------------------------------------------------- the old-data conversion
+
+// The DOS program's journal and partners, outside the company folder.
+void makeOldBooks(const fs::path& old) {
+    Table::create(old / std::string(layout::kJournal),
+                  {{"IKTATOSZAM", 'N', 8}, {"AL_IKTATO", 'N', 5}, {"SZAMLASZAM", 'C', 8}, {"ELLSZAMLA", 'C', 8},
+                   {"OSSZEG", 'N', 12}, {"REND_TETEL", 'M', 10}},
+                  0x22);
+    Table::create(old / std::string(layout::kPartners), {{"KOD", 'N', 8}, {"NEV", 'C', 60}}, 0x22);
+    {
+        auto t = Table::open(old / std::string(layout::kJournal), OpenMode::Exclusive);
+        for (int i = 1; i <= 3; ++i) {
+            tables::Record r = t->blankRecord();
+            r.set("iktatoszam", static_cast<long long>(i));
+            r.set("al_iktato", 2LL);
+            r.set("szamlaszam", "311");
+            r.set("ellszamla", "384");
+            r.set("osszeg", 1000LL * i);
+            r.set("rend_tetel", std::to_string(i + 10) + " " + std::to_string(1000 * i) + " 2");
+            t->append(r);
+        }
+    }
+    auto t = Table::open(old / std::string(layout::kPartners), OpenMode::Exclusive);
+    tables::Record r = t->blankRecord();
+    r.set("kod", 7LL);
+    r.set("nev", "Gamma");
+    t->append(r);
+}
+
+// Every field of every record of the journal (memos included) and the partners.
+QString convertedState(const QString& folder) {
+    QString all;
+    for (std::string_view name : {layout::kJournal, layout::kPartners}) {
+        auto t = Table::open(settlement_fixture::file(folder, name), OpenMode::ReadOnly);
+        all += QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + "\n";
+        for (uint32_t r = 0; r < t->recordCount(); ++r) {
+            for (size_t f = 0; f < t->fields().size(); ++f)
+                all += QString::fromStdString(t->get(r, static_cast<int>(f)).asText()) + "|";
+            all += "\n";
+        }
+    }
+    return all;
+}
+
+// The conversion runs to its end while the disk records what each sync made
+// durable; every state a power cut could leave is completed or undone by the
+// next opening: the whole old or the whole new set, no note, no working folder.
+TEST(ConversionCut, EveryStateAPowerCutLeavesIsCompletedByTheOpening) {
+    QTemporaryDir oldDir;
+    const fs::path old = oldDir.path().toStdString();
+    makeOldBooks(old);
+    const auto make = [](const QString& f) { settlement_fixture::newCompany(f, 5, kLinkedLines); };
+    const auto run = [&](const QString& f) { olddata::convert(old, f.toStdString()); };
+    const States<QString> s = statesOf(make, run, convertedState);
+    ASSERT_NE(s.before, s.after);
+    int converted = 0, unchanged = 0;
+    afterEachPowerCut(make, run, [&](const QString& cut) {
+        const fs::path folder = cut.toStdString();
+        EXPECT_NO_THROW(olddata::completeInterruptedSwap(folder));
+        leftovers::removeFromCompanyFolder(folder);
+        const QString now = convertedState(cut);
+        EXPECT_TRUE(now == s.before || now == s.after) << now.toStdString();
+        (now == s.after ? converted : unchanged)++;
+        EXPECT_FALSE(fs::exists(folder / olddata::kSwapNote));
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_FALSE(e.path().filename().string().starts_with(olddata::kWorkFolderPrefix)) << e.path();
+    });
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(unchanged, 0);
+}
 
 }  // namespace

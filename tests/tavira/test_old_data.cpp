@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "company/company_list.h"
 #include "company/old_data_logic.h"
 #include "books/leftovers.h"
 #include "company/old_data_swap.h"
@@ -24,9 +25,9 @@
 
 // ---------------------------------------------------------------- renames that stop
 
-// The rename at which the countdown ends kills the process (Kill) or fails
-// with EIO, alone (FailOnce) or with every rename after it, as a failing disk
-// (FailFromThenOn).
+// The change of a name (a rename, a link made) at which the
+// countdown ends kills the process (Kill) or fails with EIO, alone (FailOnce)
+// or with every change of a name after it, as a failing disk (FailFromThenOn).
 namespace renames {
 enum class Action { None, Kill, FailOnce, FailFromThenOn };
 Action action = Action::None;
@@ -38,18 +39,31 @@ void arm(Action a, int at) {
     tripped = false;
 }
 void disarm() { action = Action::None; }
+// Whether this change must fail (errno is set then); a Kill never returns.
+bool trip() {
+    if (action == Action::None || !(tripped ? action == Action::FailFromThenOn : --countdown == 0)) return false;
+    if (action == Action::Kill) ::raise(SIGKILL);
+    tripped = true;
+    errno = EIO;
+    return true;
+}
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
 }  // namespace renames
 
 extern "C" int rename(const char* from, const char* to) {
-    static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
-    using namespace renames;
-    if (action != Action::None && (tripped ? action == Action::FailFromThenOn : --countdown == 0)) {
-        if (action == Action::Kill) ::raise(SIGKILL);
-        tripped = true;
-        errno = EIO;
-        return -1;
-    }
-    return next(from, to);
+    static const auto next = renames::real<int (*)(const char*, const char*)>("rename");
+    return renames::trip() ? -1 : next(from, to);
+}
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    static const auto next = renames::real<int (*)(int, const char*, int, const char*)>("renameat");
+    return renames::trip() ? -1 : next(fromFolder, from, toFolder, to);
+}
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static const auto next = renames::real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return renames::trip() ? -1 : next(fromFolder, from, toFolder, to, flags);
 }
 
 namespace fs = std::filesystem;
@@ -443,11 +457,11 @@ TEST_P(SwapStopped, TheNextOpeningLeavesTheWholeOldOrTheWholeNewSet) {
         ++stopped;
         (now == after ? whole : absent)++;
     }
-    // Five files, each moved aside and replaced, after the note.
-    EXPECT_GE(stopped, 11);
+    // Four company files linked into "old" and the note before; five new files renamed in after.
+    EXPECT_GE(stopped, 10);
     if (mode.action == renames::Action::Kill) {
         EXPECT_GT(absent, 0);
-        EXPECT_GT(whole, 5);  // killed after its note, the opening completes it
+        EXPECT_GE(whole, 5);  // killed after its note, the opening completes it
     }
 }
 
@@ -490,6 +504,56 @@ TEST_F(Conversion, TheOpeningLeavesARunningOrUnreadableSwapAlone) {
         EXPECT_EQ(contents(company), before) << text;
         EXPECT_TRUE(fs::exists(work / "partner.dbf"));
     }
+}
+
+// A note whose working folder is a link to another folder, whose new file
+// is a link, or that names a file the conversion does not make, moves
+// nothing: the company keeps its tables, the other folder its files.
+TEST_F(Conversion, TheOpeningNeverFollowsALinkNorMovesAFileItDidNotMake) {
+    QTemporaryDir elsewhereDir;
+    const fs::path elsewhere = elsewhereDir.path().toStdString();
+    fs::create_directories(elsewhere / "old");
+    Table::create(elsewhere / "partner.dbf", layout::partnerFields());
+    fs::copy_file(company / "partner.dbf", elsewhere / "old" / "partner.dbf");
+    std::ofstream(company / "tavira.ini") << "[ADATOK]\r\n";
+    const fs::path work = company / ".adatatvetel-abc123";
+    fs::create_directories(work / "old");
+    fs::create_symlink(elsewhere / "partner.dbf", work / "partner.dbf");
+    fs::create_hard_link(company / "partner.dbf", work / "old" / "partner.dbf");
+    std::ofstream(work / "tavira.ini") << "not the company's";
+    fs::create_hard_link(company / "tavira.ini", work / "old" / "tavira.ini");
+    fs::create_directory_symlink(elsewhere, company / ".adatatvetel-link12");
+    const std::string before = contents(company);
+    const std::string ini = fileBytes(company / "tavira.ini");
+    const std::vector<std::string> others = namesIn(elsewhere);
+    for (const char* text : {".adatatvetel-link12\npartner.dbf;partner.dbf;1\n",  // the working folder a link
+                             ".adatatvetel-abc123\npartner.dbf;partner.dbf;1\n",  // the new file a link
+                             ".adatatvetel-abc123\ntavira.ini;tavira.ini;1\n",    // no file of a conversion
+                             ".adatatvetel-abc123\npartner.dbf;sz_nev.dbf;1\n"}) {  // another table's name
+        std::ofstream(company / olddata::kSwapNote, std::ios::binary) << text;
+        EXPECT_THROW(olddata::completeInterruptedSwap(company), olddata::ConversionError) << text;
+        EXPECT_EQ(contents(company), before) << text;
+        EXPECT_EQ(fileBytes(company / "tavira.ini"), ini) << text;
+        EXPECT_EQ(namesIn(elsewhere), others) << text;
+        EXPECT_TRUE(fs::is_symlink(work / "partner.dbf")) << text;
+    }
+    // The clean-up removes the link, never what it points at.
+    fs::remove(company / olddata::kSwapNote);
+    leftovers::removeFromCompanyFolder(company);
+    EXPECT_EQ(namesIn(elsewhere), others);
+}
+
+// A folder whose conversion stopped before its journal was back at its name
+// is still a company: the opening completes the swap.
+TEST_F(Conversion, AFolderWithAConversionNoteIsACompany) {
+    QTemporaryDir programDir;
+    const fs::path program = programDir.path().toStdString();
+    fs::create_directories(program / "ceg");
+    EXPECT_TRUE(companies::list(programDir.path()).empty());
+    std::ofstream(program / "ceg" / olddata::kSwapNote) << ".adatatvetel-abc123\nsz_tavir.dbf;sz_tavir.dbf;1\n";
+    const auto listed = companies::list(programDir.path());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].folder, programDir.path() + "/ceg");
 }
 
 TEST_F(Conversion, AMissingOldTableIsNamed) {
