@@ -14,6 +14,7 @@
 #include "company/old_data_swap.h"
 #include "tables/codepage.h"
 #include "tables/layouts.h"
+#include "tables/quoting.h"
 #include "tables/schema.h"
 
 namespace fs = std::filesystem;
@@ -86,8 +87,21 @@ public:
         return f < 0 ? std::string_view() : rightTrimmed(old_.raw(row_, f));
     }
     bool oldBlank(std::string_view field) const { return trimmed(oldBytes(field)).empty(); }
+    // An old field's value; a number field whose bytes are no number (or
+    // one too large) fails with the table, row and field named, never reads
+    // as a blank.
     tables::Value oldValue(std::string_view field) const {
-        return oldHas(field) ? old_.get(row_, field) : tables::Value();
+        if (!oldHas(field)) return tables::Value();
+        tables::Value v;
+        try {
+            v = old_.get(row_, field);
+        } catch (const std::exception& e) {
+            fail(field, e.what());
+        }
+        const auto& def = old_.fields()[static_cast<size_t>(old_.fieldIndex(field))];
+        if ((def.type == 'N' || def.type == 'F') && v.isNull() && !oldBlank(field))
+            fail(field, "nem szám: " + tables::quotedValue(dosCodec().decode(trimmed(oldBytes(field)))));
+        return v;
     }
     int64_t oldInt(std::string_view field) const { return oldValue(field).asInt(); }
 
@@ -419,6 +433,12 @@ void convert(const fs::path& oldFolder, const fs::path& companyFolder, const Pro
             const fs::path fresh = staging.tableLike(h.company->fields(), s.table);
             {
                 auto old = tables::Table::open(h.oldTable, tables::OpenMode::ReadOnly);
+                // A table cut short (in the middle of a record, or with fewer
+                // records than its header counts) is not converted in part.
+                if (old->cutShort())
+                    throw ConversionError("Az adatátvétel nem sikerült, a cég adatai nem változtak. Tábla: " +
+                                          std::string(s.table) + ", sor: " + std::to_string(old->recordCount() + 1) +
+                                          " (" + old->report() + ")");
                 auto target = tables::Table::open(fresh, tables::OpenMode::Exclusive);
                 s.run(*old, *target, progress);
             }

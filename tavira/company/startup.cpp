@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "company_list.h"
+#include "old_data_swap.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -24,6 +25,11 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 void TForm2::FormCreate() {
     try {
+        // A conversion of old data that stopped while it put its tables in
+        // place is finished (or undone) first, so that the year row goes into
+        // the settings the company keeps.
+        const std::string swap = olddata::completeInterruptedSwap(companyFile(qs(tables::layout::kSettings)).parent_path());
+        if (!swap.empty()) platform::dialogs::message(this, QString::fromStdString(swap));
         auto settings = tables::Table::open(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
         tables::Cursor c(*settings);
         if (!c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentYear)}})) {

@@ -303,6 +303,70 @@ TEST_F(Conversion, AFailureInTheFourthPhaseLeavesTheCompanyAsItWas) {
     EXPECT_EQ(workFolders(), 0);
 }
 
+// A little-endian number of the header.
+uint32_t headerNumber(const std::string& bytes, size_t at, size_t size) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < size; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+void rewrite(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An old journal cut in the middle of a record, one whose header counts more
+// records than the file holds, and one with "abc" in an amount: refused,
+// naming the table, the row and (for the amount) the field; the company
+// keeps every byte.
+TEST_F(Conversion, ADamagedOldJournalIsRefusedNamingTableRowAndField) {
+    oldJournal({{1, 1, "384", "", 100}, {1, 2, "311", "384", 12345}, {2, 1, "384", "", 300}});
+    const fs::path journal = old / std::string(layout::kJournal);
+    const std::string whole = fileBytes(journal);
+    struct Case {
+        const char* name;
+        std::string (*damage)(std::string bytes);
+        const char* row;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"cut mid-record",
+         [](std::string b) {
+             const uint32_t header = headerNumber(b, 8, 2), length = headerNumber(b, 10, 2);
+             return b.substr(0, header + 2 * length + length / 2);
+         },
+         "sor: 3", nullptr},
+        {"more rows counted than held",
+         [](std::string b) {
+             b[4] = static_cast<char>(headerNumber(b, 4, 1) + 2);
+             return b;
+         },
+         "sor: 4", nullptr},
+        {"abc in an amount",
+         [](std::string b) {
+             b.replace(b.find("12345"), 5, "  abc");
+             return b;
+         },
+         "sor: 2", "osszeg"},
+    };
+    ASSERT_NE(whole.find("12345"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rewrite(journal, c.damage(whole));
+        const std::string before = companyBytes();
+        try {
+            olddata::convert(old, company);
+            ADD_FAILURE() << "no failure";
+        } catch (const olddata::ConversionError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("sz_tavir.dbf"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.row), std::string::npos) << what;
+            if (c.field) EXPECT_NE(what.find(c.field), std::string::npos) << what;
+            EXPECT_NE(what.find("nem változtak"), std::string::npos) << what;
+        }
+        EXPECT_EQ(companyBytes(), before);
+        EXPECT_EQ(workFolders(), 0);
+    }
+}
+
 // Old data with bytes outside the letter map ("É" 0x90, and 0x80 and 0x85,
 // which read as "€" and "…" in Windows-1250) converts, each byte stored as it was.
 TEST_F(Conversion, BytesOutsideTheLetterMapAreCopiedUnchanged) {

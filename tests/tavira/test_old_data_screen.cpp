@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 
 #include "company_fixture.h"
 #include "platform/dialogs.h"
+#include "tables/cursor.h"
 #include "settlement_fixture.h"
 #include "tavira1.h"
 
@@ -84,6 +87,39 @@ private slots:
                                      tables::OpenMode::ReadOnly);
         QCOMPARE(j->recordCount(), 1u);
         QCOMPARE(j->get(0, "iktatoszam").asInt(), 7);
+    }
+
+    // A conversion stopped after its note: the window's creation completes it
+    // before it writes the year row, which so goes into the converted
+    // settings with this year.
+    void theYearRowGoesIntoTheConvertedSettings() {
+        company_ = std::make_unique<QTemporaryDir>();
+        settlement_fixture::newCompany(company_->path(), 5, {});
+        const std::filesystem::path folder = company_->path().toStdString();
+        const std::filesystem::path work = folder / ".adatatvetel-abc123";
+        std::filesystem::create_directories(work / "old");
+        tables::Table::create(work / "m1adatok.dbf", layout::settingsFields());
+        {
+            auto t = tables::Table::open(work / "m1adatok.dbf", tables::OpenMode::Exclusive);
+            tables::Record r = t->blankRecord();
+            r.set("megnevezes", std::string(layout::settings::kCurrentMonth));
+            r.set("ertek1", 9LL);
+            t->append(r);
+        }
+        std::filesystem::create_hard_link(folder / "m1adatok.dbf", work / "old" / "m1adatok.dbf");
+        std::ofstream(folder / "conversion.pending") << ".adatatvetel-abc123\nm1adatok.dbf;m1adatok.dbf;1\n";
+        asked_.clear();
+        auto w = showWindow();
+        QVERIFY2(!texts().isEmpty() && texts()[0].startsWith("Az adatátvétel a program leállása miatt félbemaradt"),
+                 qPrintable(texts().join('\n')));
+        w.reset();
+        auto t = tables::Table::open(folder / "m1adatok.dbf", tables::OpenMode::ReadOnly);
+        tables::Cursor c(*t);
+        QVERIFY(c.locate({{"megnevezes", std::string(layout::settings::kCurrentMonth)}}));
+        QCOMPARE(c.getInt("ertek1"), 9);
+        QVERIFY(c.locate({{"megnevezes", std::string(layout::settings::kCurrentYear)}}));
+        QCOMPARE(QString::fromStdString(c.getText("szoveg")).trimmed(), QDate::currentDate().toString("yy"));
+        QVERIFY(!std::filesystem::exists(folder / "conversion.pending"));
     }
 };
 
