@@ -19,6 +19,10 @@ namespace {
 
 // The six characters that mkstemp and libzip put at the end of a temporary name.
 #define SIX "[A-Za-z0-9]{6}"
+// The installation's tables and settings file (installation::groups), by
+// their names in tables/layouts.h, and those of nav/.
+#define INSTALLED "(m1adatok|sz_nev|sz_tukor|beszamolo|sz_tavir|partner|munkak)\\.(dbf|dbt)|tavira\\.ini"
+#define INSTALLED_NAV "(kszamla|ktetel|bszamla|btetel)\\.dbf"
 
 enum class Kind { File, Folder };
 
@@ -43,6 +47,11 @@ const Leftover kProgramFolder[] = {
     {".+\\.obr\\." SIX "\\.tmp\\." SIX, Kind::File,
      "libzip's copy of the filled annual-report package (platform::zip::Writer makes _NAME.obr." SIX ".tmp, a *.tmp)"},
     {"\\..+\\.(dbf|dbt)\\.new", Kind::File, "the report-line template being rewritten (tables::patchHeader)"},
+    {"(tavira|yearopen|tavira\\.ver)\\." SIX, Kind::File,
+     "a program being copied into the user's folder (platform::writeFileWhole, installation::prepareUserFolder)"},
+    {"(" INSTALLED ")\\." SIX, Kind::File,
+     "an installation table or settings file being placed (platform::writeFileNew, installation::placeMissing)"},
+    {"\\.make_tables\\.tmp", Kind::Folder, "the tables an earlier make_tables was making (now in the system's temporary folder)"},
 };
 
 const Leftover kCompanyFolder[] = {
@@ -54,6 +63,14 @@ const Leftover kCompanyFolder[] = {
     {"\\..+\\.(dbf|dbt)\\.new", Kind::File, "a table whose columns or code page change (tables/schema.cpp)"},
     {"temp_(new|old)\\.(dbf|dbt)", Kind::File, "the correction's swap of the journal (correction_logic)"},
     {"\\.adatatvetel-" SIX, Kind::Folder, "the old-data conversion's working folder (old_data_logic)"},
+    {"(" INSTALLED ")\\." SIX, Kind::File,
+     "an installation table being placed (platform::writeFileNew, installation::placeMissing)"},
+};
+
+// The company's nav folder (the invoice tables).
+const Leftover kNavFolder[] = {
+    {"(" INSTALLED_NAV ")\\." SIX, Kind::File,
+     "an installation invoice table being placed (platform::writeFileNew, installation::placeMissing)"},
 };
 
 const Leftover kBackupFolder[] = {
@@ -66,6 +83,8 @@ const Leftover kConfigFolder[] = {
 };
 
 #undef SIX
+#undef INSTALLED
+#undef INSTALLED_NAV
 
 template <size_t N>
 bool matches(const Leftover (&list)[N], const QString& name, Kind kind) {
@@ -104,7 +123,11 @@ void removeIn(const fs::path& folder, const Leftover (&list)[N], Extra extra) {
         const QString name = QString::fromStdString(path.filename().string());
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISREG(st.st_mode) && (matches(list, name, Kind::File) || extra(name)) && !heldFile(path)) {
+        // A leftover that is a second name of a file (a hard link: the
+        // correction's temp_old.dbf of the live journal, a table being placed)
+        // goes whoever holds the file: its removal takes nothing away.
+        if (S_ISREG(st.st_mode) && (matches(list, name, Kind::File) || extra(name)) &&
+            (st.st_nlink > 1 || !heldFile(path))) {
             ::unlink(path.c_str());
         } else if (S_ISDIR(st.st_mode) && matches(list, name, Kind::Folder) && !held(path, O_DIRECTORY)) {
             std::error_code ignored;
@@ -127,6 +150,7 @@ void removeFromProgramFolder(const fs::path& folder) { removeIn(folder, kProgram
 void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBackupFolder) {
     const auto none = [](const QString&) { return false; };
     removeIn(folder, kCompanyFolder, none);
+    removeIn(tables::resolvePath(folder / "nav").value_or(folder / "nav"), kNavFolder, none);
     removeIn(tables::resolvePath(folder / "mentes").value_or(folder / "mentes"), kBackupFolder, none);
     if (!secondBackupFolder.empty()) removeIn(secondBackupFolder, kBackupFolder, none);
 }
@@ -139,7 +163,8 @@ bool isLeftover(const std::string& fileName, bool folder) {
     const QString name = QString::fromStdString(fileName);
     const Kind kind = folder ? Kind::Folder : Kind::File;
     return matches(kProgramFolder, name, kind) || matches(kCompanyFolder, name, kind) ||
-           matches(kBackupFolder, name, kind) || (!folder && programTemporary(name));
+           matches(kNavFolder, name, kind) || matches(kBackupFolder, name, kind) ||
+           (!folder && programTemporary(name));
 }
 
 }  // namespace leftovers

@@ -15,7 +15,10 @@ namespace leftovers {
 // The program folder (current_folder): every *.tmp except BER.TMP, every
 // _*.pdf (the lists' files), and the temporaries of the files written there:
 // a list's PDF (_N.pdf.XXXXXX), a kept signature (NAME.sig.XXXXXX) and
-// libzip's copy of the filled annual-report package (NAME.obr.XXXXXX.tmp.XXXXXX).
+// libzip's copy of the filled annual-report package (NAME.obr.XXXXXX.tmp.XXXXXX),
+// a program being copied in by the first start (tavira.XXXXXX), an
+// installation table being placed (NAME.dbf.XXXXXX) and the folder of an
+// earlier make_tables (.make_tables.tmp).
 void removeFromProgramFolder(const std::filesystem::path& folder);
 
 // The company folder, with its backup folder mentes and the settings' second
@@ -23,10 +26,13 @@ void removeFromProgramFolder(const std::filesystem::path& folder);
 // those of tavira.ini and afa.xml, a table being rewritten (.NAME.dbf.new,
 // .NAME.dbt.new), the correction's swap of the journal (temp_new.dbf/.dbt,
 // temp_old.dbf/.dbt), the old-data conversion's working folder
-// (.adatatvetel-XXXXXX, unless a running conversion holds it), and backup
+// (.adatatvetel-XXXXXX, unless a running conversion holds it), an
+// installation table being placed (NAME.dbf.XXXXXX, also in nav/), and backup
 // archives being written (mentYYMMDD.zip.XXXXXX.tmp, and libzip's copy
 // beside it, + ".XXXXXX").  Called while the company's chart is held
-// exclusively, so that no other program has the company open meanwhile.
+// exclusively, so that no other program has the company open meanwhile.  A
+// leftover that is a second name of a file (a hard link) goes even when the
+// file is held: temp_old.dbf of a killed "Csere" names the live journal.
 void removeFromCompanyFolder(const std::filesystem::path& folder,
                              const std::filesystem::path& secondBackupFolder = {});
 

@@ -45,6 +45,17 @@ TEST(Leftovers, TheProgramFolderLosesTheProgramsTemporariesOnly) {
         {"_beszamolo.obr.Ab12Cd.tmp.Xy98Zw", true},
         {"pelmator.exe.sig.q1W2e3", true},
         {".beszamolo.dbf.new", true},
+        {"tavira.Ab12Cd", true},  // the first start's copies of the programs and tables
+        {"yearopen.x1Y2z3", true},
+        {"tavira.ver.abcdef", true},
+        {"sz_tavir.dbf.H4T0A9", true},
+        {"SZ_TAVIR.DBT.h4t0a9", true},
+        {"tavira.ini.Q1w2E3", true},
+        {".make_tables.tmp/sz_nev.dbf", true},
+        {"tavira", false},
+        {"tavira.ver", false},
+        {"sz_tavir.dbf.mentes1", false},
+        {"sajat.dbf.Ab12Cd", false},
         {"BER.TMP", false},
         {"_beszamolo.obr", false},
         {"beszamolo.obr", false},
@@ -84,6 +95,12 @@ TEST(Leftovers, TheCompanyAndItsBackupFoldersLoseTheProgramsTemporariesOnly) {
         {".adatatvetel-Ab12Cd", true},
         {"mentes/ment251213.zip.Ab12Cd.tmp", true},
         {"mentes/ment251213.zip.Ab12Cd.tmp.Zz99Yy", true},
+        {"sz_tavir.dbf.H4T0A9", true},
+        {"PARTNER.DBF.aB3xY9", true},
+        {"nav/ktetel.dbf.Ab12Cd", true},
+        {"nav/ktetel.dbf", false},
+        {"nav/a.tmp", false},
+        {"sajat.dbf.Ab12Cd", false},
         {"settlement.pending", false},
         {"settlement.pending.old", false},
         {"settlement.pending.abc12", false},
@@ -164,6 +181,29 @@ TEST(Leftovers, TemporariesBeingWrittenStay) {
     leftovers::removeFromCompanyFolder(folder);
     EXPECT_EQ(names(folder), (std::vector<std::string>{"mentes", "settlement.pending"}));
     EXPECT_EQ(names(folder / "mentes"), std::vector<std::string>{"ment251213.zip"});
+}
+
+// temp_old.dbf of a "Csere" killed after it named the journal twice, and a
+// table being placed by a killed start, are second names of files that are
+// held: they go, and the files keep their own names and bytes.
+TEST(Leftovers, ASecondNameOfAHeldFileGoes) {
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    touch(folder / "sz_tavir.dbf");
+    touch(folder / "partner.dbf");
+    fs::create_hard_link(folder / "sz_tavir.dbf", folder / "temp_old.dbf");
+    fs::create_hard_link(folder / "partner.dbf", folder / "partner.dbf.Ab12Cd");
+    std::vector<int> held;
+    for (const char* name : {"sz_tavir.dbf", "partner.dbf"}) {
+        held.push_back(::open((folder / name).c_str(), O_RDONLY));
+        ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+    }
+    leftovers::removeFromCompanyFolder(folder);
+    for (int fd : held) ::close(fd);
+    EXPECT_FALSE(fs::exists(folder / "temp_old.dbf"));
+    EXPECT_FALSE(fs::exists(folder / "partner.dbf.Ab12Cd"));
+    EXPECT_EQ(fs::hard_link_count(folder / "sz_tavir.dbf"), 1u);
+    EXPECT_EQ(fs::hard_link_count(folder / "partner.dbf"), 1u);
 }
 
 }  // namespace
