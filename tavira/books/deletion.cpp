@@ -116,7 +116,7 @@ Result deleteLastPosting(tables::Table& journal, const std::filesystem::path& se
     writeNote(journal, {now->posting, currentMonth(settingsFile).value_or(0)});
     stepMonthBack(settingsFile, monthBefore(journal, *now));
     const int deleted = books::deleteTrailingPosting(journal, now->posting);
-    std::filesystem::remove(noteOf(journal));
+    books::removeFinishedNote(noteOf(journal), "A(z) " + std::to_string(now->posting) + " iktatószámú könyvelés törlése megtörtént");
     return {deleted, {}};
 }
 
@@ -139,7 +139,8 @@ QString completeInterruptedDeletion(tables::Table& journal, const std::filesyste
         changeMonth(settingsFile, [&](int64_t) { return note->month; });
         told = QStringLiteral("Egy félbeszakadt könyvelés-törlés visszavonva (iktatószám: %1).").arg(note->posting);
     }
-    std::filesystem::remove(noteOf(journal));
+    books::removeFinishedNote(noteOf(journal), told.isEmpty() ? std::string("Egy félbeszakadt könyvelés-törlés jegyzete feleslegessé vált")
+                                                              : told.toStdString());
     return told;
 }
 

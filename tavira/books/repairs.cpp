@@ -82,7 +82,7 @@ std::optional<std::vector<int64_t>> readPendingLinks(const std::filesystem::path
 
 void writePendingLinks(const std::filesystem::path& note, const std::vector<int64_t>& postings) {
     if (postings.empty()) {
-        std::filesystem::remove(note);
+        books::removeFinishedNote(note, "A könyvelés kiegyenlítési kapcsolatai elkészültek");
         return;
     }
     std::string text;
@@ -135,7 +135,8 @@ int completePendingLinks(tables::Table& journal, std::string* report) {
             added += completeLinksOf(journal, n, lines);
         }
     }
-    std::filesystem::remove(note);
+    books::removeFinishedNote(note, "A félbemaradt kiegyenlítési kapcsolatok kiegészítése (" + std::to_string(added) +
+                                        " kapcsolat) megtörtént");
     return added;
 }
 

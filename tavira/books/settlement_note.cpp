@@ -5,6 +5,9 @@
 #include <array>
 #include <map>
 #include <set>
+#include <cstring>
+#include <cerrno>
+#include <unistd.h>
 #include <cstdint>
 
 #include "books/links.h"
@@ -120,11 +123,21 @@ void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_
     writeNote(pendingFile(journal), note);
 }
 
+void removeFinishedNote(const std::filesystem::path& note, const std::string& done) {
+    if (::unlink(note.c_str()) == 0 || errno == ENOENT) return;
+    const int error = errno;
+    const std::string what = done.ends_with('.') ? done.substr(0, done.size() - 1) : done;
+    throw tables::TableError(what + ", de a jegyzete (" + note.string() + ") nem törölhető (" + std::strerror(error) +
+                             "). A jegyzet megmarad: a program minden további írás előtt újra elvégzi a benne "
+                             "foglaltakat, ami már semmit sem változtat, és újra megpróbálja törölni. Ellenőrizze a "
+                             "lemezt.");
+}
+
 void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount) {
     notePending(journal, first, second, amount);
     addLink(journal, second, postingOf(journal, first), lineOf(journal, first), amount);
     addLink(journal, first, postingOf(journal, second), lineOf(journal, second), amount);
-    std::filesystem::remove(pendingFile(journal));
+    removeFinishedNote(pendingFile(journal), "Az összevezetés megtörtént");
 }
 
 namespace {
@@ -172,7 +185,7 @@ void unlinkLine(tables::Table& journal, uint32_t recno, bool removePartner) {
     note.first = {postingOf(journal, recno), lineOf(journal, recno), recno, 0};
     writeNote(pendingFile(journal), note);
     unlinkWrites(journal, recno, removePartner, counterparts);
-    std::filesystem::remove(pendingFile(journal));
+    removeFinishedNote(pendingFile(journal), "A szétvezetés megtörtént");
 }
 
 int repairOneSidedLinks(tables::Table& journal) {
@@ -220,7 +233,7 @@ bool completeInterruptedSettlement(tables::Table& journal, std::string* report) 
         note = readNote(pending);
     } catch (const tables::TableError& e) {
         const int mended = repairOneSidedLinks(journal);
-        std::filesystem::remove(pending);
+        removeFinishedNote(pending, "Az egyoldalú kapcsolatok javítása (" + std::to_string(mended) + " kapcsolat) megtörtént");
         if (report)
             *report = std::string(e.what()) + "\nA program a kiegyenlítések kapcsolatait a naplóból ellenőrizte: " +
                       std::to_string(mended) + " egyoldalú kapcsolatot javított.";
@@ -230,7 +243,7 @@ bool completeInterruptedSettlement(tables::Table& journal, std::string* report) 
     if (note->unlink) {
         if (const auto line = locate(journal, note->first))
             unlinkWrites(journal, *line, note->removePartner, counterpartsOf(journal, *line));
-        std::filesystem::remove(pending);
+        removeFinishedNote(pending, "Egy félbeszakadt szétvezetés befejeződött");
         return true;
     }
     const std::optional<uint32_t> first = locate(journal, note->first);
@@ -254,7 +267,7 @@ bool completeInterruptedSettlement(tables::Table& journal, std::string* report) 
             if (l.posting == gone.posting && l.line == gone.line) names = true;
         if (names) removeLinksTo(journal, gone.posting, {{kept.posting, kept.line, gone.line}});
     }
-    std::filesystem::remove(pending);
+    removeFinishedNote(pending, "Egy félbeszakadt összevezetés befejeződött");
     return true;
 }
 

@@ -12,10 +12,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "tables/dbf.h"
 
 namespace books {
+
+// Removes the note of an operation that is done (settlement.pending,
+// deletion.pending, links.pending).  A note that is not there is no error.
+// One that cannot be removed (a failing disk) is a tables::TableError in
+// Hungarian: done (what was done, "Az összevezetés megtörtént") and that
+// the note stays, which the next writer of the journal completes again, to
+// no change, before it writes; nothing is undone.
+void removeFinishedNote(const std::filesystem::path& note, const std::string& done);
 
 // The note of a settlement being written, in the journal's folder.
 inline constexpr const char* kPendingFile = "settlement.pending";

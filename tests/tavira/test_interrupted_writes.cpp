@@ -84,6 +84,9 @@ bool trip(bool isWrite) {
     return true;
 }
 
+// The removal of every note (*.pending) fails with EIO, as on a failing disk.
+bool failNoteRemoval = false;
+
 // A sync of a file or folder: the one at which the countdown ends kills the process (KillAtSync).
 void tripSync() {
     if (action != Action::KillAtSync) return;
@@ -346,6 +349,10 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
     static const auto next = faults::real<int (*)(const char*)>("unlink");
     if (faults::trip(false)) return -1;
+    if (faults::failNoteRemoval && std::string_view(path).ends_with(".pending")) {
+        errno = EIO;
+        return -1;
+    }
     disk::unnamed(path);
     return next(path);
 }
@@ -696,6 +703,38 @@ TEST_P(PowerCut, EveryStateItLeavesOpensWhole) {
     EXPECT_GT(whole, 0);
     EXPECT_GT(absent, 0);
 }
+
+// The operation's note cannot be removed at its end (a failing disk): the
+// operation is done, and the error says so in Hungarian, naming the note
+// (the posting says nothing: it is recorded);
+// the next opening, with the disk well again, changes nothing and removes it.
+class NoteNotRemoved : public ::testing::TestWithParam<const Operation*> {};
+
+TEST_P(NoteNotRemoved, TheOperationIsDoneAndSaysSo) {
+    const Operation& op = *GetParam();
+    const States<QString> s = statesOf([&](const QString& f) { op.make(f); }, [&](const QString& f) { op.runWhole(f); }, state);
+    QTemporaryDir folder;
+    op.make(folder.path());
+    faults::failNoteRemoval = true;
+    std::string error;
+    try {
+        op.runWhole(folder.path());
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    faults::failNoteRemoval = false;
+    // (A posting is told as recorded: its note of links stays unsaid, as completing it again adds nothing.)
+    if (&op != &kPosting) {
+        EXPECT_NE(error.find("megtört"), std::string::npos) << error;
+        EXPECT_NE(error.find(".pending) nem törölhető (Input/output error)"), std::string::npos) << error;
+    }
+    EXPECT_EQ(error.find("filesystem error"), std::string::npos) << error;
+    EXPECT_EQ(state(folder.path()), s.after);
+    EXPECT_EQ(expectWholeAfterReopening(folder.path(), s.before, s.after), s.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, NoteNotRemoved, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 INSTANTIATE_TEST_SUITE_P(Operations, PowerCut, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param->name); });
