@@ -1,6 +1,7 @@
 #include "correction_logic.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,11 +88,25 @@ void copyFileSynced(const fs::path& from, const fs::path& to) {
 
 // A second name for a file: a hard link, or a copy where the folder has no links.
 void keepUnderName(const fs::path& file, const fs::path& name) {
-    std::error_code ec;
-    fs::create_hard_link(file, name, ec);
-    if (!ec) return;
-    if (ec == std::errc::file_exists) throw fs::filesystem_error("A mentés neve foglalt", name, ec);
+    if (::link(file.c_str(), name.c_str()) == 0) return;
+    if (errno == EEXIST) ioFailure("A mentés neve foglalt", name);
     copyFileSynced(file, name);
+}
+
+// A rename, a new file's mode and a folder's sync, each failing in Hungarian.
+void renameTo(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) ioFailure("Nem nevezhető át " + to.filename().string() + " névre", from);
+}
+void sameMode(const fs::path& file, const fs::path& like) {
+    struct stat st {};
+    if (::stat(like.c_str(), &st) != 0) ioFailure("Nem olvasható", like);
+    if (::chmod(file.c_str(), st.st_mode & 07777) != 0) ioFailure("A jogai nem állíthatók be", file);
+}
+void syncFolder(const fs::path& folder) {
+    const platform::SyncResult sync = platform::syncFolder(folder);
+    if (sync.error == 0) return;
+    errno = sync.error;
+    ioFailure(sync.opened ? "A könyvtár nem írható a lemezre" : "A könyvtár nem nyitható meg", folder);
 }
 
 // A file of the folder by its name in any letter case, removed when present;
@@ -309,7 +324,7 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
     auto step = [&](SwapStep s) {
         if (onStep) onStep(s);
     };
-    bool madeNew = false, keptOldTable = false, keptOldMemo = false, memoRenamed = false;
+    bool madeNew = false, keptOldTable = false, keptOldMemo = false, memoRenamed = false, tableRenamed = false;
     try {
         madeNew = true;  // from here on the new pair may exist in part
         tables::Table::create(newTable, journal->fields(), journal->languageByte());
@@ -327,8 +342,8 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
             result.linesRemoved = books::deleteTrailingPosting(*fresh, last);
         }
         // The new pair may be used by whoever could use the old one.
-        fs::permissions(newTable, fs::status(*path).permissions());
-        if (memoPath) fs::permissions(newMemo, fs::status(*memoPath).permissions());
+        sameMode(newTable, *path);
+        if (memoPath) sameMode(newMemo, *memoPath);
         syncFile(newTable);
         if (memoPath) syncFile(newMemo);
 
@@ -338,28 +353,38 @@ SwapResult swapLastPosting(const fs::path& requested, int64_t original, int64_t 
             keepUnderName(*memoPath, oldMemo);
             keptOldMemo = true;
         }
-        platform::syncFolder(folder);
+        syncFolder(folder);
         step(SwapStep::NewJournalWritten);
 
         if (memoPath) {
-            fs::rename(newMemo, *memoPath);
+            renameTo(newMemo, *memoPath);
             memoRenamed = true;
-            platform::syncFolder(folder);
+            syncFolder(folder);
         }
         step(SwapStep::MemoRenamed);
-        fs::rename(newTable, *path);
-        platform::syncFolder(folder);
-    } catch (...) {
-        std::error_code ec;
-        if (memoRenamed) fs::rename(oldMemo, *memoPath, ec);  // the old memo file back, byte for byte
-        else if (keptOldMemo) fs::remove(oldMemo, ec);
-        if (keptOldTable) fs::remove(oldTable, ec);
+        renameTo(newTable, *path);
+        tableRenamed = true;
+        // Only with the folder on the disk is the new journal the journal.
+        syncFolder(folder);
+    } catch (const std::exception& e) {
+        // The old pair back at its names, byte for byte, and the new pair gone.
+        bool back = true;
+        const auto undo = [&](bool ok) { back = back && ok; };
+        if (tableRenamed) undo(::rename(oldTable.c_str(), path->c_str()) == 0);
+        else if (keptOldTable) ::unlink(oldTable.c_str());
+        if (memoRenamed) undo(::rename(oldMemo.c_str(), memoPath->c_str()) == 0);
+        else if (keptOldMemo) ::unlink(oldMemo.c_str());
         if (madeNew) {
-            fs::remove(newTable, ec);
-            if (!memoRenamed) fs::remove(newMemo, ec);
+            if (!tableRenamed) ::unlink(newTable.c_str());
+            if (!memoRenamed) ::unlink(newMemo.c_str());
         }
-        platform::syncFolder(folder);
-        throw;
+        undo(platform::syncFolder(folder).error == 0);
+        if (back)
+            throw tables::TableError("A csere nem sikerült, a napló a csere előtti állapotában maradt: " +
+                                     std::string(e.what()));
+        throw tables::TableError("A csere nem sikerült, és a napló visszaállítása sem sikerült teljesen (" +
+                                 std::string(e.what()) + "). A régi napló a(z) " + oldTable.string() + " és " +
+                                 oldMemo.string() + " néven megvan; ne dolgozzon tovább, amíg helyre nem állítják.");
     }
     // The new journal is in place; the backup names and a stale index go.
     std::error_code ec;

@@ -416,6 +416,27 @@ TEST_F(Correction, BetweenTheRenamesTheJournalsTableAndMemoBelongTogether) {
     EXPECT_EQ(readAll(crashed / "sz_tavir.dbf"), before);
 }
 
+// A rename that fails (here the new memo file gone before it is renamed)
+// is told in Hungarian, and the journal stays byte for byte as it was.
+TEST_F(Correction, AFailedRenameIsToldInHungarianAndUndone) {
+    writeLines(journal(), fivePostings());
+    const std::string table = bytesOf(journal()), memoFile = bytesOf(memo());
+    try {
+        correction::swapLastPosting(journal(), 2, 5, [&](SwapStep s) {
+            if (s == SwapStep::NewJournalWritten) fs::remove(folder_ / "temp_new.dbt");
+        });
+        ADD_FAILURE() << "the swap was reported done";
+    } catch (const tables::TableError& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.starts_with("A csere nem sikerült, a napló a csere előtti állapotában maradt: Nem nevezhető át"))
+            << what;
+        EXPECT_EQ(what.find("filesystem error"), std::string::npos) << what;
+    }
+    EXPECT_EQ(bytesOf(journal()), table);
+    EXPECT_EQ(bytesOf(memo()), memoFile);
+    EXPECT_EQ(files(), (std::set<std::string>{"sz_tavir.dbf", "sz_tavir.dbt"}));
+}
+
 TEST_F(Correction, TheSwapRemovesWhatAnInterruptedSwapLeft) {
     writeLines(journal(), fivePostings());
     for (const char* name : {"temp_new.dbf", "temp_new.dbt", "TEMP_OLD.DBF", "temp_old.dbt"})
