@@ -1,6 +1,6 @@
 // Benchmark of the program's real paths, from the click to the finished file.
 //
-//   bench_paths [--lines N] [--folder DIR] [--runs R]
+//   bench_paths [--lines N] [--folder DIR] [--runs R] [--steps open,trial-balance,...]
 //
 // Generates a company of N journal lines (1,000,000 by default; see
 // bench_program_company.h) and the same postings as a ledger-cli journal beside it,
@@ -22,12 +22,16 @@
 //   menus           every top-level menu opened once the journal's tags are built
 //
 // Every time is printed with its ratio to a plain read(2) of sz_tavir.dbf in
-// the same run (warm cache), and the median of R runs (1 by default).  When
+// the same run (warm cache), and the median of R rounds (1 by default) with
+// the least and the most of them; --steps runs only the steps named.  When
 // `ledger` is found on the PATH, `ledger bal`, `ledger reg`, `ledger print`
 // and `ledger reg` of the accounts the VAT table and the supplier list show
-// are timed on the same postings the same way, and compared with the whole
-// processes of the program's steps (start, window, opening, click, PDF,
-// exit).  A list's PDF is counted by the parent after the child ended, so
+// are timed on the same postings the same way, each right after the step it
+// is compared with in every round (A B A B, so that a change of the
+// machine's load falls on both), and compared with the whole processes of
+// the program's steps (start, window, opening, click, PDF, exit); without
+// it the comparisons are skipped, and said to be.  The load average is
+// printed with the figures.  A list's PDF is counted by the parent after the child ended, so
 // that its reading is no part of the child's memory.  With --folder DIR the company is written
 // there and kept; a DIR that already holds a company written by this
 // benchmark is used again as it is.  The posting step's lines are cut off
@@ -63,11 +67,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench_common.h"
 #include "bench_program_company.h"
 #include "platform/dialogs.h"
+#include "platform/qt_texts.h"
 #include "platform/registry.h"
 #include "reports/report_frame.h"
 #include "reports/vat_return_file.h"
@@ -255,6 +262,7 @@ int runStep(const std::string& step, const fs::path& company, int argc, char** a
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavira"));
+    platform::installHungarianQtTexts();  // as the program starts (main.cpp)
     useHungarianNameOrder();
     Step s(company);
     s.open();
@@ -477,26 +485,66 @@ struct Row {
     std::vector<double> anonymous;  // MB
 };
 
+// The load average of the last minute, from /proc/loadavg (-1 when unknown).
+double loadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return -1;
+    double load = -1;
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+    return load;
+}
+
+// "median (min to max)" of a row's figures.
+std::string withSpread(const std::vector<double>& v, const char* format = "%.3f") {
+    if (v.empty()) return "-";
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char a[32], b[32], c[32];
+    std::snprintf(a, sizeof a, format, median(v));
+    std::snprintf(b, sizeof b, format, *low);
+    std::snprintf(c, sizeof c, format, *high);
+    return v.size() == 1 ? std::string(a) : std::string(a) + " (" + b + " to " + c + ")";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--step") == 0 && std::strcmp(argv[3], "--company") == 0)
         return runStep(argv[2], argv[4], 1, argv);
 
+    const std::vector<std::string> allSteps = {"open",      "trial-balance", "ledger-card", "journal-list", "vat-table",
+                                               "current-account", "vat-return", "posting", "menus"};
     uint64_t lines = 1000000;
     uint64_t runs = 1;
+    std::vector<std::string> steps = allSteps;
     std::optional<fs::path> folderArg;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc && bench::wholeArgument(argv[i + 1], runs) && runs > 0)
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc && bench::wholeArgument(argv[i + 1], runs) && runs > 0) {
             ++i;
-        else
+        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+            steps.clear();
+            std::string list = argv[++i];
+            for (size_t at = 0; at <= list.size();) {
+                size_t end = list.find(',', at);
+                if (end == std::string::npos) end = list.size();
+                const std::string step = list.substr(at, end - at);
+                if (std::find(allSteps.begin(), allSteps.end(), step) == allSteps.end()) {
+                    std::fprintf(stderr, "unknown step \"%s\"\n", step.c_str());
+                    return 2;
+                }
+                steps.push_back(step);
+                at = end + 1;
+            }
+        } else {
             rest.push_back(argv[i]);
+        }
     }
     if (!bench::linesAndFolder(static_cast<int>(rest.size()), rest.data(), lines, folderArg)) {
-        std::fprintf(stderr, "       (and --runs R)\n");
+        std::fprintf(stderr, "       (and --runs R, --steps open,trial-balance,...)\n");
         return 2;
     }
+    auto chosen = [&](const char* step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
     bench::OwnedFolder folder;
     const bool reuse = folderArg && fs::exists(*folderArg / kLedgerFile) &&
                        tables::resolvePath(*folderArg / std::string(layout::kJournal));
@@ -525,6 +573,41 @@ int main(int argc, char** argv) {
     std::printf("journal %.0f MB, ledger journal %.0f MB\n", fs::file_size(journal) / 1e6, fs::file_size(ledgerFile) / 1e6);
     const std::string self = fs::canonical("/proc/self/exe").string();
 
+    // ledger-cli on the same postings: the peers of the trial balance (bal),
+    // the journal list (print, reg), the ledger card (reg), the VAT table
+    // (reg of the payable VAT account) and the supplier list (reg of the
+    // suppliers' account).  Each runs right after the first chosen step it
+    // is compared with, in every round: the two sides of a comparison run
+    // beside each other (A B A B), so that a change of the machine's load
+    // falls on both.
+    const std::string ledger = onPath("ledger");
+    struct Peer {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::vector<const char*> comparedWith;
+        std::vector<ChildRun> runs;
+        double seconds = 0;
+    };
+    std::vector<Peer> peers = {
+        {"ledger bal", {"bal"}, {"trial-balance"}, {}},
+        {"ledger reg", {"reg"}, {"journal-list", "ledger-card"}, {}},
+        {"ledger print", {"print"}, {"journal-list"}, {}},
+        {"ledger reg ^467 (payable VAT)", {"reg", std::string("^") + bench::company::kPayable}, {"vat-table"}, {}},
+        {"ledger reg ^454 (suppliers)", {"reg", std::string("^") + bench::company::kSuppliers}, {"current-account"}, {}}};
+    auto peerRunsAfter = [&](const std::string& step) {
+        std::vector<Peer*> after;
+        for (Peer& peer : peers)
+            for (const char* with : peer.comparedWith)
+                if (chosen(with)) {
+                    if (with == step) after.push_back(&peer);
+                    break;
+                }
+        return after;
+    };
+    if (ledger.empty())
+        std::printf("ledger (ledger-cli) is not on the PATH: its runs are skipped (Debian: apt-get install ledger)\n");
+
+    const double loadBefore = loadAverage();
     // The first opening may bring the tables up to date; it is not timed.
     if (!runChild({self, "--step", "open", "--company", folder.path.string()}, true).ok) {
         std::fprintf(stderr, "the company could not be opened\n");
@@ -532,29 +615,37 @@ int main(int argc, char** argv) {
     }
     std::vector<double> plainReads;
     for (int i = 0; i < 5; ++i) plainReads.push_back(bench::plainRead(journal));
-    const char* steps[] = {"open",      "trial-balance", "ledger-card", "journal-list", "vat-table",
-                           "current-account", "vat-return", "posting", "menus"};
     std::map<std::string, std::vector<ChildRun>> results;
     JournalEnd end;
     if (!end.take(folder.path)) return 1;
     for (uint64_t run = 0; run < runs; ++run) {
-        for (const char* step : steps) {
+        for (const std::string& step : steps) {
             ChildRun r = runChild({self, "--step", step, "--company", folder.path.string()}, true);
-            if (std::strcmp(step, "posting") == 0) end.restore();
+            if (step == "posting") end.restore();
             for (const std::string& pdf : r.pdfs) {
                 std::error_code ec;
                 const auto size = fs::file_size(pdf, ec);
-                r.notes.push_back(std::string(step) + ": " + std::to_string(pdfPages(pdf)) + " pages, " +
+                r.notes.push_back(step + ": " + std::to_string(pdfPages(pdf)) + " pages, " +
                                   std::to_string(ec ? 0 : size / 1000000) + " MB of PDF");
                 fs::remove(pdf, ec);
             }
             for (const std::string& n : r.notes)
                 if (run == 0 || n.rfind("FAILED", 0) == 0) std::printf("  %s\n", n.c_str());
-            if (!r.ok) std::printf("  step %s failed\n", step);
+            if (!r.ok) std::printf("  step %s failed\n", step.c_str());
             results[step].push_back(std::move(r));
             plainReads.push_back(bench::plainRead(journal));
+            if (ledger.empty()) continue;
+            for (Peer* peer : peerRunsAfter(step)) {
+                std::vector<std::string> args = {ledger, "-f", ledgerFile.string()};
+                args.insert(args.end(), peer->arguments.begin(), peer->arguments.end());
+                ChildRun l = runChild(args, false);
+                if (!l.ok) std::printf("  %s failed\n", peer->label);
+                peer->runs.push_back(std::move(l));
+                plainReads.push_back(bench::plainRead(journal));
+            }
         }
     }
+    const double loadAfter = loadAverage();
     const double plain = median(plainReads);
 
     auto figures = [&](const char* step, const char* name) {
@@ -599,70 +690,56 @@ int main(int argc, char** argv) {
             if (r.ok) v.push_back(r.seconds);
         return v;
     };
-    const size_t firstWhole = rows.size();
-    for (const auto& [step, label] : {std::pair{"trial-balance", "trial balance to PDF"},
-                                      std::pair{"ledger-card", "ledger card to PDF"},
-                                      std::pair{"journal-list", "journal list to PDF"},
-                                      std::pair{"vat-table", "VAT table to PDF"},
-                                      std::pair{"current-account", "supplier list to PDF"}})
-        rows.push_back({std::string("whole process: ") + label, whole(step), {}, {}});
-    auto wholeOf = [&](size_t k) { return median(rows[firstWhole + k].seconds); };
-
-    // ledger-cli on the same postings: the peers of the trial balance (bal),
-    // the journal list (print, reg), the ledger card (reg), the VAT table
-    // (reg of the payable VAT account) and the supplier list (reg of the
-    // suppliers' account).
-    std::string ledger = onPath("ledger");
-    struct Peer {
-        const char* label;
-        std::vector<std::string> arguments;
-        double seconds = 0;
+    const std::pair<const char*, const char*> wholeSteps[] = {{"trial-balance", "trial balance to PDF"},
+                                                              {"ledger-card", "ledger card to PDF"},
+                                                              {"journal-list", "journal list to PDF"},
+                                                              {"vat-table", "VAT table to PDF"},
+                                                              {"current-account", "supplier list to PDF"}};
+    for (const auto& [step, label] : wholeSteps) rows.push_back({std::string("whole process: ") + label, whole(step), {}, {}});
+    auto peerSeconds = [](const Peer& peer) {
+        std::vector<double> v;
+        for (const ChildRun& r : peer.runs)
+            if (r.ok) v.push_back(r.seconds);
+        return v;
     };
-    std::vector<Peer> peers = {{"ledger bal", {"bal"}},
-                               {"ledger reg", {"reg"}},
-                               {"ledger print", {"print"}},
-                               {"ledger reg ^467 (payable VAT)", {"reg", std::string("^") + bench::company::kPayable}},
-                               {"ledger reg ^454 (suppliers)", {"reg", std::string("^") + bench::company::kSuppliers}}};
-    if (!ledger.empty()) {
-        for (Peer& peer : peers) {
-            std::vector<double> seconds, peak, anonymous;
-            for (uint64_t run = 0; run < runs; ++run) {
-                std::vector<std::string> args = {ledger, "-f", ledgerFile.string()};
-                args.insert(args.end(), peer.arguments.begin(), peer.arguments.end());
-                ChildRun r = runChild(args, false);
-                if (!r.ok) {
-                    std::printf("  %s failed\n", peer.label);
-                    continue;
-                }
-                seconds.push_back(r.seconds);
+    for (Peer& peer : peers) {
+        if (peer.runs.empty()) continue;
+        std::vector<double> peak, anonymous;
+        for (const ChildRun& r : peer.runs)
+            if (r.ok) {
                 peak.push_back(r.peakMb);
                 anonymous.push_back(r.anonymousMb);
             }
-            peer.seconds = median(seconds);
-            rows.push_back({std::string(peer.label) + " (output to /dev/null)", seconds, peak, anonymous});
-        }
+        peer.seconds = median(peerSeconds(peer));
+        rows.push_back({std::string(peer.label) + " (output to /dev/null)", peerSeconds(peer), peak, anonymous});
     }
 
     // Labels padded by characters, not bytes.
     auto label = [](const std::string& text, qsizetype width = 40) {
         return text + std::string(std::max<qsizetype>(0, width - QString::fromStdString(text).size()), ' ');
     };
-    std::printf("\n%-40s %10s %13s %10s %10s\n", "step (median)", "seconds", "x plain read", "peak RSS", "peak anon");
-    std::printf("%s\n", std::string(87, '-').c_str());
+    std::printf("\n%-40s %10s %13s %10s %10s  %s\n", "step (median)", "seconds", "x plain read", "peak RSS", "peak anon",
+                "seconds: median (least to most) of the runs");
+    std::printf("%s\n", std::string(130, '-').c_str());
     for (const Row& r : rows) {
+        if (r.seconds.empty()) continue;
         const double s = median(r.seconds);
         if (r.peaks.empty())
-            std::printf("%s %10.4f %13.2f %10s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, "");
+            std::printf("%s %10.4f %13.2f %10s %10s  %s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, "", "",
+                        withSpread(r.seconds, "%.4f").c_str());
         else
-            std::printf("%s %10.4f %13.2f %7.0f MB %7.0f MB\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0,
-                        median(r.peaks), median(r.anonymous));
+            std::printf("%s %10.4f %13.2f %7.0f MB %7.0f MB  %s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0,
+                        median(r.peaks), median(r.anonymous), withSpread(r.seconds, "%.4f").c_str());
     }
-    std::printf("(%llu run%s; a peak is the whole child process's: the window, the opening and the step.  The peak\n"
-                " RSS counts the pages of the mapped journal the process touched; peak anon is its heap and\n"
-                " stacks alone, sampled every 2 ms)\n",
+    std::printf("(%llu run%s, the program's steps and ledger's runs interleaved; a peak is the whole child\n"
+                " process's: the window, the opening and the step.  The peak RSS counts the pages of the mapped\n"
+                " journal the process touched; peak anon is its heap and stacks alone, sampled every 2 ms)\n",
                 static_cast<unsigned long long>(runs), runs == 1 ? "" : "s");
     const auto [fastest, slowest] = std::minmax_element(plainReads.begin(), plainReads.end());
-    std::printf("plain reads: %zu, from %.4f to %.4f s\n", plainReads.size(), *fastest, *slowest);
+    std::printf("plain reads: %zu, median %.4f s (%.1f GB/s), from %.4f to %.4f s\n", plainReads.size(), plain,
+                plain > 0 ? fs::file_size(journal) / plain / 1e9 : 0.0, *fastest, *slowest);
+    std::printf("load average (1 minute): %.2f at the start, %.2f at the end, on %u cores\n", loadBefore, loadAfter,
+                std::thread::hardware_concurrency());
 
     // Each aim, measured, met or not.
     struct Aim {
@@ -681,43 +758,60 @@ int main(int argc, char** argv) {
             if (r.label == label) return median(r.*figures);
         return 0.0;
     };
-    const double opening = rowMedian("opening the company");
-    aims.push_back({"opening the company within 3x a plain read", fixed("%.3f s, %.1fx", opening, opening / plain),
-                    opening <= 3 * plain});
-    const double tbPdf = rowMedian("opening + trial balance to PDF");
-    aims.push_back({"opening + trial balance to PDF within 10x a plain read", fixed("%.3f s, %.1fx", tbPdf, tbPdf / plain),
-                    tbPdf <= 10 * plain});
-    const double after = std::max(rowMedian("posting 1: write to screen ready"), rowMedian("posting 2: write to screen ready"));
-    aims.push_back({"a posting leaves the screen ready within 50 ms of the write", fixed("%.0f ms at most", after * 1000),
-                    after <= 0.050});
+    if (chosen("open")) {
+        const double opening = rowMedian("opening the company");
+        aims.push_back({"opening the company within 3x a plain read", fixed("%.3f s, %.1fx", opening, opening / plain),
+                        opening <= 3 * plain});
+    }
+    if (chosen("trial-balance")) {
+        const double tbPdf = rowMedian("opening + trial balance to PDF");
+        aims.push_back({"opening + trial balance to PDF within 10x a plain read",
+                        fixed("%.3f s, %.1fx", tbPdf, tbPdf / plain), tbPdf <= 10 * plain});
+    }
+    if (chosen("posting")) {
+        const double after =
+            std::max(rowMedian("posting 1: write to screen ready"), rowMedian("posting 2: write to screen ready"));
+        aims.push_back({"a posting leaves the screen ready within 50 ms of the write",
+                        fixed("%.0f ms at most", after * 1000), after <= 0.050});
+    }
     if (!ledger.empty()) {
-        auto faster = [&](const std::string& what, double ours, const Peer& peer, double times) {
-            const double x = ours > 0 ? peer.seconds / ours : 0;
+        // The ratio of the medians, and the least and most of the rounds'
+        // own ratios (each round's run beside ledger's run of that round).
+        auto faster = [&](const std::string& what, const char* step, const Peer& peer, double times) {
+            const std::vector<double> ours = whole(step), theirs = peerSeconds(peer);
+            if (ours.empty() || theirs.empty()) return;
+            const double x = peer.seconds / median(ours);
+            std::vector<double> rounds;
+            for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) rounds.push_back(theirs[i] / ours[i]);
+            const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
             char aimText[200];
             if (times == 1) std::snprintf(aimText, sizeof aimText, "%s faster than `%s`", what.c_str(), peer.label);
             else std::snprintf(aimText, sizeof aimText, "%s at least %gx faster than `%s`", what.c_str(), times, peer.label);
-            aims.push_back({aimText, fixed("%.2f s against %.2f s: %.1fx", ours, peer.seconds, x), x >= times});
+            std::string measured = fixed("%.2f s against %.2f s: %.1fx", median(ours), peer.seconds, x);
+            if (rounds.size() > 1) measured += fixed(" (rounds %.1fx to %.1fx)", *low, *high);
+            aims.push_back({aimText, measured, x >= times});
         };
-        faster("trial balance, whole process,", wholeOf(0), peers[0], 20);
-        faster("journal list, whole process,", wholeOf(2), peers[1], 5);
-        faster("journal list, whole process,", wholeOf(2), peers[2], 1);
-        faster("ledger card, whole process,", wholeOf(1), peers[1], 5);
-        faster("VAT table, whole process,", wholeOf(3), peers[3], 5);
-        faster("supplier list, whole process,", wholeOf(4), peers[4], 5);
+        faster("trial balance, whole process,", "trial-balance", peers[0], 20);
+        faster("journal list, whole process,", "journal-list", peers[1], 5);
+        faster("journal list, whole process,", "journal-list", peers[2], 1);
+        faster("ledger card, whole process,", "ledger-card", peers[1], 5);
+        faster("VAT table, whole process,", "vat-table", peers[3], 5);
+        faster("supplier list, whole process,", "current-account", peers[4], 5);
     }
     // The lists' own memory: the anonymous memory of their processes, which
     // the README's earlier figures give (journal list 71 MB, ledger card 120 MB).
-    for (const auto& [label, before] : {std::pair{"journal list: click to PDF", 71.0},
-                                        std::pair{"ledger card: click to PDF", 120.0}}) {
+    for (const auto& [step, label, before] : {std::tuple{"journal-list", "journal list: click to PDF", 71.0},
+                                              std::tuple{"ledger-card", "ledger card: click to PDF", 120.0}}) {
+        if (!chosen(step)) continue;
         const double mb = rowMedian(label, &Row::anonymous);
         aims.push_back({std::string(label).substr(0, std::string(label).find(':')) +
                             ": anonymous memory no more than before the PDF writer changed",
                         fixed("%.0f MB (before: %.0f MB at a million lines)", mb, before), mb <= before * 1.05});
     }
-    std::printf("\n%-78s %-36s %s\n", "aim", "measured", "met");
-    std::printf("%s\n", std::string(122, '-').c_str());
+    std::printf("\n%-78s %-52s %s\n", "aim", "measured", "met");
+    std::printf("%s\n", std::string(138, '-').c_str());
     for (const Aim& a : aims)
-        std::printf("%s %-36s %s\n", label(a.text, 78).c_str(), a.measured.c_str(), a.met ? "yes" : "NO");
+        std::printf("%s %-52s %s\n", label(a.text, 78).c_str(), a.measured.c_str(), a.met ? "yes" : "NO");
     if (ledger.empty()) std::printf("ledger is not on the PATH: no comparison with ledger-cli\n");
     std::printf("(a whole process is timed from its start to its end, as the peer's is)\n");
     return 0;

@@ -901,12 +901,27 @@ uint32_t Table::recordCount() const { return impl_->recordCount; }
 const std::string& Table::report() const { return impl_->report; }
 bool Table::cutShort() const { return impl_->damaged; }
 
-RecordWalk::RecordWalk(const Table& table)
+RecordWalk::RecordWalk(const Table& table, Pages pages)
     : table_(&table),
       base_(table.impl_->map ? table.impl_->map + table.impl_->headerLength : nullptr),
       length_(static_cast<size_t>(table.impl_->layout->recordLength)),
       count_(table.impl_->map ? table.impl_->recordCount : 0) {
-    if (count_) table.impl_->populate(table.impl_->headerLength + static_cast<size_t>(count_) * length_);
+    if (count_ && pages == Pages::All)
+        table.impl_->populate(table.impl_->headerLength + static_cast<size_t>(count_) * length_);
+}
+
+void RecordWalk::populate(uint32_t from, uint32_t to) const {
+    to = std::min(to, count_);
+    if (!base_ || from >= to) return;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(record(from)) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(record(to));
+#ifdef MADV_POPULATE_READ
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
+#else
+    (void)first;
+    (void)end;
+#endif
 }
 
 RecordWalk::Field RecordWalk::field(std::string_view name) const {

@@ -9,6 +9,7 @@
 // appended are added to them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <chrono>
 #include <filesystem>
@@ -288,7 +289,11 @@ private:
 // write through the table.
 class RecordWalk {
 public:
-    explicit RecordWalk(const Table& table);
+    // Pages::All fills the mapping's page tables for every record at once (one
+    // call, before the walk reads); Pages::ByPart leaves it to populate(),
+    // so that a walk in parts fills each part on the thread that walks it.
+    enum class Pages { All, ByPart };
+    explicit RecordWalk(const Table& table, Pages pages = Pages::All);
 
     struct Field {
         int offset = 0;  // from the record's first byte (the deletion mark)
@@ -347,6 +352,15 @@ public:
     void forEachLive(std::initializer_list<Field> reads, Visit&& visit) const {
         walkLive(ReadAhead(reads), std::forward<Visit>(visit));
     }
+    // The same over the records [from, to) alone.  Walks of parts that do
+    // not overlap may run on threads of their own: a walk only reads.
+    template <typename Visit>
+    void forEachLive(std::initializer_list<Field> reads, uint32_t from, uint32_t to, Visit&& visit) const {
+        walkLive(ReadAhead(reads), std::forward<Visit>(visit), from, std::min(to, count_));
+    }
+    // Fills the page tables of the records [from, to) in one call (a walk
+    // made with Pages::ByPart); safe on any thread.
+    void populate(uint32_t from, uint32_t to) const;
 
     // The bytes of a record that a walk asks the memory for ahead of its
     // reading.
@@ -372,9 +386,10 @@ public:
 
 private:
     template <typename Visit>
-    void walkLive(const ReadAhead& ahead, Visit&& visit) const {
-        for (uint32_t r = 0; r < count_; ++r) {
-            if (r + ReadAhead::kRecords < count_) ahead.ask(record(r + ReadAhead::kRecords));
+    void walkLive(const ReadAhead& ahead, Visit&& visit, uint32_t from = 0, uint32_t to = UINT32_MAX) const {
+        if (to > count_) to = count_;
+        for (uint32_t r = from; r < to; ++r) {
+            if (r + ReadAhead::kRecords < to) ahead.ask(record(r + ReadAhead::kRecords));
             if (!deleted(r)) visit(r);
         }
     }

@@ -6,8 +6,15 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,11 +75,78 @@ private:
     std::unordered_map<std::string, QString, StoredBytesHash, std::equal_to<>> texts_;
 };
 
+// A walk over many records in parts that run at once, each on a thread of
+// its own, for sums that can be added part by part: the memory delivers a
+// large table to several cores faster than to one.  walkPart(part, from,
+// to, walked) walks the records [from, to) (their page tables filled first,
+// RecordWalk::populate) and adds to walked as it goes; meanwhile the calling
+// thread reports the records walked to progress every 20 ms or so, and once
+// all are done.  An exception of a part is thrown here after every part
+// ended.  One part, on the calling thread, for a small table or a single core.
+class WalkInParts {
+public:
+    static constexpr uint32_t kMinimumPart = 65536;  // fewer records are walked by the calling thread
+
+    // together: whether the parts may run at once (else one part).
+    WalkInParts(uint32_t count, bool together) : count_(count) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        if (together) parts_ = std::clamp<unsigned>(count / kMinimumPart, 1, std::min(cores, 4u));
+    }
+    unsigned parts() const { return parts_; }
+    uint32_t from(unsigned part) const { return static_cast<uint32_t>(uint64_t{count_} * part / parts_); }
+    uint32_t to(unsigned part) const { return from(part + 1); }
+
+    template <typename WalkPart>
+    void run(WalkPart&& walkPart, const std::function<void(uint64_t walked)>& progress) const {
+        std::atomic<uint64_t> walked{0};
+        if (parts_ == 1) {
+            walkPart(0u, 0u, count_, walked);
+            if (progress) progress(walked.load());
+            return;
+        }
+        std::mutex m;
+        std::condition_variable ended;
+        unsigned running = parts_;
+        std::vector<std::exception_ptr> failures(parts_);
+        std::vector<std::thread> threads;
+        threads.reserve(parts_);
+        for (unsigned p = 0; p < parts_; ++p)
+            threads.emplace_back([&, p] {
+                try {
+                    walkPart(p, from(p), to(p), walked);
+                } catch (...) {
+                    failures[p] = std::current_exception();
+                }
+                const std::lock_guard lock(m);
+                --running;
+                ended.notify_one();
+            });
+        {
+            std::unique_lock lock(m);
+            while (running > 0) {
+                ended.wait_for(lock, std::chrono::milliseconds(20));
+                if (running == 0 || !progress) continue;
+                lock.unlock();
+                progress(walked.load(std::memory_order_relaxed));
+                lock.lock();
+            }
+        }
+        for (std::thread& t : threads) t.join();
+        for (const std::exception_ptr& f : failures)
+            if (f) std::rethrow_exception(f);
+        if (progress) progress(walked.load());
+    }
+
+private:
+    uint32_t count_;
+    unsigned parts_ = 1;
+};
+
 class JournalWalk {
 public:
-    explicit JournalWalk(const tables::Table& journal)
+    explicit JournalWalk(const tables::Table& journal, tables::RecordWalk::Pages pages = tables::RecordWalk::Pages::All)
         : journal_(journal),
-          walk_(journal),
+          walk_(journal, pages),
           account_(walk_.field("szamlaszam")),
           debitSide_(walk_.field("tartozik")),
           amount_(walk_.field("osszeg")),
@@ -83,6 +157,9 @@ public:
           wholeMonths_(journal.fields()[static_cast<size_t>(monthIndex_)].decimals == 0) {}
 
     const tables::RecordWalk& records() const { return walk_; }
+    // Whether month() and amount() read the record alone (whole numbers),
+    // so that parts of the walk may run on threads of their own.
+    bool readsInPlace() const { return wholeAmounts_ && wholeMonths_; }
     uint32_t count() const { return walk_.count(); }
     template <typename Visit>
     void forEachLive(Visit&& visit) const {

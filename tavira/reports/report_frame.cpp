@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -289,8 +290,13 @@ double ReportFrame::kerning(char16_t a, char16_t b) {
     const bool dense = a < kDensePairs && b < kDensePairs;
     float* slot = nullptr;
     if (dense) {
-        if (glyphs_->pairs.empty()) glyphs_->pairs.assign(size_t{kDensePairs} * kDensePairs, HUGE_VALF);
-        slot = &glyphs_->pairs[size_t{a} * kDensePairs + b];
+        if (glyphs_->pairs.empty()) glyphs_->pairs.resize(kDensePairs);
+        std::unique_ptr<float[]>& row = glyphs_->pairs[a];
+        if (!row) {
+            row = std::make_unique_for_overwrite<float[]>(kDensePairs);
+            std::fill_n(row.get(), kDensePairs, HUGE_VALF);
+        }
+        slot = &row[b];
         if (*slot != HUGE_VALF) return *slot;
     }
     const uint32_t key = static_cast<uint32_t>(a) << 16 | b;

@@ -197,8 +197,9 @@ private:
         std::array<Character, kComposedCharacters> characters{};
         // Added to the first one's advance in a pair; NaN when the pair is
         // set otherwise (a ligature, a mark), infinity while not yet known.
-        // The pairs below kDensePairs in a table, the others by a << 16 | b.
-        std::vector<float> pairs;
+        // The pairs below kDensePairs in a table, a row for each first
+        // character made at its first pair; the others by a << 16 | b.
+        std::vector<std::unique_ptr<float[]>> pairs;
         std::unordered_map<uint32_t, double> kerning;
         std::unordered_map<QString, ShapedText> shaped, older;  // the newer and the older generation
     };

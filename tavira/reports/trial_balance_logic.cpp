@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
@@ -50,42 +51,56 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 Figures build(const tables::Table& journal, tables::Table& chart, const Window& window, const Progress& progress) {
-    const JournalWalk walk(journal);
-    const auto contra = walk.records().field("ellszamla");
+    const JournalWalk walk(journal, tables::RecordWalk::Pages::ByPart);
+    const tables::RecordWalk& records = walk.records();
+    const auto contra = records.field("ellszamla");
 
     const tables::TagOrder& chartOrder = chartInNumberOrder(chart);
     const uint64_t total = walk.count() + chartOrder.size();
     uint64_t done = 0;
 
-    // One pass over the journal: the sums of the window's months by the
-    // account's stored bytes.
-    std::unordered_map<std::string, Sums, StoredBytesHash, std::equal_to<>> byBytes;
+    // One pass over the journal, in parts at once on a large one: the sums
+    // of the window's months by the account's stored bytes, a map a part.
+    using ByBytes = std::unordered_map<std::string, Sums, StoredBytesHash, std::equal_to<>>;
+    const WalkInParts parts(walk.count(), walk.readsInPlace());
+    std::vector<ByBytes> partSums(parts.parts());
     // The memory is asked ahead for the bytes of the fields read, not only
     // for each record's first bytes.
-    const tables::RecordWalk& records = walk.records();
     const auto ahead = {records.field("honap"), records.field("szamlaszam"), records.field("osszeg"),
                         records.field("tartozik"), contra};
-    records.forEachLive(ahead, [&](uint32_t r) {
-        if (progress && (r + 1) % kProgressStep == 0) progress(r + 1, total);
-        const int64_t m = walk.month(r);
-        if (m < window.firstMonth || m > window.lastMonth) return;
-        const std::string_view key = walk.account(r);
-        auto it = byBytes.find(key);
-        if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
-        Sums& s = it->second;
-        const int64_t value = walk.amount(r);
-        const bool debit = walk.debit(r);
-        (debit ? s.debit : s.credit) += value;
-        const std::string_view other = trimmed(walk.records().raw(r, contra));
-        // Digits and blanks read the same in every code page: the class
-        // test needs no decoding.
-        if (!other.empty()) s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0] += value;
-    });
+    const bool alone = parts.parts() == 1;
+    parts.run(
+        [&](unsigned part, uint32_t from, uint32_t to, std::atomic<uint64_t>& walked) {
+            records.populate(from, to);
+            ByBytes& byBytes = partSums[part];
+            records.forEachLive(ahead, from, to, [&](uint32_t r) {
+                if ((r - from + 1) % kProgressStep == 0) {
+                    if (alone && progress) progress(r + 1, total);
+                    else walked.fetch_add(kProgressStep, std::memory_order_relaxed);
+                }
+                const int64_t m = walk.month(r);
+                if (m < window.firstMonth || m > window.lastMonth) return;
+                const std::string_view key = walk.account(r);
+                auto it = byBytes.find(key);
+                if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
+                Sums& s = it->second;
+                const int64_t value = walk.amount(r);
+                const bool debit = walk.debit(r);
+                (debit ? s.debit : s.credit) += value;
+                const std::string_view other = trimmed(records.raw(r, contra));
+                // Digits and blanks read the same in every code page: the class
+                // test needs no decoding.
+                if (!other.empty()) s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0] += value;
+            });
+        },
+        progress && !alone ? std::function<void(uint64_t)>([&](uint64_t walked) { progress(walked, total); })
+                           : std::function<void(uint64_t)>());
     done = walk.count();
 
     std::unordered_map<QString, Sums> byAccount;
-    for (const auto& [bytes, sums] : byBytes)
-        byAccount[QString::fromStdString(journal.codec().decode(bytes))].add(sums);
+    for (const ByBytes& byBytes : partSums)
+        for (const auto& [bytes, sums] : byBytes)
+            byAccount[QString::fromStdString(journal.codec().decode(bytes))].add(sums);
 
     Figures figures;
     const int number = chart.requireField("szamlaszam");

@@ -37,7 +37,10 @@ public:
         }
         report_books::write(*journal_, journal);
     }
-    tb::Figures build(const tb::Window& w = {}) { return tb::build(*journal_, *chart_, w); }
+    tb::Figures build(const tb::Window& w = {}, const tb::Progress& progress = {}) {
+        return tb::build(*journal_, *chart_, w, progress);
+    }
+    void add(const std::vector<Line>& lines) { report_books::write(*journal_, lines); }
 
 private:
     QTemporaryDir dir_;
@@ -122,6 +125,32 @@ TEST(TrialBalance, MonthAndAccountWindows) {
         EXPECT_EQ(got, std::vector<std::string>(c.accounts.begin(), c.accounts.end()));
         EXPECT_EQ(f.resultTotals, c.results);
     }
+}
+
+// A journal large enough to be walked in parts at once gives the same
+// figures as the parts' lines added up, and its progress only grows.
+TEST(TrialBalance, ALargeJournalWalkedInPartsSumsAsOne) {
+    Books books(kChart, {});
+    constexpr int kTimes = 18000;  // 14 live lines each: 252,000 lines, three parts on three cores or more
+    std::vector<Line> batch;
+    for (int i = 0; i < 2000; ++i)
+        for (const Line& l : kJournal)
+            if (!l.deleted) batch.push_back(l);
+    for (int i = 0; i < kTimes / 2000; ++i) books.add(batch);
+    const tb::Figures one = Books(kChart, kJournal).build({2, 7, "0", "9"});
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    const tb::Figures f = books.build({2, 7, "0", "9"}, [&](uint64_t done, uint64_t total) { progress.push_back({done, total}); });
+    ASSERT_EQ(f.rows.size(), one.rows.size());
+    for (size_t i = 0; i < f.rows.size(); ++i) {
+        EXPECT_EQ(f.rows[i].account, one.rows[i].account);
+        EXPECT_EQ(f.rows[i].debit, one.rows[i].debit * kTimes) << i;
+        EXPECT_EQ(f.rows[i].credit, one.rows[i].credit * kTimes) << i;
+    }
+    EXPECT_EQ(f.resultTotals[0], one.resultTotals[0] * kTimes);
+    EXPECT_EQ(f.resultTotals[1], one.resultTotals[1] * kTimes);
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(progress.back().first, progress.back().second);
 }
 
 TEST(TrialBalance, SumsBeyondThirtyTwoBits) {
