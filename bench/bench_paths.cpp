@@ -129,13 +129,29 @@ long pdfPages(const fs::path& file) {
     return pages;
 }
 
+// The user's settings the steps run with, in the configuration folder
+// (XDG_CONFIG_HOME): the short date format the program asks for, and the
+// form program's import launcher (one that is there, started by nobody).
+// Written only where they differ: the parent writes them once into a
+// folder of its own, which every step inherits, so that no step's time
+// includes a write the user's own start would not make.
+void settleConfiguration() {
+    namespace registry = platform::registry;
+    auto set = [](const QString& key, const QString& value, const QString& to) {
+        if (registry::read(key, value) != to) registry::write(key, value, to);
+    };
+    set(registry::kInternational, registry::kShortDate, QStringLiteral("yyyy.MM.dd."));
+    set(vat_return::kLauncherKey, vat_return::kLauncherValue, QStringLiteral("/bin/true"));
+}
+
 class Step {
 public:
     explicit Step(const fs::path& company) : company_(company) {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, "yyyy.MM.dd.");
-        // The form program's import launcher: one that is there, started by nobody.
-        platform::registry::write(vat_return::kLauncherKey, vat_return::kLauncherValue, "/bin/true");
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {  // a step run on its own
+            config_ = std::make_unique<QTemporaryDir>();
+            qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        }
+        settleConfiguration();
         platform::dialogs::setAnswerer([this](const platform::dialogs::Request& r) {
             asked_ << r.text;
             std::fprintf(stderr, "dialog: %s\n", r.text.toUtf8().constData());
@@ -217,7 +233,7 @@ public:
 
 private:
     fs::path company_;
-    QTemporaryDir config_;
+    std::unique_ptr<QTemporaryDir> config_;
     QStringList viewed_;
     std::unique_ptr<TForm2> w_;
 };
@@ -607,6 +623,9 @@ int main(int argc, char** argv) {
     if (ledger.empty())
         std::printf("ledger (ledger-cli) is not on the PATH: its runs are skipped (Debian: apt-get install ledger)\n");
 
+    QTemporaryDir configuration;
+    qputenv("XDG_CONFIG_HOME", configuration.path().toUtf8());
+    settleConfiguration();
     const double loadBefore = loadAverage();
     // The first opening may bring the tables up to date; it is not timed.
     if (!runChild({self, "--step", "open", "--company", folder.path.string()}, true).ok) {
