@@ -495,7 +495,7 @@ TEST(YearChangeCopy, LeavesOutNotesTemporaryFilesAndWorkCopies) {
         {"tavira.ini", false, false},             {"mentes/ment25_0101.zip", false, false},
         {"konyveles.pdf", false, false},          {"cegek", true, false},
         {"pending", false, false},                {"levelek.backup", false, false},
-        {"nav", true, false},                     {"sz_tavir.dbf.aB3xY9", false, false},
+        {"nav", true, false},                     {"sz_tavir.dbf.aB3xY9", false, true},
         {"temp_new.dbf", false, true},            {"cegek/kft/afa.xml.k3J9aa", false, true},
     };
     for (const Case& c : cases)
