@@ -74,7 +74,11 @@ public:
         fd_ = -1;
         if (::rename(tmp_.c_str(), target_.c_str()) != 0) fail("Nem nevezhető át", tmp_);
         done_ = true;
-        platform::syncFolder(target_.parent_path());
+        // The new name reaches the disk with its folder, or the rewrite is not done.
+        if (const platform::SyncResult sync = platform::syncFolder(target_.parent_path()); sync.error) {
+            errno = sync.error;
+            fail("A könyvtár nem írható a lemezre", target_.parent_path());
+        }
     }
 
 private:

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -26,10 +27,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "books/leftovers.h"
 #include "books/repairs.h"
+#include "company/backup.h"
 #include "company/old_data_logic.h"
 #include "company/old_data_swap.h"
 #include "books/settlement_note.h"
@@ -45,6 +48,7 @@
 #include "posting/posting_session.h"
 #include "settlement_fixture.h"
 #include "tables/cursor.h"
+#include "templates/installation.h"
 
 namespace fs = std::filesystem;
 namespace layout = tables::layout;
@@ -87,6 +91,11 @@ bool trip(bool isWrite) {
 // The removal of every note (*.pending) fails with EIO, as on a failing disk.
 bool failNoteRemoval = false;
 
+// The sync of a folder at which this countdown ends fails with EIO (a
+// failing disk under the folder's entries), and folderSyncFailed says so.
+int folderSyncFailsAt = 0;
+bool folderSyncFailed = false;
+
 // A sync of a file or folder: the one at which the countdown ends kills the process (KillAtSync).
 void tripSync() {
     if (action != Action::KillAtSync) return;
@@ -109,7 +118,8 @@ F real(const char* name) {
 // writes to the files under the folder are kept per file until the file's
 // sync, and each sync takes pictures of the folder as a power cut just after
 // it could leave it: the synced state alone, everything written, and some
-// writes kept and others lost.
+// writes kept and others lost.  A new folder, and everything in it, is there
+// only once the folder that holds its name has been synced.
 namespace disk {
 
 struct Piece {
@@ -130,6 +140,9 @@ std::map<std::filesystem::path, ino_t> names;  // the durable names
 // Durable names whose file was removed or replaced since: the bytes they keep
 // until their folder is synced (the file's number may be given to another).
 std::map<std::filesystem::path, std::string> frozen;
+// The durable folders below the root: a new folder is there only once the
+// folder that holds its name has been synced, and so is everything in it.
+std::set<std::filesystem::path> folders;
 std::vector<Picture> pictures;
 unsigned seed = 1;
 
@@ -170,8 +183,15 @@ Picture picture(Keep keep) {
             if (keep(ino, piece)) apply(bytes, piece);
         contents[ino] = std::move(bytes);
     }
-    for (const auto& [name, ino] : names) p[name] = contents.count(ino) ? contents[ino] : std::string();
-    for (const auto& [name, bytes] : frozen) p[name] = bytes;
+    const auto reachable = [](const std::filesystem::path& name) {
+        for (auto f = name.parent_path(); !f.empty(); f = f.parent_path())
+            if (!folders.count(f)) return false;
+        return true;
+    };
+    for (const auto& [name, ino] : names)
+        if (reachable(name)) p[name] = contents.count(ino) ? contents[ino] : std::string();
+    for (const auto& [name, bytes] : frozen)
+        if (reachable(name)) p[name] = bytes;
     return p;
 }
 
@@ -203,7 +223,9 @@ void start(const std::filesystem::path& root) {
     names.clear();
     frozen.clear();
     pictures.clear();
+    folders.clear();
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (e.is_directory()) folders.insert(e.path().lexically_relative(folder));
         if (!e.is_regular_file()) continue;
         struct stat st{};
         ::stat(e.path().c_str(), &st);
@@ -248,6 +270,10 @@ void synced(int fd) {
             it = it->first.parent_path() == inFolder ? names.erase(it) : std::next(it);
         for (auto it = frozen.begin(); it != frozen.end();)
             it = it->first.parent_path() == inFolder ? frozen.erase(it) : std::next(it);
+        for (auto it = folders.begin(); it != folders.end();)
+            it = it->parent_path() == inFolder ? folders.erase(it) : std::next(it);
+        for (const auto& e : std::filesystem::directory_iterator(*path))
+            if (e.is_directory()) folders.insert(e.path().lexically_relative(folder));
         for (const auto& e : std::filesystem::directory_iterator(*path)) {
             struct stat fst{};
             if (!e.is_regular_file() || ::stat(e.path().c_str(), &fst) != 0) continue;
@@ -325,6 +351,14 @@ int ftruncate64(int fd, off64_t length) {
 // A sync that fails is a write that fails; KilledAtEachSync stops before it.
 static int syncThrough(int (*next)(int), int fd) {
     faults::tripSync();
+    if (faults::folderSyncFailsAt > 0) {
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && --faults::folderSyncFailsAt == 0) {
+            faults::folderSyncFailed = true;
+            errno = EIO;
+            return -1;
+        }
+    }
     if (faults::trip(true)) return -1;
     disk::beforeSync(fd);
     const int r = next(fd);
@@ -736,6 +770,43 @@ TEST_P(NoteNotRemoved, TheOperationIsDoneAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Operations, NoteNotRemoved, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param->name); });
 
+// Each folder sync of the operation fails in turn (EIO): the operation
+// reports it, never carries on as done, and the next opening leaves the
+// company whole.
+class FolderSyncFails : public ::testing::TestWithParam<const Operation*> {};
+
+TEST_P(FolderSyncFails, ItIsReportedAsAFailedWrite) {
+    const Operation& op = *GetParam();
+    const States<QString> s = statesOf([&](const QString& f) { op.make(f); }, [&](const QString& f) { op.runWhole(f); }, state);
+    int failed = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 50) << "the operation never ran to its end";
+        SCOPED_TRACE(testing::Message() << "folder sync " << at << " failing");
+        QTemporaryDir folder;
+        op.make(folder.path());
+        faults::folderSyncFailsAt = at;
+        faults::folderSyncFailed = false;
+        bool threw = false;
+        try {
+            op.runWhole(folder.path());
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        faults::folderSyncFailsAt = 0;
+        if (!faults::folderSyncFailed) {
+            EXPECT_FALSE(threw);
+            break;
+        }
+        ++failed;
+        EXPECT_TRUE(threw) << "a failed sync of a folder carried on as done";
+        expectWholeAfterReopening(folder.path(), s.before, s.after);
+    }
+    EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FolderSyncFails, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return std::string(info.param->name); });
+
 INSTANTIATE_TEST_SUITE_P(Operations, PowerCut, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param->name); });
 
@@ -1126,6 +1197,67 @@ TEST_P(RunCut, EveryStateAPowerCutLeavesIsAllowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunCut, ::testing::ValuesIn(kRuns), [](const auto& info) { return std::string(info.param->name); });
+
+// ---------------------------------------------------------------- new folders
+
+// The first backup of a company makes mentes/: each folder sync failing in
+// turn fails the backup with a message; run whole, every state a power cut
+// after it leaves holds the archive (mentes' own name was synced too).
+TEST(NewFolder, TheFirstBackupIsOnTheDiskWhenItIsReported) {
+    const QDate day(2026, 3, 5);
+    const auto make = [](const QString& f) { settlement_fixture::newCompany(f, 5, kLinkedLines); };
+    const auto backupOf = [&](const QString& f) {
+        return backup::writeArchive(f, QDir(f).filePath(QStringLiteral("mentes")), day);
+    };
+    int failed = 0;
+    for (int at = 1;; ++at) {
+        ASSERT_LT(at, 20);
+        QTemporaryDir folder;
+        make(folder.path());
+        faults::folderSyncFailsAt = at;
+        faults::folderSyncFailed = false;
+        const QString error = backupOf(folder.path());
+        faults::folderSyncFailsAt = 0;
+        if (!faults::folderSyncFailed) {
+            EXPECT_EQ(error, QString());
+            break;
+        }
+        ++failed;
+        EXPECT_FALSE(error.isEmpty()) << "a failed sync of a folder reported as a backup made";
+    }
+    EXPECT_GE(failed, 3);  // mentes itself, the company folder that names it, mentes after the archive
+
+    QTemporaryDir folder;
+    make(folder.path());
+    disk::start(folder.path().toStdString());
+    ASSERT_EQ(backupOf(folder.path()), QString());
+    const std::vector<disk::Picture> pictures = disk::stop();
+    const std::filesystem::path archive = std::filesystem::path("mentes") / backup::archiveName(day).toStdString();
+    // (libzip writes through stdio, which the record does not see: the name is what counts here.)
+    EXPECT_TRUE(pictures.back().count(archive));
+}
+
+// The first start makes the user's folder (and the folders above it) and
+// puts the installation's tables in it: when it returns, every state a
+// power cut leaves holds the folder with its journal and nav/.
+TEST(NewFolder, TheUsersFolderIsOnTheDiskAfterTheFirstStart) {
+    QTemporaryDir installationDir, root;
+    const fs::path installation = installationDir.path().toStdString();
+    for (const char* program : {"tavira", "yearopen", "tavira.ver"}) std::ofstream(installation / program) << program;
+    const fs::path own = installation / installation::kOwnTables;
+    fs::create_directories(own);
+    settlement_fixture::newCompany(QString::fromStdString(own.string()), 1, {});
+    invoice_tables::makeNavTables(own.string());
+    std::ofstream(own / std::string(layout::kIniFile)) << "[ADATOK]\r\n";
+    Table::create(own / std::string(layout::kReferenceChart), layout::chartFields());
+    ASSERT_TRUE(installation::missing(own).empty());
+    const fs::path user = fs::path(root.path().toStdString()) / "home" / "tavira";
+    disk::start(root.path().toStdString());
+    ASSERT_TRUE(installation::prepareUserFolder(installation, user));
+    const std::vector<disk::Picture> pictures = disk::stop();
+    for (const char* name : {"home/tavira/sz_tavir.dbf", "home/tavira/tavira", "home/tavira/nav/kszamla.dbf"})
+        EXPECT_TRUE(pictures.back().count(name)) << name;
+}
 
 // ---------------------------------------------------------------- the old-data conversion
 
