@@ -176,12 +176,16 @@ void TForm2::backToCompanyChoice(const QString& why) {
 
 // A table cut short (a copy broken off, a full disk) keeps every record that
 // is there and opens read only: the user learns it here, at the opening,
-// with the table's name, not at the first write.
+// with the table's name, not at the first write.  The invoice tables of nav/
+// too: an import stopped half-way leaves its lines there.
 void TForm2::reportShortTables() {
     QStringList reports;
-    for (std::string_view name :
-         {layout::kSettings, layout::kJournal, layout::kChart, layout::kPartners, layout::kJobs, layout::kReportLines}) {
-        const fs::path file = companyFile(qs(name));
+    const fs::path nav(layout::kNavFolder);
+    for (const fs::path& name : {fs::path(layout::kSettings), fs::path(layout::kJournal), fs::path(layout::kChart),
+                                 fs::path(layout::kPartners), fs::path(layout::kJobs), fs::path(layout::kReportLines),
+                                 nav / layout::kOutgoingHeaders, nav / layout::kOutgoingLines,
+                                 nav / layout::kIncomingHeaders, nav / layout::kIncomingLines}) {
+        const fs::path file = companyFile(QString::fromStdString(name.string()));
         if (!tableExists(file)) continue;
         try {
             auto t = tables::Table::open(file, tables::OpenMode::ReadOnly);

@@ -813,6 +813,27 @@ private slots:
         QCOMPARE(readFile(programPath("sz_tavir.dbf")).mid(30), before.mid(30));
     }
 
+    // An invoice table of nav/ cut short is reported when the company opens,
+    // by name, like the company's own tables.
+    void shortInvoiceTableIsReported() {
+        makeCompany(program_->path());
+        const fs::path lines = fs::path(program_->path().toStdString()) / "nav" / "ktetel.dbf";
+        fs::create_directories(lines.parent_path());
+        tables::Table::create(lines, layout::invoiceLineFields());
+        {
+            auto t = tables::Table::open(lines, tables::OpenMode::Exclusive);
+            for (const char* number : {"A-1", "A-2"}) {
+                tables::Record r = t->blankRecord();
+                r.set("szamlaszam", number);
+                t->append(r);
+            }
+        }
+        fs::resize_file(lines, fs::file_size(lines) - 10);  // the last record broken off
+        auto w = openProgramFolder();
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].contains("csonka") && texts()[0].contains("ktetel.dbf"), qPrintable(texts()[0]));
+    }
+
     // A damaged partner table ends the program with a message.
     void damagedPartnerTable() {
         makeCompany(program_->path());
