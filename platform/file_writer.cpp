@@ -195,9 +195,10 @@ public:
         }
         temp_.clear();
         if (const int error = folderSyncError(folder)) {
-            if (kept.empty() ? ::unlink(target_.c_str()) : ::rename(kept.c_str(), target_.c_str())) {
-                // Neither put back: the new file stays, and the kept name goes with the next clean-up.
-            }
+            // The old file back (or no file, where there was none); should
+            // even that fail, the kept name is a temporary the clean-up removes.
+            if (kept.empty()) ::unlink(target_.c_str());
+            else ::rename(kept.c_str(), target_.c_str());
             fail("lemezre írás", error);
         }
         if (!kept.empty()) ::unlink(kept.c_str());
