@@ -49,10 +49,13 @@ bool present(const fs::path& p) {
 
 // A folder opened for the swap's renames: never through a symbolic link, so
 // that every name the swap moves lies in the very folder it checked.
+// (The company folder itself may be reached through a link: it is the
+// folder the user chose.)
 struct Folder {
     fs::path path;
     platform::OpenFd fd;
-    Folder(const fs::path& p, int at, const char* name) : path(p), fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+    Folder(const fs::path& p, int at, const char* name, int follow = O_NOFOLLOW)
+        : path(p), fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow)) {}
 };
 
 // What lies at a name of a folder: nothing, a plain file, or something else
@@ -257,7 +260,7 @@ Outcome completeOrUndo(const Folders& f, const Note& note, const std::vector<Ent
 struct OpenFolders {
     Folder company, work, old;
     OpenFolders(const fs::path& companyFolder, const std::string& workName)
-        : company(companyFolder, AT_FDCWD, companyFolder.c_str()),
+        : company(companyFolder, AT_FDCWD, companyFolder.c_str(), 0),
           work(companyFolder / workName, company.fd.fd, workName.c_str()),
           old(companyFolder / workName / kOldFolder, work.fd.fd, kOldFolder) {}
     Folders folders() const { return {company, work, old}; }

@@ -601,8 +601,17 @@ TEST_F(Conversion, TheOpeningNeverFollowsALinkNorMovesAFileItDidNotMake) {
         EXPECT_EQ(namesIn(elsewhere), others) << text;
         EXPECT_TRUE(fs::is_symlink(work / "partner.dbf")) << text;
     }
+    // A company folder reached through a link is the company's own: its swap completes.
+    QTemporaryDir linkDir;
+    const fs::path linked = fs::path(linkDir.path().toStdString()) / "ceg";
+    fs::create_directory_symlink(company, linked);
+    fs::remove(work / "partner.dbf");
+    Table::create(work / "partner.dbf", layout::partnerFields());
+    std::ofstream(company / olddata::kSwapNote, std::ios::binary) << ".adatatvetel-abc123\npartner.dbf;partner.dbf;1\n";
+    EXPECT_NE(olddata::completeInterruptedSwap(linked), "");
+    EXPECT_FALSE(fs::exists(company / olddata::kSwapNote));
+    EXPECT_EQ(namesIn(elsewhere), others);
     // The clean-up removes the link, never what it points at.
-    fs::remove(company / olddata::kSwapNote);
     leftovers::removeFromCompanyFolder(company);
     EXPECT_EQ(namesIn(elsewhere), others);
 }
