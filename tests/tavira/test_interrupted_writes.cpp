@@ -760,7 +760,7 @@ TEST_P(NoteNotRemoved, TheOperationIsDoneAndSaysSo) {
     // (A posting is told as recorded: its note of links stays unsaid, as completing it again adds nothing.)
     if (&op != &kPosting) {
         EXPECT_NE(error.find("megtört"), std::string::npos) << error;
-        EXPECT_NE(error.find(".pending) nem törölhető (Input/output error)"), std::string::npos) << error;
+        EXPECT_NE(error.find(".pending) nem törölhető (" + std::string(std::strerror(EIO)) + ")"), std::string::npos) << error;
     }
     EXPECT_EQ(error.find("filesystem error"), std::string::npos) << error;
     EXPECT_EQ(state(folder.path()), s.after);
