@@ -1,6 +1,7 @@
 #include "platform/update_server.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sodium.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/file_writer.h"
@@ -35,14 +37,49 @@ namespace {
 constexpr qint64 kSettingsSizeLimit = 64 * 1024;
 
 void initLibraries() {
-    // Both are safe to call more than once; the static makes it happen once,
-    // before the first handle is made.
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return sodium_init() >= 0;
-    }();
+    // Safe to call more than once; the static makes it happen once, before
+    // the first signature is checked.
+    static const bool done = sodium_init() >= 0;
     (void)done;
 }
+
+// libcurl, loaded at the first connection that the settings ask for: a
+// start with no server to ask (most starts, and every start without
+// update-server.ini) loads none of its thirty-odd libraries, whose loading
+// and symbol binding took a tenth of the program's start.  Null when the
+// library cannot be loaded.
+struct CurlLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_easy_escape) escape = nullptr;
+    decltype(&curl_free) free = nullptr;
+};
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+const CurlLibrary* curlLibrary() {
+    static const CurlLibrary* library = []() -> const CurlLibrary* {
+        void* handle = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        static CurlLibrary l;
+        auto bind = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (!bind(l.globalInit, "curl_global_init") || !bind(l.easyInit, "curl_easy_init") ||
+            !bind(l.setopt, "curl_easy_setopt") || !bind(l.perform, "curl_easy_perform") ||
+            !bind(l.cleanup, "curl_easy_cleanup") || !bind(l.strerror, "curl_easy_strerror") ||
+            !bind(l.escape, "curl_easy_escape") || !bind(l.free, "curl_free"))
+            return nullptr;
+        l.globalInit(CURL_GLOBAL_DEFAULT);
+        return &l;
+    }();
+    return library;
+}
+// Only called once curlLibrary() gave a library (a handle exists).
+const CurlLibrary& curlApi() { return *curlLibrary(); }
 
 CURL* curl(void* handle) { return static_cast<CURL*>(handle); }
 
@@ -150,7 +187,7 @@ QString reasonText(CURLcode code) {
                               "a ca-file beállítás adhatja meg)");
     case CURLE_SSL_CACERT_BADFILE: return QStringLiteral("a tanúsítványfájl (ca-file) nem olvasható");
     case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("a titkosított kapcsolat nem jött létre");
-    default: return QString::fromUtf8(curl_easy_strerror(code));
+    default: return QString::fromUtf8(curlApi().strerror(code));
     }
 }
 
@@ -298,8 +335,8 @@ bool UpdateServer::limitToDeadline(void* handle) {
         connect = std::min(connect, left);
         total = static_cast<long>(left.count());
     }
-    curl_easy_setopt(curl(handle), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
-    curl_easy_setopt(curl(handle), CURLOPT_TIMEOUT_MS, total);
+    curlApi().setopt(curl(handle), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+    curlApi().setopt(curl(handle), CURLOPT_TIMEOUT_MS, total);
     return true;
 }
 
@@ -318,53 +355,56 @@ bool UpdateServer::connect() {
     host_ = settings->host;
     baseUrl_ = QStringLiteral("ftp://%1:%2/").arg(settings->host).arg(settings->port);
 
-    CURL* handle = curl_easy_init();
+    if (!curlLibrary())
+        return fail(QStringLiteral("A frissítési szerverhez nem indítható kapcsolat: a %1 könyvtár nem tölthető be.")
+                        .arg(QString::fromLatin1(kCurlLibrary)));
+    CURL* handle = curlApi().easyInit();
     if (!handle) return fail(QStringLiteral("A frissítési szerverhez nem indítható kapcsolat."));
     if (!limitToDeadline(handle)) {
-        curl_easy_cleanup(handle);
+        curlApi().cleanup(handle);
         return false;
     }
     const long stall = static_cast<long>(options_.stallTimeout.count());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
-    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curlApi().setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+    curlApi().setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curlApi().setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    curlApi().setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curlApi().setopt(handle, CURLOPT_LOW_SPEED_TIME, stall);
+    curlApi().setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
     if (settings->tls) {
         // Explicit FTPS: TLS before the log-in and on every transfer, or no
         // connection at all; the server's certificate and name are checked.
-        curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-        curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curlApi().setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curlApi().setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curlApi().setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curlApi().setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curlApi().setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!settings->caFile.isEmpty()) {
             const QByteArray caFile = QFile::encodeName(settings->caFile);
-            curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());  // copied by libcurl
+            curlApi().setopt(handle, CURLOPT_CAINFO, caFile.constData());  // copied by libcurl
         }
     }
-    curl_easy_setopt(handle, CURLOPT_USERNAME, settings->user.constData());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, settings->password.constData());
+    curlApi().setopt(handle, CURLOPT_USERNAME, settings->user.constData());
+    curlApi().setopt(handle, CURLOPT_PASSWORD, settings->password.constData());
     // Passive mode is libcurl's default for FTP; no CURLOPT_FTPPORT.
 
     // Log in and stay in the login folder, transferring nothing.
     const QByteArray url = baseUrl_.toUtf8();
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    const CURLcode result = curl_easy_perform(handle);
+    curlApi().setopt(handle, CURLOPT_URL, url.constData());
+    curlApi().setopt(handle, CURLOPT_NOBODY, 1L);
+    const CURLcode result = curlApi().perform(handle);
     if (result != CURLE_OK) {
-        curl_easy_cleanup(handle);
+        curlApi().cleanup(handle);
         return fail(QStringLiteral("Nem sikerült kapcsolódni a frissítési szerverhez (%1): %2.")
                         .arg(host_, reasonText(result)));
     }
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 0L);
+    curlApi().setopt(handle, CURLOPT_NOBODY, 0L);
     handle_ = handle;
     return true;
 }
 
 void UpdateServer::disconnect() {
-    if (handle_) curl_easy_cleanup(curl(handle_));  // closes the connection
+    if (handle_) curlApi().cleanup(curl(handle_));  // closes the connection
     handle_ = nullptr;
 }
 
@@ -386,11 +426,11 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
     const QStringList parts = remotePath.split(QLatin1Char('/'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QByteArray part = parts[i].toUtf8();
-        char* escaped = curl_easy_escape(curl(handle_), part.constData(), static_cast<int>(part.size()));
+        char* escaped = curlApi().escape(curl(handle_), part.constData(), static_cast<int>(part.size()));
         if (!escaped) return fail(QStringLiteral("Hibás név a frissítési szerveren: %1.").arg(quotedValue(remotePath)));
         if (i > 0) url += QLatin1Char('/');
         url += QString::fromLatin1(escaped);
-        curl_free(escaped);
+        curlApi().free(escaped);
     }
     const QByteArray urlBytes = url.toUtf8();
     if (!limitToDeadline(handle_)) return false;
@@ -399,11 +439,11 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
     sink.fd = fd;
     sink.memory = memory;
     sink.memoryLimit = memoryLimit;
-    curl_easy_setopt(curl(handle_), CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl(handle_), CURLOPT_WRITEFUNCTION, writeToSink);
-    curl_easy_setopt(curl(handle_), CURLOPT_WRITEDATA, &sink);
-    const CURLcode result = curl_easy_perform(curl(handle_));
-    curl_easy_setopt(curl(handle_), CURLOPT_WRITEDATA, nullptr);
+    curlApi().setopt(curl(handle_), CURLOPT_URL, urlBytes.constData());
+    curlApi().setopt(curl(handle_), CURLOPT_WRITEFUNCTION, writeToSink);
+    curlApi().setopt(curl(handle_), CURLOPT_WRITEDATA, &sink);
+    const CURLcode result = curlApi().perform(curl(handle_));
+    curlApi().setopt(curl(handle_), CURLOPT_WRITEDATA, nullptr);
     if (result == CURLE_OK) return true;
     if (sink.tooLarge)
         return fail(QStringLiteral("A(z) %1 letöltése nem sikerült: a fájl túl nagy.").arg(remotePath));

@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -699,10 +701,47 @@ TEST_F(UpdateServerTest, ByDefaultOnlyTheBuiltInKeyIsTrusted) {
     EXPECT_TRUE(update.fetch(files::remote(files::kManual), folder, files::kManual)) << "other files still arrive";
 }
 
+bool curlLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcurl");
+}
+
+// libcurl is loaded by the first connection that the settings ask for, not
+// at the start: in a fresh process (this program again, --curl-probe), no
+// settings leave it out, a server down loads it.
+TEST_F(UpdateServerTest, LibcurlIsLoadedOnlyWhenASettingAsksForAServer) {
+    QProcess probe;
+    probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--curl-probe"), scratch.path() + "/probe"});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "at start: no; no settings: no, refused; server down: yes, refused");
+}
+
+// The probe: what is mapped at the start, after a connection without
+// settings, and after one to a server that is down.
+int curlProbe(const QString& folder) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    QDir().mkpath(folder + QStringLiteral("/tavira"));
+    auto yes = [](bool b) { return b ? "yes" : "no"; };
+    std::string said = std::string("at start: ") + yes(curlLoaded());
+    {
+        UpdateServer none{UpdateServerOptions{}};
+        const bool connected = none.connect();
+        said += std::string("; no settings: ") + yes(curlLoaded()) + (connected ? ", connected" : ", refused");
+    }
+    writeFile(UpdateServer::settingsPath(), ftp_test::settingsText(closedPort(), Transport::Tls, kPassword).toUtf8());
+    ::chmod(QFile::encodeName(UpdateServer::settingsPath()).constData(), 0600);
+    UpdateServer down{UpdateServerOptions{}};
+    const bool connected = down.connect();
+    said += std::string("; server down: ") + yes(curlLoaded()) + (connected ? ", connected" : ", refused");
+    std::printf("%s\n", said.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--curl-probe") == 0) return curlProbe(QString::fromLocal8Bit(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
