@@ -38,6 +38,10 @@ void TForm2::nyomi_setup() {
 
 void TForm2::nyomi_betolt() {
     const QString name = ini::printerName(ini::load(iniPathOf(*this)).value_or(QStringList{QStringLiteral(";")}));
+    // No printer named, none to look for: the printing system (its plugin,
+    // its libraries and a connection to its server) is not asked at every
+    // start.
+    if (name.isEmpty()) return;
     for (const QString& printer : QPrinterInfo::availablePrinterNames())
         if (printer == name) {
             current_printer = printer;
