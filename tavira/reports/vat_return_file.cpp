@@ -3,6 +3,7 @@
 #include "reports/vat_return_file.h"
 
 #include <QDir>
+#include <cstdio>
 #include <string>
 
 #include "platform/file_writer.h"
@@ -68,11 +69,10 @@ QString xmlText(const QString& text) {
 QString thousands(int64_t forints) { return QString::number(reports::roundedThousands(forints)); }
 
 QString fieldCode(const char* part, int index, char column) {
-    return QStringLiteral("%1%2C%3%4A")
-        .arg(QLatin1String(part))
-        .arg(index / 36 + 1, 4, 10, QLatin1Char('0'))
-        .arg(index % 36 + 1, 4, 10, QLatin1Char('0'))
-        .arg(QLatin1Char(column));
+    // Formatted at once: a return of many partners has millions of codes.
+    char code[64];
+    std::snprintf(code, sizeof code, "%s%04dC%04d%cA", part, index / 36 + 1, index % 36 + 1, column);
+    return QString::fromLatin1(code);
 }
 
 namespace {
@@ -85,10 +85,8 @@ public:
     explicit Text(const Sink& sink) : sink_(sink) { piece_.reserve(kPiece + 4096); }
     void line(int blanks, const QString& text) {
         piece_.append(static_cast<size_t>(blanks), ' ');
-        const QByteArray utf8 = text.toUtf8();
-        piece_.append(utf8.constData(), static_cast<size_t>(utf8.size()));
-        piece_ += "\r\n";
-        if (piece_.size() >= kPiece) flush();
+        add(text);
+        endLine();
     }
     // <name>value</name>, the value escaped.
     void element(int blanks, const char* name, const QString& value) {
@@ -96,8 +94,13 @@ public:
         line(blanks, u'<' + n + u'>' + xmlText(value) + QStringLiteral("</") + n + u'>');
     }
     void field(int blanks, const QString& code, const QString& value) {
-        line(blanks, QStringLiteral("<mezo eazon=\"") + code + QStringLiteral("\">") + xmlText(value) +
-                         QStringLiteral("</mezo>"));
+        piece_.append(static_cast<size_t>(blanks), ' ');
+        piece_ += "<mezo eazon=\"";
+        add(code);
+        piece_ += "\">";
+        add(xmlText(value));
+        piece_ += "</mezo>";
+        endLine();
     }
     void flush() {
         if (piece_.empty()) return;
@@ -106,6 +109,14 @@ public:
     }
 
 private:
+    void add(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        piece_.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+    }
+    void endLine() {
+        piece_ += "\r\n";
+        if (piece_.size() >= kPiece) flush();
+    }
     static constexpr size_t kPiece = 64 * 1024;
     const Sink& sink_;
     std::string piece_;

@@ -766,6 +766,14 @@ TEST(VatReturnFile, EdgeCases) {
     }
 }
 
+// A row's code: its 36-row page and its row on it, four digits each at least.
+TEST(VatReturnFile, FieldCodesNamePageAndRow) {
+    EXPECT_EQ(vat_return::fieldCode("0B", 0, 'A'), "0B0001C0001AA");
+    EXPECT_EQ(vat_return::fieldCode("0B", 35, 'D'), "0B0001C0036DA");
+    EXPECT_EQ(vat_return::fieldCode("0C", 36, 'G'), "0C0002C0001GA");
+    EXPECT_EQ(vat_return::fieldCode("0C", 36 * 9999 + 5, 'B'), "0C10000C0006BA");
+}
+
 TEST(VatReturnFile, CompanyTaxNumberIsItsElevenDigits) {
     for (const char* stored : {"12345678-1-42", "12345678142", " 12345678-1-42 ", "12345678 1 42"})
         EXPECT_EQ(vat_return::taxNumberDigits(QString::fromUtf8(stored)), "12345678142") << stored;
