@@ -307,7 +307,8 @@ tables::Record itemLine(const tables::Table& journal, const Row& item, const Row
         r.set("partnerkod", amountOf(item[partner_code]));
         setPartnerName(r, journal, item[partner_name]);
     }
-    if (!extras.jobCode.isEmpty() && takesJob(item[account])) {
+    // A job or an allocation key: a key has no code, only its type (3 or 4).
+    if ((!extras.jobCode.isEmpty() || extras.jobType != 0) && takesJob(item[account])) {
         r.set("munkaszam", utf8(extras.jobCode));
         r.set("munkatip", extras.jobType);
     }

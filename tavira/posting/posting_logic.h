@@ -97,7 +97,8 @@ struct LineContext {
 // The head line: line 1, empty contra account, the head's gross, the VAT total of all rows.
 tables::Record headLine(const tables::Table& journal, const Buffer& lines, const LineContext& ctx);
 // An item line; withPartner: the partner grid was showing (partner code and
-// name written); the job when given and the item's account begins with 5 or 9;
+// name written); the job (its code and type, or an allocation key's type with
+// no code) when given and the item's account begins with 5 or 9;
 // the settled sum and links when settled is not 0.  A partner name longer
 // than the journal's column keeps what the column holds; any other text too
 // wide for its column, or a date text that is not a date, throws TableError
@@ -106,7 +107,7 @@ struct ItemExtras {
     int lineNo = 2;
     bool withPartner = false;
     QString jobCode;
-    int jobType = 0;
+    int jobType = 0;  // 0: no choice in the job box
     int64_t settled = 0;
     QString links;
 };
