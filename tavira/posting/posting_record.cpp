@@ -614,9 +614,15 @@ void TForm2::finishPosting() {
         try {
             session->commit(Table1.table());
         } catch (const posting::CommitIncomplete& e) {
+            // The lines are in the journal; only links are left to the next opening.
             platform::dialogs::error(this, QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {
+            // Nothing of the posting is in the journal (a full or failing
+            // disk, an open item changed meanwhile): the document stays on
+            // the screen as typed, for "Rögzít" again once the cause is gone.
+            returnToDocument();
             platform::dialogs::error(this, QStringLiteral("A könyvelés nem került rögzítésre: ") + QString::fromUtf8(e.what()));
+            return;
         }
     }
     for (const char* name : {"Button1", "Button44"})
