@@ -10,6 +10,7 @@
 
 #include "books/journal.h"
 #include "books/leftovers.h"
+#include "books/sums.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
 #include "tables/schema.h"
@@ -23,11 +24,6 @@ namespace {
 
 std::string_view trimRight(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trimLeft(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
 
@@ -88,35 +84,14 @@ struct StoredBytesHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// balance += amount for a debit line, -= amount for the others; false, with
-// balance unchanged, when the result would not fit, or would have no
-// opposite that fits (the lowest 64-bit number).
-bool addToBalance(int64_t& balance, int64_t amount, bool debitLine) {
-    int64_t result = 0;
-    if (debitLine ? __builtin_add_overflow(balance, amount, &result) : __builtin_sub_overflow(balance, amount, &result))
-        return false;
-    if (result == std::numeric_limits<int64_t>::min()) return false;
-    balance = result;
-    return true;
-}
-
 // An account whose sum cannot be held: the error names the line that took
 // it over (or only the account, when two ways of storing it do, or its
 // balance beyond its carried items does).  account: as stored, or decoded
 // already when decoded.
 [[noreturn]] void tooLarge(const tables::Table& journal, std::optional<uint32_t> line, std::string_view account,
                            bool decoded = false) {
-    const std::string name = decoded ? std::string(account) : journal.codec().decode(trimRight(account));
-    std::string where;
-    if (line) {
-        const int posting = journal.fieldIndex("iktatoszam");
-        where = "a napló " + std::to_string(*line + 1) + ". sorában";
-        if (posting >= 0) where += " (iktatószám: " + std::string(trimLeft(trimRight(journal.raw(*line, posting)))) + ")";
-        where += " ";
-    }
-    throw tables::TableError("Túl nagy összeg " + where + "a(z) " + name +
-                             " számlán: a számla egyenlege nem fér el az összesítésben. Nem íródott semmi; "
-                             "javítsa a tétel összegét.");
+    if (decoded) sumTooLargeFor(account, &journal, line);
+    sumTooLarge(journal, line, account);
 }
 
 // The closing sums balances only; the opening also finds the partner items,
@@ -177,17 +152,15 @@ Sums sumAccounts(const tables::Table& journal, const AccountPrefixes* partnerIte
         const auto side = controls->partnerSide(trimRight(bytes), trimRight(other), debitLine);
         if (!side) return;
         const int64_t tax = vat ? walk.integer(r, *vat) : 0;
-        int64_t gross = 0;
-        if (__builtin_add_overflow(sum, tax, &gross)) tooLarge(journal, r, bytes);
+        int64_t gross = sum;
+        if (!addAmount(gross, tax)) tooLarge(journal, r, bytes);
         const int64_t paid = walk.integer(r, settled);
         if (gross == paid) return;
         // What the partner owes or is owed by it: a reverse-charge line's
         // VAT is not the partner's.
         const bool reverseCharge = vatKind && trimRight(walk.raw(r, *vatKind)) == "F";
-        int64_t remainder = 0;
-        if (__builtin_sub_overflow(reverseCharge ? sum : gross, paid, &remainder) ||
-            remainder == std::numeric_limits<int64_t>::min())
-            tooLarge(journal, r, bytes);
+        int64_t remainder = reverseCharge ? sum : gross;
+        if (!subtractAmount(remainder, paid)) tooLarge(journal, r, bytes);
         if (remainder == 0) return;
         const std::string_view on = side->ownAccount ? bytes : other;
         AccountSums& to = byBytes[side->ownAccount ? last : slot(on)];
@@ -425,9 +398,8 @@ std::vector<tables::Record> openingEntries(const tables::Table& journal, const t
             n += 2;
         }
         // u = credits - debits of the account beyond its carried items.
-        int64_t rest = 0;
-        if (__builtin_sub_overflow(s->balance, s->carried, &rest) || rest == std::numeric_limits<int64_t>::min())
-            tooLarge(journal, std::nullopt, account, true);
+        int64_t rest = s->balance;
+        if (!subtractAmount(rest, s->carried)) tooLarge(journal, std::nullopt, account, true);
         const int64_t u = -rest;
         if (u != 0) {
             pair(account, u < 0, u < 0 ? -u : u, "nyitás");
