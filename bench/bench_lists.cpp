@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     std::vector<jc::SummaryRow> summary;
     const double summaryTime = best(3, [&] { summary = jc::costSummary(*journal); });
     jc::Sheet sheet;
-    const double sheetTime = best(3, [&] { sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}); });
+    const double sheetTime = best(3, [&] { sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}, jc::storedDecimals(*jobs)); });
 
     std::printf("current accounts: %zu rows for all customers; cost summary: %zu rows; sheet of M1: %zu rows\n",
                 allRows, summary.size(), sheet.reportRows.size());

@@ -6,6 +6,7 @@
 
 #include "books/journal.h"
 #include "books/links.h"
+#include "books/sums.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -84,7 +85,11 @@ List build(const tables::Table& journal, const Selection& s) {
         if (s.partner && code != *s.partner) return;
         const std::string_view d = walk.raw(r, date);
         if (d < from || d > to) return;
-        if (s.openOnly && osszeg(r) + afa(r) == rendezve(r)) return;
+        // Every sum is checked where it is made: one that does not fit is
+        // refused naming the item's line and account, before any page.
+        int64_t gross = osszeg(r);
+        books::addOrRefuse(gross, afa(r), journal, r, own);
+        if (s.openOnly && gross == rendezve(r)) return;
 
         const bool reverseCharge = trimmedRight(walk.raw(r, kind)) == "F";
         std::optional<bool> partnerDebited;
@@ -97,7 +102,7 @@ List build(const tables::Table& journal, const Selection& s) {
                                        [](const auto& link) { return link.posting <= 0; }),
                         links.end());
         }
-        items.push_back({r, walk.integer(r, postingField), osszeg(r) + (reverseCharge ? 0 : afa(r)), partnerDebited,
+        items.push_back({r, walk.integer(r, postingField), reverseCharge ? osszeg(r) : gross, partnerDebited,
                          first, links.size()});
     });
     index.finish();
@@ -108,7 +113,8 @@ List build(const tables::Table& journal, const Selection& s) {
         int64_t balance = 0;
         auto add = [&](Entry::Kind kind, uint32_t recno, int64_t amount, bool debitCell) {
             list.entries.push_back({kind, static_cast<uint8_t>(debitCell ? 5 : 4), recno, amount});
-            balance += debitCell ? amount : -amount;
+            if (!books::addToBalance(balance, amount, debitCell))
+                books::sumTooLarge(journal, item.recno, walk.raw(item.recno, account));
         };
         if (item.partnerDebited)
             add(Entry::Kind::Item, item.recno, item.amount, *item.partnerDebited);
@@ -126,7 +132,7 @@ List build(const tables::Table& journal, const Selection& s) {
             add(Entry::Kind::Link, *c, link.amount, inDebit);
         }
         list.entries.push_back({Entry::Kind::Separator, 0, 0, balance});
-        list.total += balance;
+        books::addOrRefuse(list.total, balance, journal, item.recno, walk.raw(item.recno, account));
     }
     if (items.empty()) list.entries.push_back({});
     return list;

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 #include "db_grid.h"
@@ -103,14 +104,15 @@ void TForm2::Button31Click() {
         progress->setRange(0, static_cast<int>(std::min<uint32_t>(Table1.table().recordCount(), INT32_MAX)));
         progress->setValue(0);
 
-        jc::resetJobTable(Table4.table());
-        Table4.refresh();
-        if (widget<QCheckBox>("CheckBox14")->isChecked()) {
-            report_rows = jc::summaryRows(jc::costSummary(Table1.table()));
-            progress->setValue(progress->maximum());
-            kalkulacios_lista();
-        }
-        if (widget<QCheckBox>("CheckBox15")->isChecked()) {
+        // Both lists are worked out before anything is written: a sum too
+        // large for them is refused with the job table as it was.  The sheet
+        // works on the rows as the reset leaves them.
+        const bool summaryChecked = widget<QCheckBox>("CheckBox14")->isChecked();
+        const bool sheetChecked = widget<QCheckBox>("CheckBox15")->isChecked();
+        jc::Rows summary;
+        if (summaryChecked) summary = jc::summaryRows(jc::costSummary(Table1.table()));
+        std::optional<jc::Sheet> sheet;
+        if (sheetChecked) {
             std::map<QString, QString> names;
             tables::Table& chart = Table2.table();
             const int number = chart.requireField("szamlaszam");
@@ -119,12 +121,22 @@ void TForm2::Button31Click() {
                 if (!chart.isDeleted(r))
                     names.try_emplace(QString::fromStdString(chart.getText(r, number)).trimmed(),
                                       QString::fromStdString(chart.getText(r, name)));
-            const jc::Sheet sheet =
-                jc::costingSheet(Table1.table(), jc::readJobRows(Table4.table()), jobCode, names);
+            sheet = jc::costingSheet(Table1.table(), jc::afterReset(jc::readJobRows(Table4.table())), jobCode, names,
+                                     jc::storedDecimals(Table4.table()));
+        }
+
+        jc::resetJobTable(Table4.table());
+        Table4.refresh();
+        if (summaryChecked) {
+            report_rows = std::move(summary);
             progress->setValue(progress->maximum());
-            jc::writeBack(Table4.table(), sheet);
+            kalkulacios_lista();
+        }
+        if (sheet) {
+            progress->setValue(progress->maximum());
+            jc::writeBack(Table4.table(), *sheet);
             Table4.refresh();
-            report_rows = sheet.reportRows;
+            report_rows = sheet->reportRows;
             report_header.assign(4, std::vector<QString>(2));
             report_header[1][1] = jobCode;
             report_header[2][1] = jobName;

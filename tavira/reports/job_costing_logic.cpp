@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "books/sums.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
@@ -76,7 +77,7 @@ std::vector<SummaryRow> costSummary(const tables::Table& journal) {
         SummaryRow& g = it->second;
         const bool costAccount = !account.empty() && account[0] == '5';
         const bool debitSide = lines.walk.logical(r, lines.debit) == costAccount;
-        (debitSide ? g.debit : g.credit) += lines.osszeg(r);
+        books::addOrRefuse(debitSide ? g.debit : g.credit, lines.osszeg(r), journal, r, account);
     });
     std::vector<std::pair<const std::string, SummaryRow>*> ordered;
     ordered.reserve(groups.size());
@@ -84,7 +85,12 @@ std::vector<SummaryRow> costSummary(const tables::Table& journal) {
     std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::vector<SummaryRow> out;
     out.reserve(ordered.size());
-    for (auto* group : ordered) out.push_back(std::move(group->second));
+    for (auto* group : ordered) {
+        // The row's difference is printed too.
+        if (int64_t d = group->second.debit; !books::subtractAmount(d, group->second.credit))
+            books::sumTooLargeFor(group->second.account.toStdString());
+        out.push_back(std::move(group->second));
+    }
     return out;
 }
 
@@ -176,10 +182,20 @@ struct Table {
 
 bool startsWith(const std::string& account, char c) { return !account.empty() && account[0] == c; }
 
+// v as a field of decimals places holds it: the nearest, halves to the even number.
+double atPrecision(double v, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(v * scale) / scale;
+}
+
 }  // namespace
 
+int storedDecimals(const tables::Table& jobs) {
+    return jobs.fields()[static_cast<size_t>(jobs.requireField("osszeg"))].decimals;
+}
+
 Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> jobRows, const QString& job,
-                   const std::map<QString, QString>& chartNames) {
+                   const std::map<QString, QString>& chartNames, int decimals) {
     const JobLines lines(journal);
     const QString chosen = job.trimmed();
 
@@ -211,7 +227,9 @@ Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> jobRows, co
             g.type = static_cast<int>(type);
             g.first = r;
         }
-        it->second.amount += lines.osszeg(r) + lines.afa(r);
+        int64_t gross = lines.osszeg(r);
+        books::addOrRefuse(gross, lines.afa(r), journal, r, account);
+        books::addOrRefuse(it->second.amount, gross, journal, r, account);
     });
     std::vector<const Group*> ordered;
     ordered.reserve(groups.size());
@@ -252,9 +270,11 @@ Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> jobRows, co
         }
     }
     for (JobRow& r : t.rows) {
+        // The part as the table will hold it, so that the sheet and the table agree.
         if (r.type == 3 && tot.revenueKeys != 0 && tot.otherRevenue != 0)
-            r.osszeg = r.osszesen * tot.revenueKeys / tot.otherRevenue;
-        if (r.type == 4 && tot.costKeys != 0 && tot.otherCost != 0) r.osszeg = r.osszesen * tot.costKeys / tot.otherCost;
+            r.osszeg = atPrecision(r.osszesen * tot.revenueKeys / tot.otherRevenue, decimals);
+        if (r.type == 4 && tot.costKeys != 0 && tot.otherCost != 0)
+            r.osszeg = atPrecision(r.osszesen * tot.costKeys / tot.otherCost, decimals);
         if (r.name.trimmed().isEmpty()) {
             const QString account = QString::fromStdString(r.account);
             const auto it = chartNames.find(account.trimmed());
@@ -317,13 +337,18 @@ void resetJobTable(tables::Table& jobs) {
     group.commit();
 }
 
+std::vector<JobRow> afterReset(std::vector<JobRow> rows) {
+    std::erase_if(rows, [](const JobRow& r) { return r.type != 1 && r.type != 3 && r.type != 4; });
+    for (JobRow& r : rows) r.osszeg = r.osszesen = 0;
+    return rows;
+}
+
 void writeBack(tables::Table& jobs, const Sheet& sheet) {
     const int osszeg = jobs.requireField("osszeg");
     const int osszesen = jobs.requireField("osszesen");
     auto stored = [&jobs](int field, double v) -> tables::Value {
         const int decimals = jobs.fields()[static_cast<size_t>(field)].decimals;
-        const double scale = std::pow(10.0, decimals);
-        const double rounded = std::nearbyint(v * scale) / scale;
+        const double rounded = atPrecision(v, decimals);
         if (decimals == 0) return static_cast<long long>(rounded);
         return rounded;
     };

@@ -92,14 +92,21 @@ struct Sheet {
 // other total of its class, when both are non-zero), the names of the rows
 // without one from the chart (chartNames: account -> szamlanev, or the
 // account itself), and the sheet's four sections.  rows: readJobRows after
-// the reset.  One pass over the journal.
+// the reset.  A key's part is kept, listed and summed as the job table
+// stores it: at decimals places (those of its osszeg field, storedDecimals),
+// halves to the even number.  One pass over the journal.
 Sheet costingSheet(const tables::Table& journal, std::vector<JobRow> rows, const QString& job,
-                   const std::map<QString, QString>& chartNames);
+                   const std::map<QString, QString>& chartNames, int decimals);
+
+// The decimals of the job table's osszeg field.
+int storedDecimals(const tables::Table& jobs);
 
 // The reset of a run: every row's osszeg and osszesen go to 0, and the rows
 // whose tipus_kod is not 1, 3 or 4 are deleted; the rows are made durable
 // together at the end (tables::SyncGroup), as writeBack's are.
 void resetJobTable(tables::Table& jobs);
+// The rows of readJobRows as resetJobTable leaves the table.
+std::vector<JobRow> afterReset(std::vector<JobRow> rows);
 
 // Writes what the sheet leaves in the table's own rows: their sums (at the
 // fields' precision) and the names filled from the chart.  Working rows are

@@ -1,10 +1,13 @@
 #include "reports/ledger_card_logic.h"
 
 #include <QDate>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "books/sums.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
@@ -23,6 +26,10 @@ struct Collected {
     int64_t openingDebit = 0;
     int64_t openingCredit = 0;
     std::vector<uint32_t> lines;  // record numbers of its lines in the window
+    // The running sum of the lines in the window, and its lowest and highest
+    // values: with the opening balance they bound the printed balance, which
+    // is checked before anything is printed.  128 bits hold any journal's sum.
+    __int128 run = 0, low = 0, high = 0;
 };
 
 // An account in range; an account number that the chart holds twice has
@@ -88,11 +95,31 @@ Cards::Cards(const tables::Table& journal, tables::Table& chart, const Window& w
         if (!c) return;
         if (m >= window.firstMonth) {
             c->lines.push_back(r);
+            const int64_t amount = walk.amount(r);
+            c->run += walk.debit(r) ? amount : -static_cast<__int128>(amount);
+            c->low = std::min(c->low, c->run);
+            c->high = std::max(c->high, c->run);
             return;
         }
-        (walk.debit(r) ? c->openingDebit : c->openingCredit) += walk.amount(r);
+        books::addOrRefuse(walk.debit(r) ? c->openingDebit : c->openingCredit, walk.amount(r), journal, r, key);
     });
     for (const Account& a : accounts) d_->lines += collected[a.collected].lines.size();
+    // The opening balance and the running balance of every card must fit;
+    // the first line that takes one over is refused, before any page.
+    std::vector<bool> checked(collected.size());
+    for (const Account& a : accounts) {
+        if (checked[a.collected]) continue;
+        checked[a.collected] = true;
+        const Collected& c = collected[a.collected];
+        if (c.lines.empty()) continue;
+        int64_t balance = c.openingDebit;
+        if (!books::subtractAmount(balance, c.openingCredit)) books::sumTooLargeFor(a.number.toStdString());
+        constexpr __int128 kHighest = std::numeric_limits<int64_t>::max();
+        if (balance + c.high <= kHighest && balance + c.low >= -kHighest) continue;
+        for (uint32_t r : c.lines)
+            if (!books::addToBalance(balance, walk.amount(r), walk.debit(r)))
+                books::sumTooLargeFor(a.number.toStdString(), &journal, r);
+    }
     if (progress) progress(walk.count(), total);
 }
 

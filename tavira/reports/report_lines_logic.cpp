@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "books/sums.h"
 #include "journal_walk.h"
 #include "reports/thousands.h"
 #include "tables/dbf.h"
@@ -55,27 +56,36 @@ QString trimmedRight(const QString& s) {
 }
 
 // The term applied to the value so far: an account's balance b by its own
-// sign, a line's value by the value so far.
-int64_t applyAccount(Sign sign, int64_t running, int64_t b) {
+// sign, a line's value by the value so far.  false when the value would not
+// fit in 64 bits.
+bool applyAccount(Sign sign, int64_t& running, int64_t b) {
     switch (sign) {
-    case Sign::Plus: return running + b;
-    case Sign::Minus: return running - b;
-    case Sign::PlusIfPositive: return b > 0 ? running + b : running;
-    case Sign::MinusIfNegative: return b < 0 ? running - b : running;
-    case Sign::None: return running;
+    case Sign::Plus: return books::addAmount(running, b);
+    case Sign::Minus: return books::subtractAmount(running, b);
+    case Sign::PlusIfPositive: return b <= 0 || books::addAmount(running, b);
+    case Sign::MinusIfNegative: return b >= 0 || books::subtractAmount(running, b);
+    case Sign::None: return true;
     }
-    return running;
+    return true;
 }
 
-int64_t applyLine(Sign sign, int64_t running, int64_t v) {
+bool applyLine(Sign sign, int64_t& running, int64_t v) {
     switch (sign) {
-    case Sign::Plus: return running + v;
-    case Sign::Minus: return running - v;
-    case Sign::PlusIfPositive: return running > 0 ? running + v : running;
-    case Sign::MinusIfNegative: return running < 0 ? running - v : running;
-    case Sign::None: return running;
+    case Sign::Plus: return books::addAmount(running, v);
+    case Sign::Minus: return books::subtractAmount(running, v);
+    case Sign::PlusIfPositive: return running <= 0 || books::addAmount(running, v);
+    case Sign::MinusIfNegative: return running >= 0 || books::subtractAmount(running, v);
+    case Sign::None: return true;
     }
-    return running;
+    return true;
+}
+
+// A report line whose value does not fit: names the line and the term.
+[[noreturn]] void lineTooLarge(const Line& line, const Term& term) {
+    throw tables::TableError("Túl nagy összeg a(z) " + line.number.trimmed().toStdString() +
+                             " sorszámú beszámolósor számításában (" + term.token.trimmed().toStdString() +
+                             "): az összeg nem fér el az összesítésben. Nem íródott semmi; javítsa a képletet "
+                             "vagy a tételek összegét.");
 }
 
 std::string_view trimmedBoth(std::string_view s) {
@@ -174,8 +184,7 @@ Balances accountBalances(const tables::Table& journal, const tables::Table& char
         if (key.empty()) return;
         auto it = byBytes.find(key);
         if (it == byBytes.end()) it = byBytes.emplace(std::string(key), 0).first;
-        const int64_t value = walk.amount(r);
-        it->second += walk.debit(r) ? value : -value;
+        if (!books::addToBalance(it->second, walk.amount(r), walk.debit(r))) books::sumTooLarge(journal, r, key);
     });
 
     // Each account sum counts in every chart account that its number begins with.
@@ -183,7 +192,7 @@ Balances accountBalances(const tables::Table& journal, const tables::Table& char
         const QString a = QString::fromStdString(journal.codec().decode(bytes));
         for (qsizetype k = 1; k <= a.size(); ++k) {
             auto it = balances.find(a.left(k));
-            if (it != balances.end()) it->second += sum;
+            if (it != balances.end() && !books::addAmount(it->second, sum)) books::sumTooLargeFor(it->first.toStdString());
         }
     }
     return balances;
@@ -206,8 +215,8 @@ void computeLines(std::vector<Line>& lines, const Balances& balances) {
                     const auto it = balances.find(term.token);
                     if (it == balances.end())
                         state = QStringLiteral("3");
-                    else
-                        running = applyAccount(term.sign, running, it->second);
+                    else if (!applyAccount(term.sign, running, it->second))
+                        lineTooLarge(line, term);
                     continue;
                 }
                 const auto it = byNumber.find(term.token);
@@ -220,7 +229,7 @@ void computeLines(std::vector<Line>& lines, const Balances& balances) {
                     if (state != QLatin1String("3")) state = QStringLiteral("0");
                     continue;
                 }
-                running = applyLine(term.sign, running, named.value);
+                if (!applyLine(term.sign, running, named.value)) lineTooLarge(line, term);
             }
             line.value = running;
             line.state = state;
@@ -230,19 +239,6 @@ void computeLines(std::vector<Line>& lines, const Balances& balances) {
 
 void compute(tables::Table& reportLines, const tables::Table& journal, tables::Table& chart) {
     const Balances balances = accountBalances(journal, chart);
-    {
-        const int number = chart.requireField("szamlaszam");
-        const int amount = chart.requireField("osszeg");
-        for (uint32_t r = 0; r < chart.recordCount(); ++r) {
-            if (chart.isDeleted(r)) continue;
-            const auto it = balances.find(QString::fromStdString(chart.getText(r, number)));
-            const int64_t b = it == balances.end() ? 0 : it->second;
-            if (chart.get(r, amount).asInt() == b && !chart.get(r, amount).isNull()) continue;
-            tables::Record rec = chart.record(r);
-            rec.set(amount, tables::Value(static_cast<long long>(b)));
-            chart.update(r, rec);
-        }
-    }
 
     const int number = reportLines.requireField("sorszam");
     const int formula = reportLines.requireField("szamitas");
@@ -262,12 +258,32 @@ void compute(tables::Table& reportLines, const tables::Table& journal, tables::T
         recnos.push_back(r);
     }
     computeLines(lines, balances);
+
+    // Every record is made before the first is written, so that a sum too
+    // large, or a value its column cannot hold, leaves both tables as they were.
+    std::vector<std::pair<uint32_t, tables::Record>> chartRecords;
+    {
+        const int chartNumber = chart.requireField("szamlaszam");
+        const int chartAmount = chart.requireField("osszeg");
+        for (uint32_t r = 0; r < chart.recordCount(); ++r) {
+            if (chart.isDeleted(r)) continue;
+            const auto it = balances.find(QString::fromStdString(chart.getText(r, chartNumber)));
+            const int64_t b = it == balances.end() ? 0 : it->second;
+            if (chart.get(r, chartAmount).asInt() == b && !chart.get(r, chartAmount).isNull()) continue;
+            tables::Record rec = chart.record(r);
+            rec.set(chartAmount, tables::Value(static_cast<long long>(b)));
+            chartRecords.emplace_back(r, std::move(rec));
+        }
+    }
+    std::vector<tables::Record> lineRecords;
     for (size_t i = 0; i < lines.size(); ++i) {
         tables::Record rec = reportLines.record(recnos[i]);
         rec.set(amount, tables::Value(static_cast<long long>(roundedThousands(lines[i].value))));
         rec.set(state, tables::Value(lines[i].state.toStdString()));
-        reportLines.update(recnos[i], rec);
+        lineRecords.push_back(std::move(rec));
     }
+    for (const auto& [r, rec] : chartRecords) chart.update(r, rec);
+    for (size_t i = 0; i < lines.size(); ++i) reportLines.update(recnos[i], lineRecords[i]);
 }
 
 }  // namespace reports::report_lines

@@ -61,7 +61,8 @@ QString withTerm(const QString& formula, const Term& term);
 // The balance of every account of the chart: the sum of osszeg over every
 // journal line whose account begins with the account's number, debit lines
 // positive and credit lines negative, whatever the month.  One pass over the
-// journal.  Keyed by the chart's numbers without trailing blanks.
+// journal.  Keyed by the chart's numbers without trailing blanks.  A balance
+// that 64 bits cannot hold is refused (books::sumTooLarge).
 using Balances = std::unordered_map<QString, int64_t>;
 Balances accountBalances(const tables::Table& journal, const tables::Table& chart);
 
@@ -76,14 +77,16 @@ struct Line {
 // The three passes over lines (those with a number, in stored order) against
 // the balances: every line that is neither "2" nor "4" is computed; a line
 // naming a line still at "0" waits for the next pass.  Values stay in
-// forints; the states are those the passes leave.
+// forints; the states are those the passes leave.  A value that 64 bits
+// cannot hold throws tables::TableError naming the line and the term.
 void computeLines(std::vector<Line>& lines, const Balances& balances);
 
 // "Számítás" over the tables: the balances written into the chart's osszeg,
 // then every report line with a number worked out and stored in thousands
 // with its state.  Lines excluded with "4" stay excluded and count 0; every
 // other line is worked out afresh, so a second run gives what the first gave.
-// Throws tables::TableError.
+// Throws tables::TableError, before anything is written when a sum is too
+// large or a value does not fit its column.
 void compute(tables::Table& reportLines, const tables::Table& journal, tables::Table& chart);
 
 }  // namespace reports::report_lines

@@ -220,6 +220,8 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
         panelki();
         return false;
     }
+    // Every sum is made (and one too large refused) before the list's file is begun.
+    const tb::Layout layout = tb::layOut(rows);
     const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
     std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
@@ -269,7 +271,6 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
     // Group lines and gaps come after a row's page-break test; each of them
     // makes sure of its own room, so that none is drawn below the page (a
     // change of class near the page's end used to lose its lines there).
-    const tb::Layout layout = tb::layOut(rows);
     for (const std::vector<tb::PrintedLine>& lines : layout.rows) {
         frame->beforeRow();
         for (const tb::PrintedLine& line : lines) {

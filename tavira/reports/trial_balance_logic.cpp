@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "books/sums.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 
@@ -34,11 +35,13 @@ struct Sums {
     // By the contra account's class ([0] before "5", [1] after "4") and side
     // ([1] debit): what the crossing postings add to the result totals.
     int64_t crossing[2][2] = {{0, 0}, {0, 0}};
-    void add(const Sums& o) {
-        debit += o.debit;
-        credit += o.credit;
+    // Two ways of storing one account (trailing NULs) come together: false
+    // when a sum would not fit.
+    [[nodiscard]] bool add(const Sums& o) {
+        bool fits = books::addAmount(debit, o.debit) && books::addAmount(credit, o.credit);
         for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 2; ++s) crossing[c][s] += o.crossing[c][s];
+            for (int s = 0; s < 2; ++s) fits = fits && books::addAmount(crossing[c][s], o.crossing[c][s]);
+        return fits;
     }
 };
 
@@ -68,6 +71,24 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     // for each record's first bytes.
     const auto ahead = {records.field("honap"), records.field("szamlaszam"), records.field("osszeg"),
                         records.field("tartozik"), contra};
+    // A line's amount to its account's sums; a sum that does not fit is
+    // refused naming the line.
+    auto sumLine = [&](ByBytes& byBytes, uint32_t r) {
+        const int64_t m = walk.month(r);
+        if (m < window.firstMonth || m > window.lastMonth) return;
+        const std::string_view key = walk.account(r);
+        auto it = byBytes.find(key);
+        if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
+        Sums& s = it->second;
+        const int64_t value = walk.amount(r);
+        const bool debit = walk.debit(r);
+        books::addOrRefuse(debit ? s.debit : s.credit, value, journal, r, key);
+        const std::string_view other = trimmed(records.raw(r, contra));
+        // Digits and blanks read the same in every code page: the class
+        // test needs no decoding.
+        if (!other.empty())
+            books::addOrRefuse(s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0], value, journal, r, key);
+    };
     const bool alone = parts.parts() == 1;
     parts.run(
         [&](unsigned part, uint32_t from, uint32_t to, std::atomic<uint64_t>& walked) {
@@ -78,19 +99,7 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
                     if (alone && progress) progress(r + 1, total);
                     else walked.fetch_add(kProgressStep, std::memory_order_relaxed);
                 }
-                const int64_t m = walk.month(r);
-                if (m < window.firstMonth || m > window.lastMonth) return;
-                const std::string_view key = walk.account(r);
-                auto it = byBytes.find(key);
-                if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
-                Sums& s = it->second;
-                const int64_t value = walk.amount(r);
-                const bool debit = walk.debit(r);
-                (debit ? s.debit : s.credit) += value;
-                const std::string_view other = trimmed(records.raw(r, contra));
-                // Digits and blanks read the same in every code page: the class
-                // test needs no decoding.
-                if (!other.empty()) s.crossing[other.front() < '5' ? 0 : 1][debit ? 1 : 0] += value;
+                sumLine(byBytes, r);
             });
         },
         progress && !alone ? std::function<void(uint64_t)>([&](uint64_t walked) { progress(walked, total); })
@@ -100,7 +109,15 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     std::unordered_map<QString, Sums> byAccount;
     for (const ByBytes& byBytes : partSums)
         for (const auto& [bytes, sums] : byBytes)
-            byAccount[QString::fromStdString(journal.codec().decode(bytes))].add(sums);
+            if (!byAccount[QString::fromStdString(journal.codec().decode(bytes))].add(sums)) {
+                // The parts' sums fit, together they do not: walked again in
+                // order, the line that takes one over is refused; else two
+                // ways of storing the account do, and only it is named.
+                ByBytes inOrder;
+                records.populate(0, walk.count());
+                records.forEachLive(ahead, 0, walk.count(), [&](uint32_t r) { sumLine(inOrder, r); });
+                books::sumTooLarge(journal, std::nullopt, bytes);
+            }
 
     Figures figures;
     const int number = chart.requireField("szamlaszam");
@@ -115,19 +132,25 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
         if (it == byAccount.end()) continue;
         const Sums& s = it->second;
         if (!a.isEmpty()) {
+            auto add = [&](int64_t& total, int64_t v) {
+                if (!books::addAmount(total, v)) books::sumTooLargeFor(a.toStdString());
+            };
             // An account of classes 5-9 against a contra account of 0-4, and the other way round.
             if (a[0] > QLatin1Char('4')) {
-                figures.resultTotals[1] += s.crossing[0][1];
-                figures.resultTotals[0] += s.crossing[0][0];
+                add(figures.resultTotals[1], s.crossing[0][1]);
+                add(figures.resultTotals[0], s.crossing[0][0]);
             }
             if (a[0] < QLatin1Char('5')) {
-                figures.resultTotals[0] += s.crossing[1][1];
-                figures.resultTotals[1] += s.crossing[1][0];
+                add(figures.resultTotals[0], s.crossing[1][1]);
+                add(figures.resultTotals[1], s.crossing[1][0]);
             }
         }
         if (s.debit != 0 || s.credit != 0)
             figures.rows.push_back({a, QString::fromStdString(chart.getText(r, name)), s.debit, s.credit});
     }
+    // "EGYENLEG ÖSSZESEN" of the summary page.
+    if (int64_t balance = figures.resultTotals[1]; !books::subtractAmount(balance, figures.resultTotals[0]))
+        books::sumTooLargeFor("EGYENLEG ÖSSZESEN");
     if (progress) progress(total, total);
     return figures;
 }
@@ -156,19 +179,25 @@ Layout layOut(const std::vector<AccountRow>& rows) {
     const QString first = rows.front().account.trimmed();
     for (int n = 1; n <= 3; ++n) g[n].prefix = first.left(n);
 
-    auto addToClass = [&out](const Level& three) {
+    // Every sum is checked; one that does not fit is refused naming its
+    // group (the prefix and "..."), or the class.
+    auto add = [](int64_t& sum, int64_t v, const QString& name) {
+        if (!books::addAmount(sum, v)) books::sumTooLargeFor(name.toStdString());
+    };
+    auto addToClass = [&out, &add](const Level& three) {
         const bool low = three.prefix.isEmpty() || three.prefix[0] < QLatin1Char('5');
-        (low ? out.classes.debit04 : out.classes.debit59) += three.debit;
-        (low ? out.classes.credit04 : out.classes.credit59) += three.credit;
+        const QString name = low ? QStringLiteral("0-4") : QStringLiteral("5-9");
+        add(low ? out.classes.debit04 : out.classes.debit59, three.debit, name);
+        add(low ? out.classes.credit04 : out.classes.credit59, three.credit, name);
     };
     // The three-character group's sums go up a level.
-    auto carryThree = [&g] {
-        g[2].balance += g[3].balance;
+    auto carryThree = [&g, &add] {
+        add(g[2].balance, g[3].balance, g[2].prefix + QStringLiteral("..."));
         g[3].balance = 0;
-        g[1].debit += g[3].debit;
-        g[2].debit += g[3].debit;
-        g[1].credit += g[3].credit;
-        g[2].credit += g[3].credit;
+        add(g[1].debit, g[3].debit, g[1].prefix + QStringLiteral("..."));
+        add(g[2].debit, g[3].debit, g[2].prefix + QStringLiteral("..."));
+        add(g[1].credit, g[3].credit, g[1].prefix + QStringLiteral("..."));
+        add(g[2].credit, g[3].credit, g[2].prefix + QStringLiteral("..."));
         g[3].debit = g[3].credit = 0;
     };
 
@@ -183,7 +212,7 @@ Layout layOut(const std::vector<AccountRow>& rows) {
         }
         if (acc.left(2) != g[2].prefix) {
             lines.push_back(groupLine(g[2]));
-            g[1].balance += g[2].balance;
+            add(g[1].balance, g[2].balance, g[1].prefix + QStringLiteral("..."));
             g[2].debit = g[2].credit = g[2].balance = 0;
             g[2].prefix = acc.left(2);
         }
@@ -192,10 +221,11 @@ Layout layOut(const std::vector<AccountRow>& rows) {
             g[1].debit = g[1].credit = g[1].balance = 0;
             g[1].prefix = acc.left(1);
         }
-        const int64_t balance = row.debit - row.credit;
-        g[3].balance += balance;
-        g[3].debit += row.debit;
-        g[3].credit += row.credit;
+        int64_t balance = row.debit;
+        if (!books::subtractAmount(balance, row.credit)) books::sumTooLargeFor(acc.toStdString());
+        add(g[3].balance, balance, g[3].prefix + QStringLiteral("..."));
+        add(g[3].debit, row.debit, g[3].prefix + QStringLiteral("..."));
+        add(g[3].credit, row.credit, g[3].prefix + QStringLiteral("..."));
         lines.push_back({PrintedLine::Kind::Account, acc, row.name.trimmed(), row.debit, row.credit, balance, 1});
         out.rows.push_back(std::move(lines));
     }
@@ -206,8 +236,14 @@ Layout layOut(const std::vector<AccountRow>& rows) {
     if (levels >= 3) out.closing.push_back(groupLine(g[3]));
     carryThree();
     if (levels >= 2) out.closing.push_back(groupLine(g[2]));
-    g[1].balance += g[2].balance;
+    add(g[1].balance, g[2].balance, g[1].prefix + QStringLiteral("..."));
     out.closing.push_back(groupLine(g[1]));
+    // The summary page's balances: of each class and of both.
+    const ClassTotals& c = out.classes;
+    int64_t b04 = c.debit04, b59 = c.debit59;
+    if (!books::subtractAmount(b04, c.credit04)) books::sumTooLargeFor("0-4");
+    if (!books::subtractAmount(b59, c.credit59)) books::sumTooLargeFor("5-9");
+    if (!books::addAmount(b04, b59)) books::sumTooLargeFor("0-9");
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "books/journal.h"
+#include "books/sums.h"
 
 namespace vat_return {
 
@@ -214,6 +215,12 @@ private:
         return (static_cast<uint64_t>(posting) << 32) ^ static_cast<uint32_t>(line);
     }
 
+    // sum += v, or the refusal naming line r and its account: every sum of
+    // the return is made before its file is written.
+    void add(int64_t& sum, int64_t v, uint32_t r) const {
+        if (!books::addAmount(sum, v)) books::sumTooLarge(j_.table(), r, j_.table().raw(r, j_.account));
+    }
+
     bool onAccount(uint32_t r, const std::optional<std::string>& account) const {
         return account && trimmed(j_.table().raw(r, j_.account)) == *account;
     }
@@ -233,8 +240,8 @@ private:
         const char kind = j_.kind(r);
         const auto vat = j_.maybe(r, j_.vat);
         if (kind == 'F' && vat != 0 && j_.isDebit(r)) {  // an empty VAT passes the non-zero test
-            t.reverseCharge.base += j_.number(r, j_.amount);
-            t.reverseCharge.vat += j_.number(r, j_.vat);
+            add(t.reverseCharge.base, j_.number(r, j_.amount), r);
+            add(t.reverseCharge.vat, j_.number(r, j_.vat), r);
             // No domestic total; an item whose VAT line stands on the
             // reclaimable account still gives its partner row.
             return input;
@@ -245,8 +252,8 @@ private:
         const int64_t base = j_.number(r, j_.amount);
         const int64_t amountOfVat = j_.number(r, j_.vat);
         if (rate == 12) {
-            t.rate12.base += base;
-            t.rate12.vat += amountOfVat;
+            add(t.rate12.base, base, r);
+            add(t.rate12.vat, amountOfVat, r);
             ++t.rate12Count;
             return false;
         }
@@ -254,8 +261,8 @@ private:
         if (output) sums = rate == 5 ? &t.output5 : rate == 18 ? &t.output18 : rate == 27 ? &t.output27 : nullptr;
         else if (input) sums = rate == 5 ? &t.input5 : rate == 18 ? &t.input18 : rate == 27 ? &t.input27 : nullptr;
         if (sums) {
-            sums->base += base;
-            sums->vat += amountOfVat;
+            add(sums->base, base, r);
+            add(sums->vat, amountOfVat, r);
         }
         return input;
     }
@@ -303,8 +310,8 @@ private:
                 last = coded_[i].recno;
                 ++i;
                 classify(last, 2);
-                net += j_.number(last, j_.amount);
-                vat += j_.number(last, j_.vat);
+                add(net, j_.number(last, j_.amount), last);
+                add(vat, j_.number(last, j_.vat), last);
             }
 
             if (!sheet || sheet->code != code) {
@@ -380,7 +387,10 @@ private:
             const int64_t amount = j_.number(*found, j_.amount);
             const int64_t vat = j_.number(*found, j_.vat);
             row.e = j_.performanceOrDocumentDate(*found);
-            row.f = QString::number(amount - vat);
+            int64_t base = amount;
+            if (!books::subtractAmount(base, vat))
+                books::sumTooLarge(j_.table(), *found, j_.table().raw(*found, j_.account));
+            row.f = QString::number(base);
             row.g = QString::number(vat);
         }
     }

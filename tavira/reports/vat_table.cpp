@@ -211,9 +211,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     std::array<int, vt::kAmountColumns> amountX{};
     for (size_t c = 0; c < amountX.size(); ++c) amountX[c] = g.x(amountFractions[c]);
 
-    std::array<int64_t, vt::kAmountColumns> sums{};
     auto draw = [&](const std::vector<QString>& r) {
-        vt::addToColumnSums(sums, r);
         frame->beforeRow(cellOf(r, 1).trimmed() == QLatin1String("0"));
         ReportFrame& f = *frame;
         f.text(g.x(0.0451), f.y, cellOf(r, 1).trimmed(), Align::Right);
@@ -236,8 +234,9 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
 
     // The totals block: six lines kept together on a page, so that none of
     // them falls below the page's edge.
-    const std::vector<QString> totals =
-        vt::totalsRow(vt::forEachRow(Table1.table(), selection, accounts, platform::registry::shortDateFormat(), draw));
+    const vt::Totals sums =
+        vt::forEachRow(Table1.table(), selection, accounts, platform::registry::shortDateFormat(), draw);
+    const std::vector<QString> totals = vt::totalsRow(sums);
     frame->beforeRow(cellOf(totals, 1).trimmed() == QLatin1String("0"));
     frame->ensureRoom(6);
     ReportFrame& f = *frame;
@@ -245,7 +244,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     f.rule(f.y);
     f.down();
     f.text(g.x(0.2241), f.y, QStringLiteral("Ö  S  S  Z  E  S  E  N"));
-    for (size_t c = 0; c < amountX.size(); ++c) f.text(amountX[c], f.y, QString::number(sums[c]), Align::Right);
+    for (size_t c = 0; c < amountX.size(); ++c) f.text(amountX[c], f.y, QString::number(sums.columns[c]), Align::Right);
     f.down();
     f.rule(f.y);
     f.down(2);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "books/journal.h"
+#include "books/sums.h"
 #include "reports/journal_walk.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -157,10 +158,18 @@ Totals forEachRow(const tables::Table& journal, const Selection& sel, const VatA
 
         const int64_t net = journal.get(r, amount).asInt();
         const int64_t tax = journal.get(r, vat).asInt();
+        // Every sum is checked as the line is read: one that does not fit
+        // stops the list at this line, before the file takes its name.
+        auto add = [&](int64_t& sum, int64_t v) {
+            if (!books::addAmount(sum, v)) books::sumTooLargeFor(acc.toStdString(), &journal, r);
+        };
         if (!wholeNumber(QString::fromStdString(journal.getText(r, contraIndex)))) {
-            if (acc == accounts.payable) out.payableTotal += net;
-            if (acc == accounts.reclaimable) out.reclaimableTotal += net;
+            if (acc == accounts.payable) add(out.payableTotal, net);
+            if (acc == accounts.reclaimable) add(out.reclaimableTotal, net);
         }
+        int64_t gross = net;
+        add(gross, tax);
+        add(out.columns[0], gross);
 
         std::fill(row.begin(), row.end(), QString());
         row[cell::kPosting] = QString::fromStdString(journal.get(r, posting).asText());
@@ -170,10 +179,14 @@ Totals forEachRow(const tables::Table& journal, const Selection& sel, const VatA
         row[cell::kPartner] = QString::fromStdString(journal.getText(r, partner)).left(20);
         row[cell::kPerfDate] = perfDates.of(r);
         row[cell::kText] = QString::fromStdString(journal.getText(r, text)).left(28);
-        row[cell::kGross] = QString::number(net + tax);
+        row[cell::kGross] = QString::number(gross);
         if (const auto cells = rateCells(books::vatRate(QString::fromStdString(journal.getText(r, rateIndex))))) {
             row[static_cast<size_t>(cells->first)] = QString::number(net);
-            if (cells->second >= 0) row[static_cast<size_t>(cells->second)] = QString::number(tax);
+            add(out.columns[static_cast<size_t>(cells->first - cell::kFirstAmount)], net);
+            if (cells->second >= 0) {
+                row[static_cast<size_t>(cells->second)] = QString::number(tax);
+                add(out.columns[static_cast<size_t>(cells->second - cell::kFirstAmount)], tax);
+            }
         }
         visit(row);
     });
@@ -195,21 +208,9 @@ Listing build(const tables::Table& journal, const Selection& selection, const Va
                                      [&](const std::vector<QString>& row) { out.rows.push_back(row); });
     out.payableTotal = totals.payableTotal;
     out.reclaimableTotal = totals.reclaimableTotal;
+    out.columns = totals.columns;
     out.rows.push_back(totalsRow(totals));
     return out;
-}
-
-void addToColumnSums(std::array<int64_t, kAmountColumns>& sums, const std::vector<QString>& row) {
-    for (size_t c = 0; c < sums.size(); ++c) {
-        const size_t i = cell::kFirstAmount + c;
-        if (i < row.size() && !row[i].trimmed().isEmpty()) sums[c] += wholeNumber(row[i].trimmed()).value_or(0);
-    }
-}
-
-std::array<int64_t, kAmountColumns> columnSums(const std::vector<std::vector<QString>>& rows) {
-    std::array<int64_t, kAmountColumns> sums{};
-    for (const std::vector<QString>& row : rows) addToColumnSums(sums, row);
-    return sums;
 }
 
 }  // namespace reports::vat_table

@@ -91,10 +91,12 @@ inline constexpr int kAmountColumns = 10;
 // table has no column for.  The exempt rate 0 has no VAT cell (-1).
 std::optional<std::pair<int, int>> rateCells(int rate);
 
-// The totals of the lines booked on the two VAT accounts.
+// The totals of the lines booked on the two VAT accounts, and the sums of the
+// ten amount columns (cells 10 to 19) over the listed lines.
 struct Totals {
     int64_t payableTotal = 0;
     int64_t reclaimableTotal = 0;
+    std::array<int64_t, kAmountColumns> columns{};
 };
 
 struct Listing {
@@ -104,6 +106,7 @@ struct Listing {
     std::vector<std::vector<QString>> rows;
     int64_t payableTotal = 0;
     int64_t reclaimableTotal = 0;
+    std::array<int64_t, kAmountColumns> columns{};
 };
 
 // Walks the journal's live lines.  A line is listed when its honap lies in
@@ -112,7 +115,10 @@ struct Listing {
 // tartozik fits both), its szamlaszam begins with the prefix and its
 // afatipus is the kind's code.  A listed line on a VAT account whose
 // ellszamla is no whole number adds its osszeg to that account's total.
-// Dates are written in dateFormat (QDate::toString); sums are 64-bit.
+// Dates are written in dateFormat (QDate::toString); sums are 64-bit, and a
+// sum (a line's gross, a total, a column's sum) that does not fit is refused
+// (books::sumTooLarge, naming the line and its account) at the line that
+// takes it over.
 //
 // forEachRow hands each listed line's row to visit as soon as it is made (the
 // row is valid during the call), so that the table is drawn while the
@@ -125,11 +131,5 @@ Listing build(const tables::Table& journal, const Selection& selection, const Va
 // The totals row: cell 1 "afa", cell 2 the payable-account total, cell 3 the
 // reclaimable-account total.
 std::vector<QString> totalsRow(const Totals& totals);
-
-// The sums of the ten amount columns (cells 10 to 19) over rows; an empty
-// cell adds nothing, so the totals row may be among them.
-std::array<int64_t, kAmountColumns> columnSums(const std::vector<std::vector<QString>>& rows);
-// The same, one row at a time.
-void addToColumnSums(std::array<int64_t, kAmountColumns>& sums, const std::vector<QString>& row);
 
 }  // namespace reports::vat_table
