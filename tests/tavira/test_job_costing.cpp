@@ -41,7 +41,8 @@ protected:
     void write(const std::vector<Line>& lines) { job_rows::append(*journal_, lines); }
     // The sheet of job, its rows as "text amount".
     QStringList sheet(const QString& job) {
-        sheet_ = jc::costingSheet(*journal_, jc::readJobRows(*jobs_), job, {{"918", "Egyéb bevétel"}});
+        sheet_ = jc::costingSheet(*journal_, jc::readJobRows(*jobs_), job, {{"918", "Egyéb bevétel"}},
+                                  jc::storedDecimals(*jobs_));
         QStringList out;
         for (size_t i = 1; i + 1 < sheet_.reportRows.size(); ++i)
             out << sheet_.reportRows[i][1] + " " + sheet_.reportRows[i][2];
@@ -85,8 +86,9 @@ TEST_F(JobCosting, TheCaseOfOneJob) {
 }
 
 TEST_F(JobCosting, TheSheetWithItsKeys) {
-    // 300 x 300 / 2 700 = 33.33 for the revenue key; the cost keys share
-    // 300 over 3 000 of other costs: 10.00 and 20.00.
+    // 300 x 300 / 2 700 = 33.33 for the revenue key, 33 as the job table's
+    // whole-forint osszeg holds it; the cost keys share 300 over 3 000 of
+    // other costs: 10.00 and 20.00.
     job_rows::append(*jobs_, {{"M1", "Első munka", "", 1},
                               {"", "", "918", 3},  // a revenue key without a name
                               {"", "Gépköltség", "581", 4},
@@ -100,7 +102,7 @@ TEST_F(JobCosting, TheSheetWithItsKeys) {
     EXPECT_EQ(sheet("M1"), (QStringList{
                                "Bevételek -----", "Munka összes bevétele 0.00",
                                "Költségek -----", "511 1270.00", "Munka összes költségei 1270.00",
-                               "Közvetett bevételek -----", "Egyéb bevétel 33.33", "Összes közvetett bevétel 33.33",
+                               "Közvetett bevételek -----", "Egyéb bevétel 33.00", "Összes közvetett bevétel 33.00",
                                "Közvetett költségek -----", "Gépköltség 10.00", "Rezsi 20.00",
                                "Összes közvetett költség 30.00",
                            }));
@@ -108,6 +110,44 @@ TEST_F(JobCosting, TheSheetWithItsKeys) {
     EXPECT_DOUBLE_EQ(sheet_.totals.otherRevenue, 2700);
     EXPECT_DOUBLE_EQ(sheet_.totals.costKeys, 300);
     EXPECT_DOUBLE_EQ(sheet_.totals.otherCost, 3000);
+}
+
+// A key's part is listed, summed and kept as the job table's osszeg stores
+// it (halves to the even number), so that the sheet and the table agree.
+TEST(JobCostingParts, TheSheetListsThePartAsTheTableStoresIt) {
+    const struct {
+        int decimals;
+        int64_t key, other;  // posted to the revenue key 918, and other revenue
+        const char* listed;
+    } cases[] = {
+        {0, 300, 2700, "33.00"},  // 33.33
+        {2, 300, 2700, "33.33"},  // a table whose osszeg keeps two decimals
+        {0, 5, 10, "2.00"},       // 2.5
+        {0, 7, 14, "4.00"},       // 3.5
+        {1, 1, 40, "0.00"},       // 0.025: nothing at one decimal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        QTemporaryDir dir;
+        const std::filesystem::path folder = dir.path().toStdString();
+        std::vector<tables::FieldDef> jobLayout = tables::layout::jobFields();
+        for (tables::FieldDef& f : jobLayout)
+            if (f.name == "OSSZEG") f.decimals = c.decimals;
+        tables::Table::create(folder / "sz_tavir.dbf", tables::layout::journalFields());
+        tables::Table::create(folder / "munkak.dbf", jobLayout);
+        auto journal = tables::Table::open(folder / "sz_tavir.dbf", tables::OpenMode::Exclusive);
+        auto jobs = tables::Table::open(folder / "munkak.dbf", tables::OpenMode::Exclusive);
+        job_rows::append(*jobs, {{"M1", "Első munka", "", 1}, {"", "Kulcs", "918", 3}});
+        job_rows::append(*journal, std::vector<Line>{{"", 3, "918", false, c.key}, {"", 0, "919", false, c.other}});
+        const jc::Sheet sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}, jc::storedDecimals(*jobs));
+        QStringList listed;
+        for (const auto& row : sheet.reportRows)
+            if (row.size() == 3 && row[1] == "Kulcs") listed << row[2];
+        if (QString(c.listed) == "0.00") EXPECT_TRUE(listed.isEmpty());  // a part of 0 is not listed
+        else EXPECT_EQ(listed, QStringList{c.listed});
+        jc::writeBack(*jobs, sheet);
+        EXPECT_EQ(jc::twoDecimals(jobs->get(1, "osszeg").asDouble()), QString(c.listed));
+    }
 }
 
 TEST_F(JobCosting, AClassWithoutOtherCostsAllocatesNothing) {

@@ -1,6 +1,9 @@
 // The posting record driven through the posting screen: the lines written,
 // the settlement of an open item during the record, the job box and the
 // class 5 to 8 transfer, and a record that never finishes.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -8,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -16,8 +20,51 @@
 #include "db_grid.h"
 #include "journal_lines.h"
 #include "platform/dialogs.h"
+#include "reports/job_costing_logic.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
+
+// The disk under the journal as it fails: while armed, every write of the
+// journal's file fails with writeError (ENOSPC: a full disk) and every sync
+// of it with syncError (EIO: a failing disk); 0 leaves them alone.
+namespace journal_disk {
+int writeError = 0;
+int syncError = 0;
+
+bool isJournal(int fd) {
+    char link[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    return n > 0 && std::string_view(link, static_cast<size_t>(n)).ends_with("/sz_tavir.dbf");
+}
+bool fails(int fd, int error) {
+    if (error == 0 || !isJournal(fd)) return false;
+    errno = error;
+    return true;
+}
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace journal_disk
+
+extern "C" {
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static const auto next = journal_disk::real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return journal_disk::fails(fd, journal_disk::writeError) ? -1 : next(fd, data, size, offset);
+}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    static const auto next = journal_disk::real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    return journal_disk::fails(fd, journal_disk::writeError) ? -1 : next(fd, data, size, offset);
+}
+int fdatasync(int fd) {
+    static const auto next = journal_disk::real<int (*)(int)>("fdatasync");
+    return journal_disk::fails(fd, journal_disk::syncError) ? -1 : next(fd);
+}
+int fsync(int fd) {
+    static const auto next = journal_disk::real<int (*)(int)>("fsync");
+    return journal_disk::fails(fd, journal_disk::syncError) ? -1 : next(fd);
+}
+}
 
 namespace {
 namespace layout = tables::layout;
@@ -498,6 +545,100 @@ private slots:
                                   {1, 5, "5211", "811", false, 1000, 0}}));
     }
 
+    // The payment of posting 1's open invoice, its partner and open item
+    // chosen; beforeLastStep runs just before the choice ends and the
+    // posting's final write begins.
+    void payTheOpenInvoice(TForm2& w, const std::function<void()>& beforeLastStep) {
+        enter(w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QTimer::singleShot(0, &w, [&] {
+            w.Table3.locate({{"partnerkod", tables::Value(2LL)}});
+            button(w, "Button6")->click();
+            QTimer::singleShot(0, &w, [&] {
+                QVERIFY(w.Table1.moveTo(1));
+                w.DBGrid1DblClick();
+                button(w, "Button6")->click();
+                QTimer::singleShot(0, &w, [&] {
+                    beforeLastStep();
+                    button(w, "Button6")->click();
+                });
+            });
+        });
+        button(w, "Button1")->click();
+    }
+
+    void aFailedFinalWriteKeepsTheDocument_data() {
+        QTest::addColumn<QString>("cause");
+        for (const char* cause : {"full disk", "failing disk", "open item changed"}) QTest::newRow(cause) << cause;
+    }
+
+    // The final write of a posting fails (a full disk, a failing disk, the
+    // open item settled meanwhile on another workstation): the error is
+    // shown, the journal holds nothing of the posting, and the screen still
+    // holds the document as typed; "Rögzít" records it once the cause is gone.
+    void aFailedFinalWriteKeepsTheDocument() {
+        QFETCH(QString, cause);
+        newCompany({"folyószámla"});
+        addOpenInvoice();
+        auto w = openScreen();
+        payTheOpenInvoice(*w, [&] {
+            if (cause == "full disk") journal_disk::writeError = ENOSPC;
+            if (cause == "failing disk") journal_disk::syncError = EIO;
+            if (cause == "open item changed") {
+                auto other = tables::Table::open(journalPath(), tables::OpenMode::Shared);
+                tables::Table::WriteLock lock(*other);
+                tables::Record r = other->record(1);
+                r.set("rendezve", 1270LL);
+                other->update(1, r);
+            }
+        });
+        journal_disk::writeError = journal_disk::syncError = 0;
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].contains("nem került rögzítésre"), qPrintable(texts()[0]));
+        {
+            auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+            QCOMPARE(t->recordCount(), 3u);  // posting 1 alone
+        }
+        QCOMPARE(w->mode, modes::kPosting);
+        QVERIFY(w->menuBar()->isEnabled());
+        for (const char* name : {"GroupBox1", "GroupBox2", "Button1"})
+            QVERIFY2(w->findChild<QWidget*>(name)->isVisible(), name);
+        QCOMPARE(edit(*w, "Edit1")->text(), QString("SZ-7"));
+        QCOMPARE(edit(*w, "Edit3")->text(), QString("1270"));
+        QCOMPARE(w->posting_lines.size(), size_t{2});
+        QCOMPARE(w->posting_lines[1][posting::account], QString("454"));
+
+        // Once the cause is gone the same document is recorded: with its
+        // settlement, or, the item being settled now, without a partner.
+        asked_.clear();
+        if (cause == "open item changed") {
+            QTimer::singleShot(0, w.get(), [&] {
+                button(*w, "Button18")->click();
+                button(*w, "Button6")->click();
+            });
+            button(*w, "Button1")->click();
+        } else {
+            QTimer::singleShot(0, w.get(), [&] {
+                w->Table3.locate({{"partnerkod", tables::Value(2LL)}});
+                button(*w, "Button6")->click();
+                QTimer::singleShot(0, w.get(), [&] {
+                    QVERIFY(w->Table1.moveTo(1));
+                    w->DBGrid1DblClick();
+                    button(*w, "Button6")->click();
+                    QTimer::singleShot(0, w.get(), [&] { button(*w, "Button6")->click(); });
+                });
+            });
+            button(*w, "Button1")->click();
+        }
+        QCOMPARE(texts(), QStringList{});
+        expectJournal(invoiceAnd({{2, 1, "384", "", false, 1270, 0}, {2, 2, "454", "384", true, 1270, 0}}));
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->get(1, "rendezve").asInt(), 1270);
+        if (cause != "open item changed")
+            QCOMPARE(QString::fromStdString(t->get(1, "rend_tetel").asText()), QString("2;2;1270;\r\n"));
+        QCOMPARE(w->mode, modes::kPosting);
+        QCOMPARE(edit(*w, "Edit67")->text(), QString("3"));  // the next posting is under way
+    }
+
     // With the job box and the automatic transfer on: the job on the 5xx item,
     // lines A and B after the item and its VAT, the cost moved from 5211 to 811.
     void jobAndTransfer() {
@@ -518,6 +659,60 @@ private slots:
         QCOMPARE(QString::fromStdString(t->get(1, "munkaszam").asText()), QString("M1"));
         QCOMPARE(t->get(1, "munkatip").asInt(), 1);
         for (uint32_t r : {0u, 2u, 3u, 4u}) QCOMPARE(QString::fromStdString(t->get(r, "munkaszam").asText()), QString());
+    }
+
+    // An allocation key chosen in the job box: every 5xx item line gets its
+    // type with no job code (the head on 454 and the VAT line none), and the
+    // cost summary and the costing sheet count them: the key's part is its
+    // 1770 over the 3540 of other costs (a line of job M1 already there).
+    void anAllocationKeyWritesItsTypeOnTheItemLines() {
+        newCompany({"utókalkuláció"});
+        fill(layout::kJobs, [](tables::Table& t) {
+            tables::Record r = t.blankRecord();
+            r.set("megnevezes", "Rezsi");
+            r.set("szamlaszam", "5211");
+            r.set("tipus_kod", 4);
+            t.append(r);
+        });
+        fill(layout::kJournal, [](tables::Table& t) {
+            t.append(journal_lines::record(t, {.posting = 1, .line = 1, .account = "384", .amount = 3540, .debit = false}));
+            t.append(journal_lines::record(
+                t, {.posting = 1, .line = 2, .account = "5211", .contra = "384", .amount = 3540, .debit = true,
+                    .job = "M1", .jobType = 1}));
+        });
+        auto w = openScreen();
+        enter(*w, "454", false, "1770", {{"5211", "1270", k27}, {"5211", "500", kNotListed}});
+        button(*w, "Button1")->click();
+        QVERIFY(w->findChild<QWidget*>("GroupBox4")->isVisible());
+        combo(*w, "ComboBox8")->setCurrentIndex(1);
+        QCOMPARE(combo(*w, "ComboBox8")->currentText(), QString("4 - Rezsi"));
+        button(*w, "Button16")->click();
+        QCOMPARE(texts(), QStringList{});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 6u);
+        for (uint32_t r = 2; r < 6; ++r) {
+            const bool item = r == 3 || r == 5;  // 2/2 and 2/4 on 5211; 2/1 on 454 and 2/3 on 466 take none
+            QCOMPARE(QString::fromStdString(t->get(r, "munkaszam").asText()), QString());
+            QCOMPARE(t->get(r, "munkatip").isNull(), !item);
+            if (item) QCOMPARE(t->get(r, "munkatip").asInt(), 4);
+        }
+        namespace jc = reports::job_costing;
+        QStringList summary;
+        for (const jc::SummaryRow& row : jc::costSummary(*t))
+            summary << row.job + "/" + row.account + " " + QString::number(row.debit) + " " + QString::number(row.credit);
+        QCOMPARE(summary, (QStringList{"/5211 1500 0", "M1/5211 3540 0"}));
+        auto jobs = tables::Table::open(file(layout::kJobs).toStdString(), tables::OpenMode::ReadOnly);
+        const jc::Sheet sheet = jc::costingSheet(*t, jc::readJobRows(*jobs), "M1", {}, jc::storedDecimals(*jobs));
+        QCOMPARE(sheet.totals.costKeys, 1770.0);
+        QCOMPARE(sheet.totals.otherCost, 3540.0);
+        QStringList indirect;
+        bool inSection = false;
+        for (const auto& row : sheet.reportRows) {
+            if (row.size() < 3) continue;
+            if (row[2] == "-----") inSection = row[1] == "Közvetett költségek";
+            else if (inSection && !row[1].isEmpty()) indirect << row[1] + " " + row[2];
+        }
+        QCOMPARE(indirect, (QStringList{"Rezsi 885.00", "Összes közvetett költség 885.00"}));
     }
 };
 

@@ -250,6 +250,27 @@ private slots:
         }
     }
 
+    // 9,224 postings of 999,999,999,999,999 on 384 take its debit turnover
+    // and its running balance beyond 64 bits at the last line: the trial
+    // balance and the ledger card refuse them naming that line, and no
+    // file is made.
+    void sumsBeyond64BitsAreRefusedBeforeAnyFile() {
+        const std::vector<Line> journal(9224, Line{"384", "", true, 999'999'999'999'999, 1});
+        auto w = makeWindow(kChart, journal);
+        const QString refused =
+            "Túl nagy összeg a napló 9224. sorában (iktatószám: 9224) a(z) 384 számlán: a számla egyenlege nem fér "
+            "el az összesítésben. Nem íródott semmi; javítsa a tétel összegét.";
+        for (const char* list : {"Fknyvikivonat1", "Fknyvikarton1"}) {
+            asked_.clear();
+            w->findChild<QAction*>(list)->trigger();
+            setWindow(*w, 1, 12, "", "");
+            make(*w);
+            QCOMPARE(texts(), QStringList{refused});
+            QCOMPARE(pdfsInFolder(), QStringList());
+            QCOMPARE(viewerStarts_.size(), 0);
+        }
+    }
+
     void aClassChangeAtThePageEndLosesNoLine() {
         // 38 accounts of group 311 fill page 1 to y 776; the change to 4111
         // then draws three group lines (776, 791, 806) and an empty line, and

@@ -278,19 +278,8 @@ TEST(VatTableSums, ColumnSumsBeyondThirtyTwoBits) {
     const vt::Listing l = journal.list({kGeneral, "1", "12", kPay, ""});
     EXPECT_EQ(l.payableTotal, 5500000000);
     EXPECT_EQ(l.rows.back()[2], "5500000000");
-    const auto sums = vt::columnSums(l.rows);
     const std::array<int64_t, 10> expected = {12485000007, 11000000000, 1485000000, 0, 0, 0, 0, 7, 0, 0};
-    EXPECT_EQ(sums, expected);
-}
-
-TEST(VatTableSums, EmptyCellsAddNothing) {
-    Rows rows = {std::vector<QString>(20), std::vector<QString>(20), {"", "afa", "5", "6"}};
-    rows[0][10] = "100";
-    rows[0][17] = " 100";
-    rows[1][10] = "-40";
-    rows[1][11] = "-40";
-    const std::array<int64_t, 10> expected = {60, -40, 0, 0, 0, 0, 0, 100, 0, 0};
-    EXPECT_EQ(vt::columnSums(rows), expected);
+    EXPECT_EQ(l.columns, expected);
 }
 
 // ---- the VAT accounts from the settings table -------------------------------------------------

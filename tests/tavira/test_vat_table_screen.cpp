@@ -392,6 +392,25 @@ TEST_F(VatTableScreen, ALineOfPostingZeroStartsANewPage) {
     EXPECT_TRUE(second[1].startsWith("3 V-3 "));
 }
 
+// 9,224 sales of 999,999,999,999,999 take the gross column's sum beyond 64
+// bits at the last of them: the list, drawn as it is read, is refused naming
+// that line, and leaves no file behind.
+TEST_F(VatTableScreen, ASumBeyond64BitsIsRefusedAndLeavesNoFile) {
+    open(std::vector<Line>(9224, Line{.name = "Eladás", .amount = 999'999'999'999'999, .vat = 0}));
+    choose("ComboBox1", "Általános számlák");
+    choose("ComboBox2", "3");
+    choose("ComboBox4", "1");
+    choose("ComboBox5", "Befizetendő");
+    const QStringList before = QDir(company_->path()).entryList(QDir::Files | QDir::Hidden);
+    widget<QPushButton>("Button23")->click();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].text,
+              "Túl nagy összeg a napló 9224. sorában (iktatószám: 1) a(z) 911 számlán: a számla egyenlege nem fér el "
+              "az összesítésben. Nem íródott semmi; javítsa a tétel összegét.");
+    EXPECT_TRUE(viewed.empty());
+    EXPECT_EQ(QDir(company_->path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
 TEST_F(VatTableScreen, ASettingsTableThatCannotBeOpenedDrawsNothing) {
     open(smallJournal());
     ASSERT_TRUE(fs::remove(file(tables::layout::kSettings)));
