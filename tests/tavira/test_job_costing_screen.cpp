@@ -69,14 +69,23 @@ private slots:
         QVERIFY2(lines.contains("Utókalkulációs lap"), qPrintable(lines.join('\n')));
         QVERIFY(lines.contains("Munka száma : M1"));
         QVERIFY(lines.contains("Munka megnevezése : Első munka"));
-        // The key: 300 x 300 / (1 000 + 2 700) of other revenue.
+        // The key: 300 x 300 / (1 000 + 2 700) of other revenue, 24.32, as the
+        // job table's whole-forint osszeg stores it.
         QCOMPARE(bodyUnder(pages[0], "Megnevezés Összeg"),
                  (QStringList{"Bevételek", "911 1000.00 Ft.", "Munka összes bevétele 1000.00 Ft.", "Költségek",
                               "511 508.00 Ft.", "Munka összes költségei 508.00 Ft.", "Közvetett bevételek",
-                              "Egyéb bevétel 24.32 Ft.", "Összes közvetett bevétel 24.32 Ft.", "Közvetett költségek",
+                              "Egyéb bevétel 24.00 Ft.", "Összes közvetett bevétel 24.00 Ft.", "Közvetett költségek",
                               "Összes közvetett költség 0.00 Ft."}));
-        // The job table now lists every row, and keeps no working row.
+        // The job table now lists every row, and keeps no working row; the
+        // key keeps the part the sheet printed.
         QCOMPARE(w->Table4.table().recordCount(), uint32_t(3));
+        bool keyFound = false;
+        for (uint32_t r = 0; r < 3; ++r)
+            if (w->Table4.table().get(r, "tipus_kod").asInt() == 3) {
+                QCOMPARE(w->Table4.table().get(r, "osszeg").asInt(), 24);
+                keyFound = true;
+            }
+        QVERIFY(keyFound);
     }
 };
 
