@@ -192,7 +192,7 @@ std::vector<Case> cases() {
     };
 }
 
-TEST(SumsBeyond64Bits, EveryListRefusesThemNamingTheLineAndTheAccount) {
+TEST(ListSumsBeyond64Bits, EveryListRefusesThemNamingTheLineAndTheAccount) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.list);
         Books books(c.lines);
@@ -203,7 +203,7 @@ TEST(SumsBeyond64Bits, EveryListRefusesThemNamingTheLineAndTheAccount) {
 }
 
 // Sums of sums: each account fits, their group, class or total does not.
-TEST(SumsBeyond64Bits, GroupsClassesAndTotalsOfTheTrialBalance) {
+TEST(ListSumsBeyond64Bits, GroupsClassesAndTotalsOfTheTrialBalance) {
     const std::vector<tb::AccountRow> twoAccounts = {{"3841", "A", kHalf, 0}, {"3842", "B", kHalf, 0}};
     EXPECT_EQ(refusal([&] { tb::layOut(twoAccounts); }).find("Túl nagy összeg a(z) 384... számlán:"), 0u);
     const std::vector<tb::AccountRow> twoClasses = {{"1", "A", kHalf, 0}, {"2", "B", kHalf, 0}};
@@ -219,7 +219,7 @@ TEST(SumsBeyond64Bits, GroupsClassesAndTotalsOfTheTrialBalance) {
 }
 
 // A report line's formula that takes its value over names the line and the term.
-TEST(SumsBeyond64Bits, AReportLineBeyondThemIsRefused) {
+TEST(ListSumsBeyond64Bits, AReportLineBeyondThemIsRefused) {
     std::vector<rl::Line> lines = {{"1", "+384+9111", "0", 0}, {"2", "+1-9", "0", 0}};
     EXPECT_EQ(refusal([&] { rl::computeLines(lines, {{"384", kHalf}, {"9111", kHalf}, {"9", -kHalf}}); }),
               "Túl nagy összeg a(z) 1 sorszámú beszámolósor számításában (9111): az összeg nem fér el az "
@@ -230,7 +230,7 @@ TEST(SumsBeyond64Bits, AReportLineBeyondThemIsRefused) {
 }
 
 // Just below the limit every list makes its sums right.
-TEST(SumsBeyond64Bits, SumsJustBelowTheLimitAreMade) {
+TEST(ListSumsBeyond64Bits, SumsJustBelowTheLimitAreMade) {
     Books books({line(1, "384", "", true, kFits), line(1, "9111", "384", false, kFits), line(2, "384", "", true, kFits),
                  line(2, "9111", "384", false, kFits)});
     const tb::Figures f = tb::build(books.journal(), books.chart(), {});
@@ -246,7 +246,7 @@ TEST(SumsBeyond64Bits, SumsJustBelowTheLimitAreMade) {
 // The journal of the report: 10,000 postings of 999,999,999,999,999 on the
 // installation's own columns.  Posting 9224's head line (record 18447) takes
 // 384's debit turnover, and its running balance, over.
-TEST(SumsBeyond64Bits, TenThousandPostingsOfTheLargestAmount) {
+TEST(ListSumsBeyond64Bits, TenThousandPostingsOfTheLargestAmount) {
     std::vector<Line> lines;
     for (int64_t n = 1; n <= 10000; ++n) {
         lines.push_back(line(n, "384", "", true, kLargest));
