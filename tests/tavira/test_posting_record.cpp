@@ -124,11 +124,17 @@ class PostingRecord : public company_fixture::ScreenTest {
         for (const Account& a : kChart) contents.chart.push_back({a.number, std::string("Számla ") + a.number, a.postable});
         for (const QString& s : switches) contents.ini << s + "=I";
         newCompanyFolder(contents);
-        fill(layout::kJobs, [](tables::Table& t) {
+        addJobRow("M1", "Irodaépítés", "", 1);
+    }
+
+    // A row of the job table: a job (type 1, no account) or an allocation key (3 or 4, no code).
+    void addJobRow(const char* code, const char* name, const char* account, int type) {
+        fill(layout::kJobs, [&](tables::Table& t) {
             tables::Record r = t.blankRecord();
-            r.set("m_szam", "M1");
-            r.set("megnevezes", "Irodaépítés");
-            r.set("tipus_kod", 1);
+            r.set("m_szam", code);
+            r.set("megnevezes", name);
+            r.set("szamlaszam", account);
+            r.set("tipus_kod", type);
             t.append(r);
         });
     }
@@ -667,13 +673,7 @@ private slots:
     // 1770 over the 3540 of other costs (a line of job M1 already there).
     void anAllocationKeyWritesItsTypeOnTheItemLines() {
         newCompany({"utókalkuláció"});
-        fill(layout::kJobs, [](tables::Table& t) {
-            tables::Record r = t.blankRecord();
-            r.set("megnevezes", "Rezsi");
-            r.set("szamlaszam", "5211");
-            r.set("tipus_kod", 4);
-            t.append(r);
-        });
+        addJobRow("", "Rezsi", "5211", 4);
         fill(layout::kJournal, [](tables::Table& t) {
             t.append(journal_lines::record(t, {.posting = 1, .line = 1, .account = "384", .amount = 3540, .debit = false}));
             t.append(journal_lines::record(
