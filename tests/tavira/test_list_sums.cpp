@@ -158,7 +158,7 @@ std::vector<Case> cases() {
          [](Books& b) {
              tables::Table::create(b.folder() / "uj_naplo.dbf", layout::journalFields());
              auto target = tables::Table::open(b.folder() / "uj_naplo.dbf", tables::OpenMode::ReadOnly);
-             books::openingEntries(b.journal(), b.chart(), *target, books::OpeningPosting{});
+             books::openingEntries(b.journal(), b.chart(), *target, books::OpeningPosting{}, books::AccountPrefixes{});
          },
          tooLarge(3, 2, "384")},
         {"VAT table: the gross column", joined({sale(1, kHalf, 0), sale(2, kHalf, 0)}),
@@ -241,6 +241,17 @@ TEST(ListSumsBeyond64Bits, SumsJustBelowTheLimitAreMade) {
     lc::forEachPrintedRow(lc::Cards(books.journal(), books.chart(), {}), "yyyy.MM.dd.",
                           [&](const lc::PrintedRow& r) { balances.push_back(r.balance); });
     EXPECT_EQ(balances, (std::vector<int64_t>{0, kFits, 2 * kFits, 0, -kFits, -2 * kFits}));
+}
+
+// A journal long enough for the trial balance to walk it in parts at once:
+// 384's first and last lines fall into different parts, whose sums fit, and
+// together do not.  The last line is the one refused.
+TEST(ListSumsBeyond64Bits, TheTrialBalanceWalkedInParts) {
+    std::vector<Line> lines(140000, line(1, "9111", "384", false, 1));
+    lines.front() = line(1, "384", "", true, kHalf);
+    lines.back() = line(2, "384", "", true, kHalf);
+    Books books(lines);
+    EXPECT_EQ(refusal([&] { tb::build(books.journal(), books.chart(), {}); }), tooLarge(140000, 2, "384"));
 }
 
 // The journal of the report: 10,000 postings of 999,999,999,999,999 on the
