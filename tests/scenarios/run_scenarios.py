@@ -12,8 +12,8 @@ TABLE_TOOL (tests/tables/interop/table_tool), which also reads the tables back
 for the checks.  Then it plays one or more scripts of this folder (*.scn) with
 `scenario [--program yearopen] FOLDER SCRIPT` under LANG and LC_ALL set to
 --locale (C unless given; hu_HU.UTF-8 is a Hungarian desktop's, which asks
-for a decimal comma) and QT_QPA_PLATFORM=offscreen, checks the exit status and output of each run, and
-the files the run left behind.
+for a decimal comma) and QT_QPA_PLATFORM=offscreen, checks the exit status
+and output of each run, and the files the run left behind.
 """
 
 import argparse
