@@ -24,6 +24,8 @@ inline const QString kSignatureSuffix = QStringLiteral(".sig");
 inline const QString kManual = QStringLiteral("konyveles.pdf");
 inline const QString kReportLines = QStringLiteral("beszamolo.dbf");
 inline const QString kReferenceChart = QStringLiteral("sz_tukor.dbf");
+// A chart of accounts: a few thousand lines of a few hundred bytes.
+inline constexpr qint64 kReferenceChartSizeLimit = qint64(16) << 20;
 inline const QString kVersion = QStringLiteral("tavira.ver");
 inline const QString kChanges = QStringLiteral("valtozas.txt");
 // The local name of the server's version file while it is read.

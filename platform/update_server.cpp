@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/file_writer.h"
+#include "platform/input_file.h"
 #include "platform/program_signature.h"
 #include "platform/quoted_text.h"
 #include "platform/registry.h"
@@ -102,17 +103,19 @@ QString modeText(mode_t mode) { return QStringLiteral("%1").arg(mode & 07777, 4,
 
 std::optional<UpdateServerSettings> readSettings(QString& error) {
     const QString path = UpdateServer::settingsPath();
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            error = QStringLiteral("Nincs beállítva frissítési szerver (hiányzik a %1 fájl).").arg(path);
-        else
-            error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1): %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    // Opened without blocking: a FIFO or a device is refused by its type.
+    const InputOpen opened = openInput(file, O_RDONLY);
+    if (opened.status == InputOpen::Status::Missing) {
+        error = QStringLiteral("Nincs beállítva frissítési szerver (hiányzik a %1 fájl).").arg(path);
         return std::nullopt;
     }
-    const OpenFd closer(fd);
+    if (!opened.ok()) {
+        error = QString::fromStdString(inputRefusal(opened, file, kSettingsSizeLimit, "A frissítési szerver beállításainak fájlja"));
+        return std::nullopt;
+    }
+    const OpenFd closer(opened.fd);
+    const int fd = opened.fd;
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -127,18 +130,21 @@ std::optional<UpdateServerSettings> readSettings(QString& error) {
                     .arg(path, modeText(st.st_mode));
         return std::nullopt;
     }
+    const QString tooLarge = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy: legfeljebb %2 lehet.")
+                                 .arg(path, QString::fromStdString(sizeText(kSettingsSizeLimit)));
     if (st.st_size > kSettingsSizeLimit) {
-        error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
+        error = tooLarge;
         return std::nullopt;
     }
 
     QByteArray bytes;
     if (!readUpTo(fd, kSettingsSizeLimit, bytes)) {
-        error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1).").arg(path);
+        error = QStringLiteral("A frissítési szerver beállításai nem olvashatók (%1): %2.")
+                    .arg(path, QString::fromStdString(systemErrorText(errno)));
         return std::nullopt;
     }
     if (bytes.size() > kSettingsSizeLimit) {
-        error = QStringLiteral("A frissítési szerver beállításainak fájlja (%1) túl nagy.").arg(path);
+        error = tooLarge;
         return std::nullopt;
     }
     return parseUpdateServerSettings(bytes, path, error);
@@ -263,21 +269,26 @@ mode_t dataFileMode(const QString& target) {
     return 0644;
 }
 
+// Where a download goes: a file (fd) or memory, never more than limit bytes.
 struct Sink {
     int fd = -1;
     QByteArray* memory = nullptr;
-    qint64 memoryLimit = 0;
+    qint64 limit = 0;
+    qint64 written = 0;
     bool tooLarge = false;
 };
 
 size_t writeToSink(char* data, size_t size, size_t count, void* userData) {
     auto* sink = static_cast<Sink*>(userData);
     const size_t total = size * count;
+    // Past the limit the transfer ends before the bytes are kept: what was
+    // written stays in the temporary file, which is then removed.
+    if (sink->written + static_cast<qint64>(total) > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->written += static_cast<qint64>(total);
     if (sink->memory) {
-        if (sink->memory->size() + static_cast<qint64>(total) > sink->memoryLimit) {
-            sink->tooLarge = true;
-            return 0;
-        }
         sink->memory->append(data, static_cast<qsizetype>(total));
         return total;
     }
@@ -421,7 +432,7 @@ bool UpdateServer::checkTarget(const QString& remotePath, const QString& folder,
     return true;
 }
 
-bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit) {
+bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memory, qint64 sizeLimit) {
     QString url = baseUrl_;
     const QStringList parts = remotePath.split(QLatin1Char('/'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -438,19 +449,24 @@ bool UpdateServer::download(const QString& remotePath, int fd, QByteArray* memor
     Sink sink;
     sink.fd = fd;
     sink.memory = memory;
-    sink.memoryLimit = memoryLimit;
+    sink.limit = sizeLimit;
     curlApi().setopt(curl(handle_), CURLOPT_URL, urlBytes.constData());
+    // A server that announces a larger file is refused before a byte comes.
+    curlApi().setopt(curl(handle_), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sizeLimit));
     curlApi().setopt(curl(handle_), CURLOPT_WRITEFUNCTION, writeToSink);
     curlApi().setopt(curl(handle_), CURLOPT_WRITEDATA, &sink);
     const CURLcode result = curlApi().perform(curl(handle_));
     curlApi().setopt(curl(handle_), CURLOPT_WRITEDATA, nullptr);
     if (result == CURLE_OK) return true;
-    if (sink.tooLarge)
-        return fail(QStringLiteral("A(z) %1 letöltése nem sikerült: a fájl túl nagy.").arg(remotePath));
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        return fail(QStringLiteral("A(z) %1 letöltése nem sikerült: a fájl nagyobb, mint %2, ennél nagyobbat a program "
+                                   "nem tölt le. A meglévő fájl megmaradt.")
+                        .arg(remotePath, QString::fromStdString(sizeText(static_cast<std::uint64_t>(sizeLimit)))));
     return fail(QStringLiteral("A(z) %1 letöltése nem sikerült (%2): %3.").arg(remotePath, host_, reasonText(result)));
 }
 
-bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, const QString& fileName) {
+bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, const QString& fileName,
+                         qint64 sizeLimit) {
     QString folder, target;
     resolveTarget(givenFolder, fileName, folder, target);
     if (!checkTarget(remotePath, folder, fileName)) return false;
@@ -458,11 +474,11 @@ bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, 
     TempFile temp;
     if (!temp.create(folder, fileName))
         return fail(QStringLiteral("A(z) %1 mappába nem írható a letöltés: %2")
-                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!download(remotePath, temp.fd(), nullptr, 0)) return false;
+                        .arg(folder, QString::fromStdString(systemErrorText(errno))));
+    if (!download(remotePath, temp.fd(), nullptr, sizeLimit)) return false;
     if (!temp.commit(target, dataFileMode(target)))
         return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                        .arg(target, QString::fromStdString(systemErrorText(errno))));
     syncFolder(QFile::encodeName(folder).toStdString());
     return true;
 }
@@ -471,15 +487,12 @@ bool UpdateServer::fetch(const QString& remotePath, const QString& givenFolder, 
 // beside it (target + ".sig") when it verifies and names remotePath; empty
 // when none is known.
 QString UpdateServer::installedVersion(const QString& remotePath, const QString& signatureCopy) const {
-    const int fd = ::open(QFile::encodeName(signatureCopy).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    QByteArray bytes;
-    const bool read = readUpTo(fd, kProgramSignatureSizeLimit, bytes);
-    ::close(fd);
-    if (!read) return {};
-    const std::optional<ProgramSignature> kept = parseProgramSignature(bytes);
-    if (!kept || kept->name != remotePath || !signatureVerifies(*kept, options_.publicKey)) return {};
-    return kept->version;
+    std::string kept;
+    if (!readInput(QFile::encodeName(signatureCopy).toStdString(), kProgramSignatureSizeLimit, kept).ok()) return {};
+    const QByteArray bytes = QByteArray::fromStdString(kept);
+    const std::optional<ProgramSignature> signature = parseProgramSignature(bytes);
+    if (!signature || signature->name != remotePath || !signatureVerifies(*signature, options_.publicKey)) return {};
+    return signature->version;
 }
 
 bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenFolder, const QString& fileName) {
@@ -488,8 +501,9 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
     resolveTarget(givenFolder, fileName + update_files::kSignatureSuffix, folder, signatureCopy);
     if (!checkTarget(remotePath, folder, fileName)) return false;
     if (!isUpdateKeySet(options_.publicKey))
-        return fail(QStringLiteral("A(z) %1 nem frissíthető: ebbe a programba nincs beépítve a letöltött "
-                                   "programok ellenőrző kulcsa.")
+        return fail(QStringLiteral("A(z) %1 letöltése elmaradt: ebbe a programba nincs beépítve a letöltött "
+                                   "programok ellenőrző kulcsa (a README „What the program does not do on Linux” "
+                                   "része írja le).")
                         .arg(fileName));
 
     // The signature first: without it the program is not worth downloading.
@@ -517,8 +531,8 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
     TempFile temp;
     if (!temp.create(folder, fileName))
         return fail(QStringLiteral("A(z) %1 mappába nem írható a letöltés: %2")
-                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!download(remotePath, temp.fd(), nullptr, 0)) return false;
+                        .arg(folder, QString::fromStdString(systemErrorText(errno))));
+    if (!download(remotePath, temp.fd(), nullptr, kProgramSizeLimit)) return false;
 
     // What is in the file, the bytes that will be kept, must be what was signed.
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
@@ -539,7 +553,7 @@ bool UpdateServer::fetchProgram(const QString& remotePath, const QString& givenF
     }
     if (!temp.commit(target, 0755))
         return fail(QStringLiteral("A letöltött %1 nem tehető a helyére: %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                        .arg(target, QString::fromStdString(systemErrorText(errno))));
     syncFolder(QFile::encodeName(folder).toStdString());
     return true;
 }

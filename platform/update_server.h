@@ -67,6 +67,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> started_;
 };
 
+// The most a download may bring: far above any file of the server (the
+// manual is a few MB, a table or a list far less); a program may be larger.
+inline constexpr qint64 kFetchSizeLimit = qint64(64) << 20;
+inline constexpr qint64 kProgramSizeLimit = qint64(256) << 20;
+
 class UpdateServer {
 public:
     explicit UpdateServer(UpdateServerOptions options = {});
@@ -83,8 +88,11 @@ public:
     // Downloads remotePath (relative to the login folder, "tavira/konyveles.pdf")
     // into folder/fileName, replacing what was there. fileName is a plain
     // file name; remotePath is refused when it starts with "/" or has an
-    // empty, "." or ".." part.
-    bool fetch(const QString& remotePath, const QString& folder, const QString& fileName);
+    // empty, "." or ".." part.  A file larger than sizeLimit is refused (one
+    // the server announces so before it is sent, else as soon as its bytes
+    // pass the limit): the download is dropped and the old file kept.
+    bool fetch(const QString& remotePath, const QString& folder, const QString& fileName,
+               qint64 sizeLimit = kFetchSizeLimit);
 
     // A program: remotePath and its signature file remotePath + ".sig"
     // (platform/program_signature.h). Kept as folder/fileName, mode 0755,
@@ -93,7 +101,8 @@ public:
     // than the installation's (options' lowestVersion) nor than the one kept
     // there (known from folder/fileName + ".sig", which is written beside the
     // program with it). Otherwise nothing changes and
-    // lastError() says why.
+    // lastError() says why.  A program larger than kProgramSizeLimit is
+    // refused as fetch refuses a file.
     bool fetchProgram(const QString& remotePath, const QString& folder, const QString& fileName);
 
     // Closes the connection; fetches fail until the next connect().
@@ -112,7 +121,7 @@ public:
 private:
     bool fail(const QString& message);
     bool checkTarget(const QString& remotePath, const QString& folder, const QString& fileName);
-    bool download(const QString& remotePath, int fd, QByteArray* memory, qint64 memoryLimit);
+    bool download(const QString& remotePath, int fd, QByteArray* memory, qint64 sizeLimit);
     bool limitToDeadline(void* handle);
     QString installedVersion(const QString& remotePath, const QString& signatureCopy) const;
 

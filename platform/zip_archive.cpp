@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,20 +18,97 @@
 #include <string>
 
 #include "platform/file_writer.h"
+#include "platform/input_file.h"
 #include "platform/quoted_text.h"
 
 namespace platform::zip {
 
 namespace {
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() { return QString::fromStdString(systemErrorText(errno)); }
 
+// libzip's error codes in the program's words.
 QString libzipError(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("nem ZIP archívum");
+    case ZIP_ER_INCONS: return QStringLiteral("sérült ZIP archívum: a tartalomjegyzéke nem egyezik a bejegyzéseivel");
+    case ZIP_ER_CRC: return QStringLiteral("sérült ZIP archívum: egy bejegyzés ellenőrzőösszege hibás");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("ismeretlen tömörítési mód");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("titkosított bejegyzés, a program nem olvassa");
+    case ZIP_ER_MEMORY: return QStringLiteral("nincs elég memória");
+    case ZIP_ER_EOF:
+    case ZIP_ER_SEEK: return QStringLiteral("sérült ZIP archívum: a fájl rövidebb, mint amit a tartalomjegyzéke ír");
+    case ZIP_ER_NOENT: return QStringLiteral("a fájl nem található");
+    case ZIP_ER_EXISTS: return QStringLiteral("már van ilyen nevű fájl");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+    case ZIP_ER_TMPOPEN: return QStringLiteral("%1").arg(systemError());
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("sérült ZIP archívum: egy bejegyzés tömörített adatai hibásak");
+    case ZIP_ER_INVAL: return QStringLiteral("érvénytelen művelet");
+    default: {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return QStringLiteral("ZIP-hiba (%1)").arg(text);
+    }
+    }
+}
+
+// The last error of an open archive, as libzipError says it.
+QString archiveError(struct ::zip* archive) {
+    zip_error_t* error = zip_get_error(archive);
+    if (zip_error_system_type(error) == ZIP_ET_SYS) errno = zip_error_code_system(error);
+    return libzipError(zip_error_code_zip(error));
+}
+
+quint64 little(const unsigned char* p, int bytes) {
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+// What the end-of-directory record declares: the number of entries and the
+// size of the central directory; nullopt when no record is found (libzip
+// then refuses the file on its own).  Read from the file's end only.
+struct DirectoryDeclared {
+    quint64 entries = 0;
+    quint64 bytes = 0;
+};
+std::optional<DirectoryDeclared> declaredDirectory(int fd, quint64 fileSize) {
+    constexpr quint64 kRecord = 22, kMaxComment = 0xFFFF;
+    if (fileSize < kRecord) return std::nullopt;
+    const quint64 tailSize = std::min(fileSize, kRecord + kMaxComment);
+    std::string tail(static_cast<std::size_t>(tailSize), '\0');
+    if (::pread(fd, tail.data(), tail.size(), static_cast<off_t>(fileSize - tailSize)) != static_cast<ssize_t>(tail.size()))
+        return std::nullopt;
+    const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+    for (qint64 at = static_cast<qint64>(tailSize - kRecord); at >= 0; --at) {
+        if (little(t + at, 4) != 0x06054b50) continue;
+        DirectoryDeclared d{little(t + at + 10, 2), little(t + at + 12, 4)};
+        const quint64 recordAt = fileSize - tailSize + static_cast<quint64>(at);
+        if ((d.entries == 0xFFFF || d.bytes == 0xFFFFFFFF) && recordAt >= 20) {
+            // ZIP64: the locator just before the record names the larger record.
+            unsigned char locator[20];
+            unsigned char record[56];
+            if (::pread(fd, locator, sizeof locator, static_cast<off_t>(recordAt - 20)) == 20 &&
+                little(locator, 4) == 0x07064b50) {
+                const quint64 at64 = little(locator + 8, 8);
+                if (at64 < fileSize && ::pread(fd, record, sizeof record, static_cast<off_t>(at64)) == 56 &&
+                    little(record, 4) == 0x06064b50)
+                    d = {little(record + 32, 8), little(record + 40, 8)};
+            }
+        }
+        return d;
+    }
+    return std::nullopt;
 }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
@@ -59,6 +138,16 @@ Writer::Writer(const QString& target, Mode mode) : target_(target) {
     ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh name: only a clean-up racing us could hold it
     tempPath_ = QFile::decodeName(QByteArray::fromStdString(pattern));
     const bool update = mode == Mode::Update && QFileInfo::exists(target);
+    if (update) {
+        // The entries kept are copied as they are stored: an archive whose
+        // entries share their bytes would grow many times over in the copy.
+        Archive old;
+        QString why;
+        if (!old.open(target, &why) || !old.entriesFitFile(&why)) {
+            fail(QStringLiteral("A(z) %1 nem bővíthető. %2 A régi archívum változatlanul megmaradt.").arg(target, why));
+            return;
+        }
+    }
     if (update && !copyInto(target, fd_)) {
         fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(target, systemError()));
         return;
@@ -92,7 +181,7 @@ bool Writer::fail(const QString& message) {
 
 bool Writer::add(const QString& name, ::zip_source* source) {
     if (zip_file_add(archive_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-        const QString why = QString::fromUtf8(zip_strerror(archive_));
+        const QString why = archiveError(archive_);
         zip_source_free(source);
         return fail(QStringLiteral("A(z) %1 nem tehető a(z) %2 archívumba: %3").arg(quotedValue(name), target_, why));
     }
@@ -103,7 +192,7 @@ bool Writer::addFile(const QString& name, const QString& path) {
     if (!archive_) return false;
     zip_source_t* source = zip_source_file(archive_, native(path).constData(), 0, -1);
     if (!source)
-        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, QString::fromUtf8(zip_strerror(archive_))));
+        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, archiveError(archive_)));
     return add(name, source);
 }
 
@@ -119,7 +208,7 @@ bool Writer::addDescriptor(const QString& name, int fd) {
     zip_source_t* source = zip_source_filep(archive_, file, 0, -1);
     if (!source) {
         std::fclose(file);
-        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(name, QString::fromUtf8(zip_strerror(archive_))));
+        return fail(QStringLiteral("A(z) %1 nem olvasható: %2").arg(name, archiveError(archive_)));
     }
     return add(name, source);
 }
@@ -149,7 +238,7 @@ bool Writer::commit() {
     // libzip writes the whole archive to a file of its own beside ours, checking
     // every read and write, and renames it over our temporary file.
     if (zip_close(archive_) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(archive_));
+        const QString why = archiveError(archive_);
         return fail(QStringLiteral("A(z) %1 nem írható: %2").arg(target_, why));
     }
     archive_ = nullptr;
@@ -182,13 +271,80 @@ Archive::~Archive() {
     if (archive_) zip_discard(archive_);
 }
 
-bool Archive::open(const QString& path, QString* error) {
+bool Archive::open(const QString& path, QString* error, const ArchiveLimits& limits) {
     if (archive_) zip_discard(archive_);
+    archive_ = nullptr;
     path_ = path;
-    int code = 0;
-    archive_ = zip_open(native(path).constData(), ZIP_RDONLY, &code);
-    if (!archive_ && error) *error = QStringLiteral("A(z) %1 nem olvasható: %2").arg(path, libzipError(code));
-    return archive_ != nullptr;
+    const std::filesystem::path file = native(path).toStdString();
+    const InputOpen opened = openInput(file, O_RDONLY);
+    if (!opened.ok()) {
+        if (error) *error = QString::fromStdString(inputRefusal(opened, file, 0));
+        return false;
+    }
+    const OpenFd held(opened.fd);
+    const QString tooMany = QStringLiteral("A(z) %1 archívum túl sok bejegyzést tartalmaz (%2): a program legfeljebb "
+                                           "%3 bejegyzésű archívumot olvas.");
+    if (const std::optional<DirectoryDeclared> d = declaredDirectory(held.fd, opened.size)) {
+        if (d->entries > limits.entries) {
+            if (error) *error = tooMany.arg(path).arg(d->entries).arg(limits.entries);
+            return false;
+        }
+        if (d->bytes > limits.directoryBytes) {
+            if (error)
+                *error = QStringLiteral("A(z) %1 archívum tartalomjegyzéke túl nagy (%2): legfeljebb %3 lehet.")
+                             .arg(path, QString::fromStdString(sizeText(d->bytes)),
+                                  QString::fromStdString(sizeText(limits.directoryBytes)));
+            return false;
+        }
+    }
+    // libzip reads the file it opened itself: the same file, checked above.
+    zip_error_t zerror;
+    zip_error_init(&zerror);
+    const int copy = ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
+    FILE* stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (!stream && copy >= 0) ::close(copy);
+    zip_source_t* source = stream ? zip_source_filep_create(stream, 0, -1, &zerror) : nullptr;
+    if (!source && stream) std::fclose(stream);
+    if (!stream) zip_error_set(&zerror, ZIP_ER_OPEN, errno);
+    if (source) {
+        archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerror);
+        if (!archive_) zip_source_free(source);
+    }
+    if (!archive_) {
+        if (zip_error_system_type(&zerror) == ZIP_ET_SYS) errno = zip_error_code_system(&zerror);
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható: %2.").arg(path, libzipError(zip_error_code_zip(&zerror)));
+        zip_error_fini(&zerror);
+        return false;
+    }
+    zip_error_fini(&zerror);
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (count < 0 || static_cast<quint64>(count) > limits.entries) {
+        if (error) *error = tooMany.arg(path).arg(count).arg(limits.entries);
+        zip_discard(archive_);
+        archive_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Archive::entriesFitFile(QString* error) const {
+    if (!archive_) return false;
+    quint64 stored = 0;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
+            continue;
+        stored = st.comp_size > UINT64_MAX - stored ? UINT64_MAX : stored + st.comp_size;
+    }
+    const quint64 fileSize = static_cast<quint64>(std::max<qint64>(QFileInfo(path_).size(), 0));
+    if (stored <= fileSize) return true;
+    if (error)
+        *error = QStringLiteral("A(z) %1 archívum hibás: bejegyzései együtt %2 adatot jelölnek meg, a fájl csak %3 "
+                                "(a bejegyzések ugyanazokra a bájtokra mutatnak), ezért a program nem másolja.")
+                     .arg(path_, QString::fromStdString(sizeText(stored)), QString::fromStdString(sizeText(fileSize)));
+    return false;
 }
 
 QStringList Archive::names() const {
@@ -213,7 +369,7 @@ quint64 Archive::declaredSize() const {
     return total;
 }
 
-std::optional<QByteArray> Archive::read(const QString& name, QString* error) const {
+std::optional<QByteArray> Archive::read(const QString& name, QString* error, qint64 limit) const {
     if (!archive_) return std::nullopt;
     const QString& archive = path_;
     const QByteArray utf8 = name.toUtf8();
@@ -223,8 +379,11 @@ std::optional<QByteArray> Archive::read(const QString& name, QString* error) con
         if (error) *error = QStringLiteral("A(z) %1 archívumban nincs %2.").arg(archive, quotedValue(name));
         return std::nullopt;
     }
-    if (st.size > static_cast<zip_uint64_t>(kEntrySizeLimit)) {
-        if (error) *error = QStringLiteral("A(z) %1 túl nagy a(z) %2 archívumban.").arg(quotedValue(name), archive);
+    if (st.size > static_cast<zip_uint64_t>(limit)) {
+        if (error)
+            *error = QStringLiteral("A(z) %1 a(z) %2 archívumban túl nagy (%3): a program legfeljebb %4 méretűt olvas be.")
+                         .arg(quotedValue(name), archive, QString::fromStdString(sizeText(st.size)),
+                              QString::fromStdString(sizeText(static_cast<std::uint64_t>(limit))));
         return std::nullopt;
     }
     zip_file_t* file = zip_fopen(archive_, utf8.constData(), ZIP_FL_ENC_GUESS);

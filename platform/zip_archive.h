@@ -64,6 +64,15 @@ private:
 
 inline constexpr qint64 kEntrySizeLimit = qint64(256) << 20;
 
+// What an archive read from outside may hold, checked before libzip reads its
+// central directory (from the end-of-directory record: the number of entries
+// and the directory's size) and again once it is read: far above a backup of
+// a company folder (a few hundred files) or an annual-report package (a few).
+struct ArchiveLimits {
+    quint64 entries = 10'000;
+    quint64 directoryBytes = quint64(16) << 20;
+};
+
 // An archive open for reading, its central directory read once.
 class Archive {
 public:
@@ -72,17 +81,24 @@ public:
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // false, with error, when the file is no readable ZIP archive.
-    bool open(const QString& path, QString* error = nullptr);
+    // false, with error, when the file is no readable ZIP archive, is no
+    // regular file (a FIFO or a device, refused before it is opened for
+    // reading), or declares more entries or a larger directory than limits.
+    bool open(const QString& path, QString* error = nullptr, const ArchiveLimits& limits = {});
+    // Whether every entry's stored bytes can be copied as the file holds them:
+    // the entries' stored sizes add up to no more than the file's size.  An
+    // archive whose entries point at the same bytes (a copy of it would be
+    // many times its file) is refused, with error.
+    bool entriesFitFile(QString* error = nullptr) const;
     // The names of the entries in their order.
     QStringList names() const;
     // What the entries say they hold, unpacked, added up (not trusted: an
     // upper bound for what a reader must be ready for).
     quint64 declaredSize() const;
     // The bytes of one entry; nullopt when it is missing, cannot be read, or
-    // says it holds more than kEntrySizeLimit bytes (the archive's sizes are
-    // not trusted: the bytes are kept as they come).
-    std::optional<QByteArray> read(const QString& name, QString* error = nullptr) const;
+    // says it holds more than limit bytes (the archive's sizes are not
+    // trusted: the bytes are kept as they come, never past the limit).
+    std::optional<QByteArray> read(const QString& name, QString* error = nullptr, qint64 limit = kEntrySizeLimit) const;
 
 private:
     friend class Writer;

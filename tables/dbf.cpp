@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/input_file.h"
 #include "tables/dbf_internal.h"
 #include "tables/number_text.h"
 #include "tables/quoting.h"
@@ -32,7 +33,7 @@ constexpr off_t kWriteLockOffset = 0x7FFFFFF0;  // beyond any table: serialises 
 std::string describe(const std::filesystem::path& p) { return p.string(); }
 
 [[noreturn]] void ioError(const std::string& what, const std::filesystem::path& p) {
-    throw TableError(what + " (" + describe(p) + "): " + std::strerror(errno));
+    throw TableError(what + " (" + describe(p) + "): " + platform::systemErrorText(errno));
 }
 
 void writeAll(int fd, const void* data, size_t size, off_t offset, const std::filesystem::path& p) {
@@ -739,6 +740,14 @@ Table::~Table() {
     if (impl_->fd >= 0) ::close(impl_->fd);  // releases the locks
 }
 
+int openTableFile(const std::filesystem::path& path, int flags, const std::string& what) {
+    const platform::InputOpen opened = platform::openInput(path, flags);
+    if (opened.ok()) return opened.fd;
+    if (opened.status == platform::InputOpen::Status::Failed || opened.status == platform::InputOpen::Status::Missing)
+        throw TableError(what + " nem nyitható meg (" + describe(path) + "): " + platform::systemErrorText(opened.error));
+    throw TableError(platform::inputRefusal(opened, path, 0, what));
+}
+
 std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenMode mode) {
     auto resolved = resolvePath(requested);
     if (!resolved) throw TableError("A tábla nem található: " + requested.string());
@@ -746,8 +755,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
     impl->path = *resolved;
     impl->mode = mode;
     int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    impl->fd = ::open(impl->path.c_str(), flags);
-    if (impl->fd < 0) ioError("A tábla nem nyitható meg", impl->path);
+    impl->fd = openTableFile(impl->path, flags, "A tábla");
     std::unique_ptr<Table> table(new Table(std::move(impl)));
     Impl& t = *table->impl_;
     if (::flock(t.fd, (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -799,8 +807,7 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
         auto memo = siblingFile(t.path, "dbt");
         if (!memo) throw TableError("A tábla memófájlja hiányzik: " + t.path.string());
         t.memoPath = *memo;
-        t.memoFd = ::open(t.memoPath.c_str(), flags);
-        if (t.memoFd < 0) ioError("A memófájl nem nyitható meg", t.memoPath);
+        t.memoFd = openTableFile(t.memoPath, flags, "A memófájl");
         unsigned char mh[32]{};
         readAll(t.memoFd, mh, sizeof mh, 0);
         t.memoDbase3 = t.version == 0x83;
@@ -1227,8 +1234,7 @@ CopyHold::CopyHold(const std::filesystem::path& requested, std::chrono::millisec
     auto resolved = resolvePath(requested);
     if (!resolved) throw TableError("A tábla nem található: " + requested.string());
     path_ = *resolved;
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) ioError("A tábla nem nyitható meg", path_);
+    fd_ = openTableFile(path_, O_RDONLY, "A tábla");
     const auto deadline = std::chrono::steady_clock::now() + wait;
     // Takes a lock, waiting while another program holds it (errno one of
     // held); any other failure is reported at once.

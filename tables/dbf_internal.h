@@ -22,6 +22,11 @@ struct Record::Layout {
     int find(std::string_view name) const;
 };
 
+// Opens a table's file (what: "A tábla", "A memófájl") with flags, never
+// blocking: a FIFO or a device is refused by its type before a byte is read
+// (platform/input_file.h).  TableError in Hungarian naming the file.
+int openTableFile(const std::filesystem::path& path, int flags, const std::string& what);
+
 std::string upperAscii(std::string_view s);
 std::string_view trimRight(std::string_view s);
 std::string_view trimBoth(std::string_view s);

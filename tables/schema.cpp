@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/file_writer.h"
+#include "platform/input_file.h"
 #include "tables/dbf_internal.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ namespace tables {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const fs::path& p) {
-    throw TableError(what + " (" + p.string() + "): " + std::strerror(errno));
+    throw TableError(what + " (" + p.string() + "): " + platform::systemErrorText(errno));
 }
 
 void writeFileAll(int fd, const char* data, size_t size, const fs::path& p) {
@@ -88,8 +89,7 @@ private:
 };
 
 void copyInto(const fs::path& from, Replacement& out) {
-    const platform::OpenFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) fail("Nem olvasható", from);
+    const platform::OpenFd in(openTableFile(from, O_RDONLY, "A tábla"));
     out.copyFrom(in.fd, from);
 }
 
@@ -112,8 +112,7 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
         if (f.type == 'M') memo = true;
 
     // The new header.
-    const platform::OpenFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) fail("Nem olvasható", path);
+    const platform::OpenFd in(openTableFile(path, O_RDONLY, "A tábla"));
     unsigned char oldHead[32];
     if (::pread(in.fd, oldHead, 32, 0) != 32) fail("Olvasási hiba", path);
     int recordLength = 1;
@@ -198,7 +197,8 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
 // Byte 29 of a table's header; 0x22 when it cannot be read (the patch then
 // fails on its own).
 static uint8_t languageByteOf(const fs::path& path) {
-    const platform::OpenFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::InputOpen opened = platform::openInput(path, O_RDONLY);
+    const platform::OpenFd f(opened.fd);
     unsigned char byte = 0x22;
     if (f.fd < 0 || ::pread(f.fd, &byte, 1, 29) != 1) return 0x22;
     return byte;
@@ -331,8 +331,7 @@ bool patchHeader(const fs::path& requested, uint8_t languageByte) {
         case TableFile::Recode::Impossible: stamp = false; break;
         }
     }
-    const platform::OpenFd f(::open(path->c_str(), O_RDWR | O_CLOEXEC));
-    if (f.fd < 0) fail("A tábla nem nyitható meg", *path);
+    const platform::OpenFd f(openTableFile(*path, O_RDWR, "A tábla"));
     if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) throw tableBusy(*path);
         fail("Zárolási hiba", *path);

@@ -76,9 +76,10 @@ void TForm2::buildIniPanel() {
 }
 
 void TForm2::INIszerkeszts2Click() {
-    auto lines = ini::load(iniPathOf(*this));
+    QString why;
+    auto lines = ini::load(iniPathOf(*this), &why);
     if (!lines) {
-        platform::dialogs::error(this, QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(*this));
+        platform::dialogs::error(this, why.isEmpty() ? QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(*this) : why);
         return;
     }
     mode = modes::kIniEditor;

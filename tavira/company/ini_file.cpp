@@ -2,7 +2,8 @@
 #include "ini_file.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include "platform/input_file.h"
 
 #include "tables/codepage.h"
 #include "tables/dbf.h"
@@ -12,23 +13,37 @@ namespace ini {
 namespace {
 
 bool startsWithNoCase(const QString& line, const QString& prefix) {
-    return line.size() >= prefix.size() && line.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    return line.size() >= prefix.size() &&
+           QStringView(line).left(prefix.size()).compare(QStringView(prefix), Qt::CaseInsensitive) == 0;
+}
+
+// The file's bytes, or why it is refused (empty for a missing file).
+std::optional<std::string> readBytes(const QString& path, std::string& why) {
+    std::string bytes;
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    const platform::InputOpen read = platform::readInput(file, kSizeLimit, bytes);
+    if (read.ok()) return bytes;
+    why = read.status == platform::InputOpen::Status::Missing
+              ? std::string()
+              : platform::inputRefusal(read, file, kSizeLimit, "A beállítófájl");
+    return std::nullopt;
 }
 
 }  // namespace
 
 QStringList loadForWriting(const QString& path) {
-    if (auto lines = load(path)) return *lines;
-    if (unreadable(path)) throw IniError("A beállítófájl nem olvasható, ezért nem módosítható: " + path.toStdString());
+    QString why;
+    if (auto lines = load(path, &why)) return *lines;
+    if (!why.isEmpty()) throw IniError(why.toStdString() + " Ezért a program nem módosítja.");
     return {QStringLiteral(";")};
 }
 
-std::optional<QStringList> load(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    QString text = QString::fromStdString(tables::fromWindows1250(std::string_view(bytes.constData(), bytes.size())));
+std::optional<QStringList> load(const QString& path, QString* refusal) {
+    std::string why;
+    const std::optional<std::string> bytes = readBytes(path, why);
+    if (refusal) *refusal = QString::fromStdString(why);
+    if (!bytes) return std::nullopt;
+    QString text = QString::fromStdString(tables::fromWindows1250(*bytes));
     // Lines end at CR LF, at a lone LF or at a lone CR.
     QStringList lines;
     QString current;
@@ -47,10 +62,8 @@ std::optional<QStringList> load(const QString& path) {
 }
 
 bool unreadable(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) return false;
-    QFile f(path);
-    return !f.open(QIODevice::ReadOnly);
+    QString why;
+    return !load(path, &why) && !why.isEmpty();
 }
 
 void save(const QString& path, const QStringList& lines) {

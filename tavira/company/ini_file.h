@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -14,9 +15,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file's lines; nullopt when the file is missing or cannot be read.
-std::optional<QStringList> load(const QString& path);
-// Whether the file exists but cannot be read (a reason to leave it alone).
+// The most the file may hold: a company's settings are a few KB.  A larger
+// file, or one that is no regular file (a FIFO, a device: refused before it
+// is opened for reading, platform/input_file.h), is not read.
+inline constexpr std::uint64_t kSizeLimit = 64 * 1024;
+
+// The file's lines; nullopt when the file is missing or cannot be read, then
+// with refusal (when given) saying why in Hungarian, empty for a missing file.
+std::optional<QStringList> load(const QString& path, QString* refusal = nullptr);
+// Whether the file exists but cannot be read or is refused (a reason to leave it alone).
 bool unreadable(const QString& path);
 // The lines of a file about to be changed: a missing file starts as the line
 // ";"; one that exists but cannot be read is reported (IniError), never replaced.

@@ -26,11 +26,10 @@ namespace files = platform::update_files;
 namespace update_check {
 
 QString versionIn(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("00.0");
-    QByteArray line = f.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    return QString::fromLatin1(line);
+    // A text file like the settings, read within their bound.
+    const std::optional<QStringList> lines = ini::load(path);
+    if (!lines) return QStringLiteral("00.0");
+    return lines->isEmpty() ? QString() : lines->first();
 }
 
 QString offerText(const std::optional<QStringList>& changes) {
@@ -70,7 +69,8 @@ bool fetchKit(platform::UpdateServer& server, const QString& remoteFolder, const
 
 std::optional<QStringList> fetchLines(platform::UpdateServer& server, const QString& remotePath, const QString& folder,
                                       const QString& localName) {
-    if (!server.fetch(remotePath, folder, localName)) return std::nullopt;
+    // Read as the settings file is read: nothing larger is downloaded.
+    if (!server.fetch(remotePath, folder, localName, static_cast<qint64>(ini::kSizeLimit))) return std::nullopt;
     const QString path = QString::fromStdString(
         tables::resolveForWriting(std::filesystem::path(QFile::encodeName(folder).toStdString()) /
                                   QFile::encodeName(localName).toStdString())
@@ -179,6 +179,12 @@ void TForm2::vzrs1Click() {
     const QFileInfo info(yearOpen);
     if (info.isFile() && info.size() >= 2) {
         startProgram(this, QStringLiteral("Az évnyitó program"), yearOpen, {company_data[7]}, current_folder);
+        return;
+    }
+    // A build without the release key refuses every downloaded program: said
+    // at once, with where it is explained, and the server is not asked.
+    if (!platform::isUpdateKeySet(update_server_options.publicKey)) {
+        platform::dialogs::message(this, update_check::kYearOpenWithoutKey);
         return;
     }
     platform::UpdateServer server(update_server_options);

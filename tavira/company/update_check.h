@@ -16,6 +16,12 @@ class UpdateServer;
 
 namespace update_check {
 
+// What "Évnyitás" says in a build without the release key.
+inline const QString kYearOpenWithoutKey = QStringLiteral(
+    "Évnyitás nem elérhető: az évnyitó program letöltése elmaradt, mert ebbe a programba nincs beépítve a "
+    "letöltött programok ellenőrző kulcsa, és ellenőrizetlen programot nem indít el. Hogy a kulcs hogyan kerül "
+    "a programba, a README „What the program does not do on Linux” része írja le.");
+
 // The version a version file holds: its first line without its line end;
 // "00.0" when the file is missing or cannot be read.
 QString versionIn(const QString& path);

@@ -117,13 +117,20 @@ void TForm2::Button34Click() {
 
 // The reference chart is fetched anew when the update server answers; a
 // failed fetch keeps the one the folder holds (the download goes to a
-// temporary file and replaces it only when whole) and is not reported.
+// temporary file and replaces it only when whole) and is not reported.  The
+// fetch has the time the start-up's fetches have in all, so a server that
+// stalls or trickles holds the check no longer, and a chart larger than
+// kReferenceChartSizeLimit is dropped.
 void TForm2::checkChartAgainstReference() {
     namespace files = platform::update_files;
     {
-        platform::UpdateServer server;
+        platform::UpdateServerOptions options = update_server_options;
+        platform::FetchBudget budget(kStartUpFetchTime);
+        options.deadline = budget.start();
+        platform::UpdateServer server(options);
         if (server.connect()) {
-            server.fetch(files::remote(files::kReferenceChart), data_folder, files::kReferenceChart);
+            server.fetch(files::remote(files::kReferenceChart), data_folder, files::kReferenceChart,
+                         files::kReferenceChartSizeLimit);
             server.disconnect();
         }
     }

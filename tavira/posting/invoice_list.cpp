@@ -2,14 +2,16 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 
+#include "platform/input_file.h"
 #include "tables/quoting.h"
 
 namespace invoice_list {
@@ -411,6 +413,47 @@ int lineAt(std::string_view text, ptrdiff_t offset) {
     return line;
 }
 
+// What the parser found wrong, in the program's words.
+std::string parseErrorText(pugi::xml_parse_status status) {
+    switch (status) {
+    case pugi::status_out_of_memory: return "nincs elég memória a beolvasásához";
+    case pugi::status_unrecognized_tag: return "felismerhetetlen jelölés a „<” után";
+    case pugi::status_bad_pi: return "hibás feldolgozási utasítás (<?…?>)";
+    case pugi::status_bad_comment: return "hibás megjegyzés (<!--…-->)";
+    case pugi::status_bad_cdata: return "hibás CDATA szakasz";
+    case pugi::status_bad_doctype: return "hibás dokumentumtípus-megadás (<!DOCTYPE…>)";
+    case pugi::status_bad_pcdata: return "hibás szöveg két elem között";
+    case pugi::status_bad_start_element: return "hibás nyitó elem";
+    case pugi::status_bad_attribute: return "hibás attribútum";
+    case pugi::status_bad_end_element: return "hibás záró elem";
+    case pugi::status_end_element_mismatch: return "egy záró elem nem a nyitott elemet zárja le, vagy hiányzik";
+    case pugi::status_no_document_element: return "nincs benne egyetlen elem sem";
+    default: return "nem olvasható XML";
+    }
+}
+
+// The signs of markup (element starts and attributes) a list may hold: each
+// becomes a node or an attribute of the parsed tree, so their number bounds
+// its memory whatever the file's size.
+constexpr std::size_t kMarkupLimit = 2'000'000;
+
+std::size_t markupCount(std::string_view xml) {
+    return static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '<')) +
+           static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '='));
+}
+
+[[noreturn]] void throwParseError(const std::string& file, const pugi::xml_parse_result& parsed, int line) {
+    throw ListError("Az XML állomány" + (file.empty() ? std::string() : " (" + file + ")") + " hibás: " +
+                    parseErrorText(parsed.status) + " (" + std::to_string(line) + ". sor)." +
+                    std::string(kNothingImported));
+}
+
+[[noreturn]] void throwTooManyElements(const std::string& file) {
+    throw ListError("Az XML állomány" + (file.empty() ? std::string() : " (" + file + ")") +
+                    " túl sok elemet tartalmaz: a program legfeljebb " + std::to_string(kMarkupLimit) +
+                    " elemet és attribútumot olvas be egy számlalistából." + std::string(kNothingImported));
+}
+
 }  // namespace
 
 void Row::set(const std::string& field, const tables::Value& value, const std::string& element) {
@@ -453,18 +496,25 @@ bool parseDecimal(std::string_view text, double& out) {
     return true;
 }
 
-Plan readList(std::string_view xml, const std::function<bool(const std::string&)>& onFile) {
-    pugi::xml_document doc;
-    const unsigned options = (pugi::parse_default & ~pugi::parse_eol);
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), options, pugi::encoding_utf8);
-    if (!parsed)
-        throw ListError("Az XML állomány hibás (" + std::string(parsed.description()) + ", " +
-                        std::to_string(lineAt(xml, parsed.offset)) + ". sor)." + std::string(kNothingImported));
+namespace {
+
+Plan planOf(const pugi::xml_document& doc, const std::function<bool(const std::string&)>& onFile) {
     const TagSet set = tagSetOf(doc);
     if (set == TagSet::None) return Plan{};
     Reader reader(set, onFile);
     reader.walk(doc);
     return reader.take();
+}
+
+}  // namespace
+
+Plan readList(std::string_view xml, const std::function<bool(const std::string&)>& onFile) {
+    if (markupCount(xml) > kMarkupLimit) throwTooManyElements({});
+    pugi::xml_document doc;
+    const unsigned options = (pugi::parse_default & ~pugi::parse_eol);
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), options, pugi::encoding_utf8);
+    if (!parsed) throwParseError({}, parsed, lineAt(xml, parsed.offset));
+    return planOf(doc, onFile);
 }
 
 Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines) {
@@ -541,20 +591,32 @@ Result writePlan(const Plan& plan, tables::Table& headers, tables::Table& lines)
 }
 
 Result importList(const std::filesystem::path& file, tables::Table& headers, tables::Table& lines) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) throw ListError(std::string(kMissingFile));
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw ListError(std::string(kMissingFile));
-    const std::string xml = bytes.str();
+    // One buffer, bounded before it is filled, parsed in place: the file's
+    // bytes are held once, beside the parsed tree.
+    std::string xml;
+    const platform::InputOpen read = platform::readInput(file, kListSizeLimit, xml);
+    if (read.status == platform::InputOpen::Status::Missing) throw ListError(std::string(kMissingFile));
+    if (!read.ok())
+        throw ListError(platform::inputRefusal(read, file, kListSizeLimit, "Az XML állomány") +
+                        std::string(kNothingImported));
+    if (markupCount(xml) > kMarkupLimit) throwTooManyElements(file.string());
+
+    pugi::xml_document doc;
+    const unsigned options = (pugi::parse_default & ~pugi::parse_eol);
+    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_utf8);
+    if (!parsed) {
+        // The buffer was changed by the parse: the line is counted in the file.
+        std::string again;
+        platform::readInput(file, kListSizeLimit, again);
+        throwParseError(file.string(), parsed, lineAt(again, parsed.offset));
+    }
 
     headers.refresh();
     const int number = headers.requireField("szamlaszam");
     std::set<std::string> onFile;
     for (uint32_t r = 0; r < headers.recordCount(); ++r)
         if (!headers.isDeleted(r)) onFile.insert(headers.getText(r, number));
-    const Plan plan = readList(xml, [&](const std::string& n) { return onFile.count(n) > 0; });
+    const Plan plan = planOf(doc, [&](const std::string& n) { return onFile.count(n) > 0; });
     if (plan.tagSet == TagSet::None) throw ListError(std::string(kNotAList));
     return writePlan(plan, headers, lines);
 }

@@ -61,6 +61,12 @@ public:
 };
 
 inline constexpr std::string_view kMissingFile = "Nincs meg az XML állomány";
+
+// The largest list read: a list of a busy year is a few MB.  A larger file,
+// or one that is no regular file (a FIFO, a device), is refused before it is
+// read; a list with more than two million elements and attributes is refused
+// before it is parsed.
+inline constexpr std::uint64_t kListSizeLimit = std::uint64_t(32) << 20;
 inline constexpr std::string_view kNotAList = "Nem megfelelő állomány";
 
 // The tag set of a parsed list by its elements: Hungarian when the root is

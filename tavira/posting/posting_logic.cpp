@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "books/journal.h"
+#include "platform/quoted_text.h"
 
 namespace posting {
 
@@ -205,7 +206,9 @@ CheckResult check(const CheckInput& input) {
         for (size_t i = 0; i < lines.size(); ++i) {
             const QString& a = lines[i][account];
             if (!input.postableAccountExists(a)) {
-                CheckResult r = fail(5, a + QStringLiteral(" számlaszám nem létezik") + QStringLiteral("\r\n") +
+                // An account typed longer than a message shows is cut as every quote is.
+                const QString shown = a.size() > static_cast<qsizetype>(tables::kQuotedLength) ? platform::quotedValue(a) : a;
+                CheckResult r = fail(5, shown + QStringLiteral(" számlaszám nem létezik") + QStringLiteral("\r\n") +
                                             QStringLiteral("Létrehozzam ?"));
                 r.caption = QStringLiteral("Hiányzó számlaszám");
                 r.question = true;

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "platform/zip_archive.h"
 
@@ -15,20 +19,43 @@ QByteArray fieldLine(const QString& code, const QString& eazon, int64_t value) {
            QByteArray::number(static_cast<qlonglong>(value)) + "</mezo>";
 }
 
-// The lines of a text, without their ends (LF, CR LF or CR); a last line
-// without an end counts too.
-std::vector<QByteArray> splitLines(const QByteArray& text) {
-    std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back(text.mid(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+constexpr QByteArrayView kIdEnd("_3_2_0");
+
+// The fields' ids (eazon + "_3_2_0"), found in a line by where "_3_2_0"
+// ends in it: for each length an id can have, the bytes before that end are
+// looked up, so a line costs its length times the number of id lengths,
+// however many fields there are.
+class FieldIds {
+public:
+    explicit FieldIds(const std::vector<Field>& fields) {
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+            if (!hasField(fields[static_cast<size_t>(i)].eazon)) continue;
+            const QByteArray id = (fields[static_cast<size_t>(i)].eazon.trimmed() + QStringLiteral("_3_2_0")).toUtf8();
+            byId_[id.toStdString()].push_back(i);
+            if (std::find(lengths_.begin(), lengths_.end(), id.size()) == lengths_.end()) lengths_.push_back(id.size());
+        }
     }
-    if (start < text.size()) lines.push_back(text.mid(start));
-    return lines;
-}
+    // The first field from `from` on (in the fields' order) whose id line holds; -1 when none.
+    int first(QByteArrayView line, int from) const {
+        int best = -1;
+        for (qsizetype at = line.indexOf(kIdEnd); at >= 0; at = line.indexOf(kIdEnd, at + 1)) {
+            const qsizetype end = at + kIdEnd.size();
+            for (qsizetype length : lengths_) {
+                if (length > end) continue;
+                const QByteArrayView id = line.sliced(end - length, length);
+                const auto it = byId_.find(std::string_view(id.data(), static_cast<size_t>(id.size())));
+                if (it == byId_.end()) continue;
+                const auto i = std::lower_bound(it->second.begin(), it->second.end(), from);
+                if (i != it->second.end() && (best < 0 || *i < best)) best = *i;
+            }
+        }
+        return best;
+    }
+
+private:
+    std::map<std::string, std::vector<int>, std::less<>> byId_;
+    std::vector<qsizetype> lengths_;
+};
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -42,10 +69,9 @@ struct Contents {
 void openPackage(const QString& package, Contents& c) {
     if (!QFileInfo(package).isFile())
         throw PackageError(QStringLiteral("Nem található e-beszámoló (*.obr).").toStdString());
-    if (!c.archive.open(package))
-        throw PackageError(QStringLiteral("Az e-beszámoló (%1) nem olvasható: nem ZIP formátumú vagy nem nyitható meg.")
-                               .arg(nameOf(package))
-                               .toStdString());
+    QString why;
+    if (!c.archive.open(package, &why, kPackageLimits))
+        throw PackageError(QStringLiteral("Az e-beszámoló (%1) nem tölthető ki. %2").arg(nameOf(package), why).toStdString());
     c.names = c.archive.names();
     for (const QString& name : c.names)
         if (name.compare(kFormData, Qt::CaseInsensitive) == 0) {
@@ -57,8 +83,10 @@ void openPackage(const QString& package, Contents& c) {
 }
 
 QByteArray formDataOf(const QString& package, const Contents& c) {
-    const std::optional<QByteArray> bytes = c.archive.read(c.formData);
-    if (!bytes) throw PackageError(QStringLiteral("Az e-beszámoló (%1) sérült.").arg(nameOf(package)).toStdString());
+    QString why;
+    const std::optional<QByteArray> bytes = c.archive.read(c.formData, &why, kFormDataLimit);
+    if (!bytes)
+        throw PackageError(QStringLiteral("Az e-beszámoló (%1) nem tölthető ki. %2").arg(nameOf(package), why).toStdString());
     return *bytes;
 }
 
@@ -71,20 +99,53 @@ bool hasField(const QString& eazon) {
 
 QString typeCode(const QString& chosenItem, int length) { return chosenItem.left(length); }
 
+// Each line is read in place and written to the result as it is met: no
+// object is kept per line.  A line meets the fields in their order, each
+// field's change seeing what the fields before it made of the line.
 QByteArray fillForm(const QByteArray& form, const std::vector<Field>& fields, const QString& balanceSheetCode,
                     const QString& incomeStatementCode) {
-    std::vector<QByteArray> lines = splitLines(form);
-    for (const Field& field : fields) {
-        if (!hasField(field.eazon)) continue;
-        const QByteArray id = (field.eazon.trimmed() + QStringLiteral("_3_2_0")).toUtf8();
-        for (QByteArray& line : lines) {
-            if (!line.contains(id)) continue;
-            if (line.contains("Msor")) line = fieldLine(balanceSheetCode, field.eazon, field.value);
-            if (line.contains("Eksor")) line = fieldLine(incomeStatementCode, field.eazon, field.value);
+    if (form.size() > kFormDataLimit)
+        throw PackageError(QStringLiteral("Az e-beszámoló űrlapja (%1) túl nagy: legfeljebb %2 MB lehet.")
+                               .arg(kFormData)
+                               .arg(kFormDataLimit >> 20)
+                               .toStdString());
+    const FieldIds ids(fields);
+    // Written by hand into a buffer that grows by doubling: two appends per
+    // line through QByteArray cost more than the rest of the fill.
+    QByteArray out(form.size() + form.size() / 8 + 64, Qt::Uninitialized);
+    qsizetype used = 0;
+    const auto put = [&](QByteArrayView bytes) {
+        if (used + bytes.size() > out.size()) out.resize(std::max(out.size() * 2, used + bytes.size()));
+        std::memcpy(out.data() + used, bytes.data(), static_cast<size_t>(bytes.size()));
+        used += bytes.size();
+    };
+    const auto fill = [&](QByteArrayView line) {
+        QByteArray changed;
+        QByteArrayView current = line;
+        for (int from = 0; current.contains(kIdEnd) && (current.contains("Msor") || current.contains("Eksor"));) {
+            const int i = ids.first(current, from);
+            if (i < 0) break;
+            const Field& field = fields[static_cast<size_t>(i)];
+            if (current.contains("Msor")) changed = fieldLine(balanceSheetCode, field.eazon, field.value);
+            current = changed.isNull() ? current : QByteArrayView(changed);
+            if (current.contains("Eksor")) changed = fieldLine(incomeStatementCode, field.eazon, field.value);
+            current = changed.isNull() ? current : QByteArrayView(changed);
+            from = i + 1;
         }
+        put(current);
+        put("\r\n");
+    };
+    // Lines end at LF, CR LF or CR; a last line without an end counts too.
+    const QByteArrayView text(form);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        fill(text.sliced(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    QByteArray out;
-    for (const QByteArray& line : lines) out += line + "\r\n";
+    if (start < text.size()) fill(text.sliced(start));
+    out.truncate(used);
     return out;
 }
 
@@ -111,6 +172,10 @@ void writeCopy(const QString& package, const QString& copy, const QByteArray& fo
                                .arg(nameOf(package))
                                .arg(kPackageSizeLimit >> 20)
                                .toStdString());
+    // Every entry is copied as it is stored: entries that share their bytes
+    // would make the copy many times the package.
+    if (QString why; !c.archive.entriesFitFile(&why))
+        throw PackageError(QStringLiteral("Az e-beszámoló (%1) nem tölthető ki. %2").arg(nameOf(package), why).toStdString());
     platform::zip::Writer writer(copy);
     for (const QString& name : c.names) {
         const bool added = name == c.formData ? writer.addData(name, form) : writer.addEntry(name, c.archive, name);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/zip_archive.h"
+
 namespace reports::annual_report {
 
 // The government e-report site's page where a filled package is submitted.
@@ -31,11 +33,20 @@ bool hasField(const QString& eazon);
 // empty when nothing is chosen.
 QString typeCode(const QString& chosenItem, int length);
 
+// The most the form data may hold: a form is a few hundred KB.  Larger form
+// data is refused when it is read from the package and by fillForm.
+inline constexpr qint64 kFormDataLimit = qint64(16) << 20;
+
+// What a package may hold: a form and a few attachments (a package with more
+// entries, or a larger directory, is refused before its directory is read).
+inline constexpr platform::zip::ArchiveLimits kPackageLimits{10'000, quint64(4) << 20};
+
 // The form data with the fields filled: for every field, every form line
 // that holds eazon + "_3_2_0" and "Msor" becomes the field line with the
 // balance-sheet code, then, when it holds "Eksor", the one with the
 // income-statement code.  Lines are read at LF, CR LF or CR and written
-// ended by CR LF; their bytes are never converted.
+// ended by CR LF; their bytes are never converted.  Throws PackageError for
+// a form larger than kFormDataLimit.
 QByteArray fillForm(const QByteArray& form, const std::vector<Field>& fields, const QString& balanceSheetCode,
                     const QString& incomeStatementCode);
 

@@ -1,6 +1,7 @@
 // Locks between programs, interrupted writes and damaged files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,45 @@ TEST_F(Safety, BytesAfterTheLastCountedRecordAreReportedAndOverwritten) {
     ASSERT_EQ(t->recordCount(), 6u);
     EXPECT_EQ(t->get(5, "kod").asInt(), 77);
     EXPECT_TRUE(t->report().empty());
+}
+
+// A FIFO or a device by a table's or a memo file's name (the opening's
+// sz_tavir.dbf and .dbt) is refused by its type at once, in every mode and by
+// the header patch, with a Hungarian text naming the file; nothing waits for
+// a writer that never comes.
+TEST_F(Safety, AFifoOrADeviceByATablesNameIsRefusedAtOnce) {
+    const std::filesystem::path fifo = file("fifo.dbf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", file("zero.dbf"));
+    const struct {
+        std::filesystem::path table;
+        std::string said;
+    } cases[] = {
+        {fifo, "A tábla (" + fifo.string() + ") nem közönséges fájl, hanem csővezeték (FIFO)"},
+        {file("zero.dbf"), "A tábla (" + file("zero.dbf").string() + ") nem közönséges fájl, hanem eszköz"},
+    };
+    for (const auto& c : cases)
+        for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::Shared, OpenMode::Exclusive}) {
+            SCOPED_TRACE(c.table.string());
+            try {
+                Table::open(c.table, mode);
+                ADD_FAILURE() << "opened";
+            } catch (const TableError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(c.said, 0), 0u) << e.what();
+            }
+            EXPECT_THROW(patchHeader(c.table), TableError);
+        }
+    // The memo file of a table with memos.
+    std::filesystem::rename(file("t.dbt"), file("t.dbt.old"));
+    ASSERT_EQ(::mkfifo(file("t.dbt").c_str(), 0600), 0);
+    try {
+        Table::open(path, OpenMode::ReadOnly);
+        ADD_FAILURE() << "opened";
+    } catch (const TableError& e) {
+        EXPECT_NE(std::string(e.what()).find("A memófájl (" + file("t.dbt").string() + ") nem közönséges fájl"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(Safety, AFileCutShortOpensWithAReportAndIsNotWritten) {

@@ -144,6 +144,58 @@ TEST_F(Backup, SecondBackupOfTheDayAddsToThatDaysArchive) {
     EXPECT_EQ(entries(mentes), (QStringList{"ment260301.zip", "ment260315.zip", "ment260316.zip"}));
 }
 
+// A day's archive whose entries share their stored bytes (three entries of
+// the directory naming one stored 64 KB table: a copy would be three times
+// the file, and 2,000 such entries made 2 GB of 1 MB) or that names more
+// entries than a backup holds is not updated: the backup says why, naming the
+// archive, and leaves it as it was.  A FIFO in the company folder by a
+// table's name is no table: passed over without waiting for a writer.
+TEST_F(Backup, ADaysArchiveThatWouldGrowManyTimesIsLeftAsItWas) {
+    ASSERT_EQ(::mkdir(QFile::encodeName(mentes).constData(), 0755), 0);
+    const QString archive = mentes + QStringLiteral("/ment260315.zip");
+    const QString script = QStringLiteral(
+        "import struct, sys, zipfile, zlib\n"
+        "path, kind = sys.argv[1], sys.argv[2]\n"
+        "if kind == 'many':\n"
+        "    with zipfile.ZipFile(path, 'w') as z:\n"
+        "        for i in range(10001): z.writestr('t%d.dbf' % i, b'')\n"
+        "    sys.exit(0)\n"
+        "data = bytes(range(256)) * 256\n"
+        "crc = zlib.crc32(data)\n"
+        "local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, crc, len(data), len(data), 5, 0) + b'a.dbf'\n"
+        "cd = b''\n"
+        "for name in (b'a.dbf', b'b.dbf', b'c.dbf'):\n"
+        "    cd += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0, crc, len(data), len(data),\n"
+        "                      5, 0, 0, 0, 0, 0, 0) + name\n"
+        "end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 3, 3, len(cd), len(local) + len(data), 0)\n"
+        "open(path, 'wb').write(local + data + cd + end)\n");
+    const struct {
+        const char* kind;
+        const char* said;
+    } cases[] = {
+        {"shared", "ugyanazokra a bájtokra mutatnak"},
+        {"many", "túl sok bejegyzést tartalmaz (10001): a program legfeljebb 10000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, archive, QString::fromUtf8(c.kind)});
+        ASSERT_TRUE(maker.waitForFinished(60000));
+        ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+        const QByteArray before = readFile(archive);
+        const QString why = backup::writeArchive(company, mentes, day);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("A(z) %1 nem bővíthető.").arg(archive))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.said))) << why.toStdString();
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_EQ(entries(mentes), QStringList{"ment260315.zip"});
+    }
+
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(company + QStringLiteral("/zz.dbf")).constData(), 0600), 0);
+    ASSERT_EQ(backup::writeArchive(company, mentes, day), QString());
+    EXPECT_EQ(readBack(archive), tableFiles());
+}
+
 // Archives are made as every other file of the program: under the user's
 // umask (0600 under 077, as the company's tables), and one that replaces
 // another keeps that one's mode.

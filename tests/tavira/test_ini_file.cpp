@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
+
 #include "company/ini_file.h"
 #include "platform/file_writer.h"
 
@@ -121,6 +125,49 @@ TEST_F(IniFile, AFileThatCannotBeReadIsLeftAlone) {
     EXPECT_THROW(ini::insert(path(), "[ADATOK]", "név1=", "X"), ini::IniError);
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_EQ(ini::read(path(), "[ADATOK]", "név1"), "");
+}
+
+// A file over the bound, a FIFO and a link to a device: each is refused at
+// once (no wait for a writer, no read of an endless file), the reader gets
+// nothing, the writer throws a Hungarian text naming the file and the bound,
+// and the file stays as it was.
+TEST_F(IniFile, AFileOverTheBoundOrNoRegularFileIsRefusedAtOnce) {
+    const QString large = dir.filePath("large.ini"), fifo = dir.filePath("fifo.ini"), zero = dir.filePath("zero.ini");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ADATOK]\r\nn\xE9v1=Nagy\r\n");
+        f.write(QByteArray(static_cast<qsizetype>(ini::kSizeLimit), ';'));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const struct {
+        QString path;
+        const char* said;
+    } cases[] = {
+        {large, "legfeljebb 64 KB méretű"},
+        {fifo, "csővezeték (FIFO)"},
+        {zero, "eszköz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const qint64 size = QFileInfo(c.path).size();
+        EXPECT_EQ(ini::read(c.path, "[ADATOK]", "név1"), "");
+        EXPECT_TRUE(ini::unreadable(c.path));
+        try {
+            ini::insert(c.path, "[ADATOK]", "név1=", "X");
+            ADD_FAILURE() << "written";
+        } catch (const ini::IniError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.startsWith("A beállítófájl (" + c.path + ")")) << e.what();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << e.what();
+        }
+        EXPECT_EQ(QFileInfo(c.path).size(), size);
+    }
+    // One byte less than the bound past the lines is read.
+    QFile f(large);
+    ASSERT_TRUE(f.resize(static_cast<qint64>(ini::kSizeLimit)));
+    EXPECT_EQ(ini::read(large, "[ADATOK]", "név1"), "Nagy");
 }
 
 TEST_F(IniFile, TextTheCodePageCannotHoldIsRefusedAndTheFileKept) {

@@ -1,6 +1,7 @@
 // The import of an invoice list into the outgoing invoice tables, in both tag
 // sets; every table is read back by python3-dbfread.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -251,7 +252,11 @@ TEST_F(InvoiceList, BadListsImportNothing) {
     };
     const std::vector<Case> cases = {
         {"not well-formed", "<szamlak>" + good + "<szamla><szlasorszam>B</szlasorszam></szamlak>",
-         "Az XML állomány hibás ("},
+         "Az XML állomány (" + (dir / "Export_lista.xml").string() +
+             ") hibás: egy záró elem nem a nyitott elemet zárja le, vagy hiányzik (1. sor)."},
+        {"no tag after <, on line 3", "<szamlak>\n" + good + "\n<>",
+         "Az XML állomány (" + (dir / "Export_lista.xml").string() +
+             ") hibás: felismerhetetlen jelölés a „<” után (3. sor)."},
         {"amount with a comma", "<szamlak>" + good + "<szamla><szlasorszam>B-2</szlasorszam><bruttoarossz>12,5</bruttoarossz></szamla></szamlak>",
          "Hibás összeg a(z) „B-2” számlában: <bruttoarossz> értéke „12,5”."},
         {"empty amount", "<szamlak>" + good + "<szamla><szlasorszam>B-3</szlasorszam><afarovat><nettoar/></afarovat></szamla></szamlak>",
@@ -280,8 +285,40 @@ TEST_F(InvoiceList, BadListsImportNothing) {
     EXPECT_EQ(failure(dir / "nincs.xml"), "Nincs meg az XML állomány");
 }
 
+// The list's bounds, each shown by the smallest file over it: a file larger
+// than kListSizeLimit (sparse, so it costs no disk) and a FIFO are refused
+// before a byte is read, a list of more than two million elements and
+// attributes before it is parsed; each message names the file and the bound,
+// and nothing is written.
+TEST_F(InvoiceList, AListOverItsBoundsOrNoRegularFileIsRefused) {
+    const fs::path large = dir / "large.xml", fifo = dir / "fifo.xml", crowded = dir / "crowded.xml";
+    writeFile(large, "<szamlak/>");
+    fs::resize_file(large, invoice_list::kListSizeLimit + 1);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeFile(crowded, std::string(2'000'001, '<'));
+    const struct {
+        fs::path file;
+        std::string said;
+    } cases[] = {
+        {large, "Az XML állomány (" + large.string() + ") túl nagy (32 MB): a program legfeljebb 32 MB méretű"},
+        {fifo, "Az XML állomány (" + fifo.string() + ") nem közönséges fájl, hanem csővezeték (FIFO)"},
+        {crowded, "Az XML állomány (" + crowded.string() + ") túl sok elemet tartalmaz: a program legfeljebb 2000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const std::string message = failure(c.file);
+        EXPECT_EQ(message.substr(0, c.said.size()), c.said) << message;
+        EXPECT_NE(message.find("semmi sem került átvételre"), std::string::npos) << message;
+        EXPECT_TRUE(headers().empty());
+    }
+    // The same count bounds a list read from memory.
+    EXPECT_THROW(invoice_list::readList(std::string(2'000'001, '='), [](const std::string&) { return false; }),
+                 invoice_list::ListError);
+}
+
 // Values of any length: the message quotes each value's beginning and says
-// that it was cut (the amount of 100 MB as a list once held it).
+// that it was cut (an amount of 10 MB; a list once held one of 100 MB, which
+// is now refused by its size).
 TEST_F(InvoiceList, AHugeValueIsQuotedCutInTheMessage) {
     const auto invoice = [](const std::string& number, const std::string& rest) {
         return "<szamlak><szamla><szlasorszam>" + number + "</szlasorszam>" + rest + "</szamla></szamlak>";
@@ -291,7 +328,7 @@ TEST_F(InvoiceList, AHugeValueIsQuotedCutInTheMessage) {
         std::string name, xml, message;
     };
     const std::vector<Case> cases = {
-        {"amount", invoice("H-1", "<bruttoarossz>" + std::string(100'000'000, '9') + "</bruttoarossz>"),
+        {"amount", invoice("H-1", "<bruttoarossz>" + std::string(10'000'000, '9') + "</bruttoarossz>"),
          "Hibás összeg a(z) „H-1” számlában: <bruttoarossz> értéke „" + std::string(80, '9') +
              "…” (rövidítve). Az állományból semmi sem került átvételre."},
         {"text too wide", invoice("H-2", "<teljdatum>" + mega + "</teljdatum>"),
