@@ -312,7 +312,13 @@ bool Archive::open(const QString& path, QString* error, const ArchiveLimits& lim
     }
     if (!archive_) {
         if (zip_error_system_type(&zerror) == ZIP_ET_SYS) errno = zip_error_code_system(&zerror);
-        if (error) *error = QStringLiteral("A(z) %1 nem olvasható: %2.").arg(path, libzipError(zip_error_code_zip(&zerror)));
+        // The file is open: what libzip does not find is in the archive (an
+        // entry that says it holds 4 GB without the ZIP64 sizes, for one).
+        const int code = zip_error_code_zip(&zerror);
+        const QString why = code == ZIP_ER_NOENT
+                                ? QStringLiteral("sérült ZIP archívum: a tartalomjegyzéke olyat ír, ami a fájlban nincs meg")
+                                : libzipError(code);
+        if (error) *error = QStringLiteral("A(z) %1 nem olvasható: %2.").arg(path, why);
         zip_error_fini(&zerror);
         return false;
     }

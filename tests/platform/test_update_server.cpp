@@ -337,6 +337,54 @@ TEST_F(UpdateServerTest, SettingsWrittenByHandAreRead) {
     }
 }
 
+// A file larger than its fetch's limit (the 300 KB manual under a limit of
+// 100 KB, as a 200 MB tavira.ver under its own) is dropped: the message
+// names the remote file and the limit, the old file stays, and nothing is
+// left beside it.  The run goes on.
+TEST_F(UpdateServerTest, ADownloadOverItsLimitIsDroppedAndTheOldFileKept) {
+    writeSettings(iniText(server->port()));
+    const QString target = folder + QLatin1Char('/') + files::kManual;
+    writeFile(target, "old");
+    UpdateServer update(options());
+    ASSERT_TRUE(update.connect()) << update.lastError().toStdString();
+    EXPECT_FALSE(update.fetch(files::remote(files::kManual), folder, files::kManual, 100 * 1024));
+    EXPECT_EQ(update.lastError(), QStringLiteral("A(z) tavira/konyveles.pdf letöltése nem sikerült: a fájl nagyobb, "
+                                                 "mint 100 KB, ennél nagyobbat a program nem tölt le. A meglévő fájl "
+                                                 "megmaradt."));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entries(folder), QStringList{files::kManual});
+    // Exactly at its size the file is taken.
+    EXPECT_TRUE(update.fetch(files::remote(files::kManual), folder, files::kManual, manual.size()))
+        << update.lastError().toStdString();
+    EXPECT_EQ(readFile(target), manual);
+}
+
+// Settings that are a FIFO or a link to a device are refused by their type,
+// at once, naming the file.
+TEST_F(UpdateServerTest, SettingsThatAreNoRegularFileAreRefusedAtOnce) {
+    const QString path = UpdateServer::settingsPath();
+    const struct {
+        const char* what;
+        const char* said;
+    } cases[] = {{"fifo", "csővezeték (FIFO)"}, {"device", "eszköz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (QByteArray(c.what) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        QElapsedTimer timer;
+        timer.start();
+        UpdateServer update(options());
+        EXPECT_FALSE(update.connect());
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(update.lastError(), QStringLiteral("A frissítési szerver beállításainak fájlja (%1) nem közönséges "
+                                                     "fájl, hanem %2, ezért a program nem olvassa.")
+                                          .arg(path, QString::fromUtf8(c.said)));
+    }
+}
+
 TEST_F(UpdateServerTest, ServerDownFailsQuicklyAndKeepsTheFile) {
     writeSettings(iniText(closedPort()));
     const QString target = folder + QLatin1Char('/') + files::kManual;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "annual_report_packages.h"
@@ -143,6 +144,65 @@ TEST_F(Package, APackageBeyondTheLimitIsRefused) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("%1 MB").arg(ar::kPackageSizeLimit >> 20))) << e.what();
     }
     EXPECT_EQ(files(), before);
+}
+
+// The fill's bounds, each shown by the smallest package over it, made in the
+// test: form data of kFormDataLimit + 1 line feeds (16 KB deflated; the fill
+// kept an object per line, and 200 MB of them took minutes and GBs), a
+// package of 10,001 entries (refused from its end record, before libzip reads
+// the directory), and an entry whose directory says it holds 4 GB.  Each
+// message names the package and what is wrong in Hungarian; nothing is written.
+TEST_F(Package, APackageOverItsBoundsIsRefusedBeforeItIsRead) {
+    const QString script = QStringLiteral(
+        "import struct, sys, zipfile\n"
+        "path, kind, limit = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+        "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    if kind == 'lines': z.writestr('balanceForm.xml', b'\\n' * (limit + 1))\n"
+        "    else: z.writestr('balanceForm.xml', b'Msor1_3_2_0\\r\\n')\n"
+        "    if kind == 'entries':\n"
+        "        for i in range(10000): z.writestr('m/%d' % i, b'')\n"
+        "    if kind == 'declared': z.writestr('nagy.bin', b'x')\n"
+        "if kind == 'declared':\n"
+        "    b = bytearray(open(path, 'rb').read())\n"
+        "    i = b.rfind(b'PK\\x01\\x02')\n"
+        "    b[i + 20:i + 28] = struct.pack('<II', 0xFFFFFFFF, 0xFFFFFFFF)\n"
+        "    open(path, 'wb').write(b)\n");
+    const struct {
+        const char* kind;
+        const char* said;
+    } cases[] = {
+        {"lines", "„balanceForm.xml” a(z) %1 archívumban túl nagy (16 MB): a program legfeljebb 16 MB méretűt olvas be."},
+        {"entries", "A(z) %1 archívum túl sok bejegyzést tartalmaz (10001): a program legfeljebb 10000 bejegyzésű"},
+        {"declared", "A(z) %1 nem olvasható: sérült ZIP archívum: a tartalomjegyzéke olyat ír, ami a fájlban nincs meg."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString package = path(QStringLiteral("%1.obr").arg(QString::fromUtf8(c.kind)));
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), script, package, QString::fromUtf8(c.kind), QString::number(ar::kFormDataLimit)});
+        ASSERT_TRUE(maker.waitForFinished(60000));
+        ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+        const QStringList before = files();
+        // The copy takes the form already filled: only a package it cannot copy is refused by it.
+        for (int step = 0; step < (QByteArray(c.kind) == "lines" ? 1 : 2); ++step) {
+            try {
+                if (step == 0) ar::readFormData(package);
+                else ar::writeCopy(package, path(QStringLiteral("_copy.obr")), "x");
+                ADD_FAILURE() << "read";
+            } catch (const ar::PackageError& e) {
+                const QString text = QString::fromUtf8(e.what());
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Az e-beszámoló (%1.obr) nem tölthető ki.").arg(c.kind))) << e.what();
+                EXPECT_TRUE(text.contains(QString::fromUtf8(c.said).arg(package))) << e.what();
+                EXPECT_FALSE(text.contains(QStringLiteral("inconsistent"))) << e.what();
+            }
+        }
+        EXPECT_EQ(files(), before);
+    }
+    // The fill itself takes no form over the bound, and fills one at the bound line by line.
+    EXPECT_THROW(ar::fillForm(QByteArray(ar::kFormDataLimit + 1, '\n'), {{"Msor1", 1}}, "M_01", ""), ar::PackageError);
+    const QByteArray filled = ar::fillForm(QByteArray(ar::kFormDataLimit, '\n'), {{"Msor1", 1}}, "M_01", "");
+    EXPECT_EQ(filled.size(), 2 * ar::kFormDataLimit);
 }
 
 TEST_F(Package, AFailedCopyKeepsTheEarlierCopy) {

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +16,9 @@
 #include <QtTest>
 
 #include "company_fixture.h"
+#include "ftp_test_server.h"
+#include "platform/update_files.h"
+#include "platform/update_server.h"
 #include "platform/dialogs.h"
 #include "settlement_fixture.h"
 #include "tavira1.h"
@@ -102,6 +108,55 @@ private slots:
                                            tables::OpenMode::ReadOnly);
         QCOMPARE(QString::fromStdString(journal->get(1, "rend_tetel").asText()), "2;2;500;\r\n");
         QCOMPARE(journal->get(1, "rendezve").asInt(), 500);
+    }
+
+    // The reference chart's fetch has the start-up's fetch time: a server
+    // that logs in but never sends holds the check no longer, and a chart
+    // larger than its limit (16 MB and a byte) is dropped; either way the
+    // chart the folder held stays and is used.
+    void aServerThatStallsOrSendsTooMuchKeepsTheHeldReferenceChart_data() {
+        QTest::addColumn<bool>("neverSends");
+        QTest::newRow("never sends") << true;
+        QTest::newRow("too large") << false;
+    }
+    void aServerThatStallsOrSendsTooMuchKeepsTheHeldReferenceChart() {
+        QFETCH(bool, neverSends);
+        QTemporaryDir remote;
+        QVERIFY(QDir(remote.path()).mkdir("tavira"));
+        {
+            QFile large(remote.filePath("tavira/sz_tukor.dbf"));
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            // A server that never sends would send a small file.
+            QVERIFY(large.resize(neverSends ? 100 : platform::update_files::kReferenceChartSizeLimit + 1));
+        }
+        ftp_test::FtpServer server(remote.path(), neverSends ? QStringList{"--never-send"} : QStringList{});
+        QVERIFY2(server.port() > 0, server.errors().constData());
+        auto w = openPanel();
+        QVERIFY(ftp_test::writeSettings(platform::UpdateServer::settingsPath(), server.port()));
+        const QByteArray held = [&] {
+            QFile f(QString::fromStdString(settlement_fixture::file(company_->path(), layout::kReferenceChart).string()));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        QElapsedTimer timer;
+        timer.start();
+        click(*w, "Button34");
+        if (neverSends) QVERIFY(timer.elapsed() >= TForm2::kStartUpFetchTime.count() - 1000);  // the fetch waited
+        QVERIFY2(timer.elapsed() < TForm2::kStartUpFetchTime.count() + 5000,
+                 qPrintable(QString("the check took %1 ms").arg(timer.elapsed())));
+        QCOMPARE(texts().last(), "Ellenőrzés befejezve");
+        QFile f(QString::fromStdString(settlement_fixture::file(company_->path(), layout::kReferenceChart).string()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), held);
+        QCOMPARE(QDir(company_->path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList{});
+        // The held chart's new account reached the chart.
+        w.reset();
+        auto chart = tables::Table::open(settlement_fixture::file(company_->path(), layout::kChart),
+                                         tables::OpenMode::ReadOnly);
+        bool found = false;
+        for (uint32_t r = 0; r < chart->recordCount(); ++r)
+            found = found || QString::fromStdString(chart->get(r, "szamlaszam").asText()).trimmed() == "9999";
+        QVERIFY(found);
     }
 };
 

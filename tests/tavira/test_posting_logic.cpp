@@ -185,6 +185,10 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
              b[1][account] = "5299";
          },
          5, missingHead, true, QString::fromUtf8("Hiányzó számlaszám"), 0},
+        // A typed account longer than a message shows is cut as every quote is.
+        {"missing account of 150 digits", [](Buffer& b, CheckInput&) { b[2][account] = QString(150, '8'); }, 5,
+         QString::fromUtf8("„") + QString(80, '8') + QString::fromUtf8("…” (rövidítve) számlaszám nem létezik\r\nLétrehozzam ?"),
+         true, QString::fromUtf8("Hiányzó számlaszám"), 2},
         {"no VAT type", [](Buffer&, CheckInput& in) { in.vatTypeChosen = false; }, 6,
          QString::fromUtf8("ÁFA tipus kiválasztása kötelező")},
         {"negative without Előzmény",

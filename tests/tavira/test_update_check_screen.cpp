@@ -18,6 +18,8 @@
 #include <array>
 
 #include "company/about.h"
+#include "company/ini_file.h"
+#include "company/update_check.h"
 #include "company_fixture.h"
 #include "file_bytes.h"
 #include "ftp_test_server.h"
@@ -363,6 +365,35 @@ private slots:
                  (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini", "uvnc2me.sig"}));
         QCOMPARE(questions(), QStringList{});
         QCOMPARE(leftovers(), QStringList{});
+    }
+
+    // The server's tavira.ver and change list are read as tavira.ini is: one
+    // larger than its bound (64 KB and a byte; a 200 MB one held the start
+    // for a minute) is dropped as it arrives, nothing is offered, and nothing
+    // is left behind.
+    void aVersionFileOverItsBoundIsDropped() {
+        serveEverything("9.99");
+        serve("tavira/tavira.ver", "9.99\r\n" + QByteArray(static_cast<qsizetype>(ini::kSizeLimit), ';'));
+        writeVersion("7.05");
+        startServer();
+        auto w = openCompany();
+        w->update_server_options.publicKey = publicKey_;
+        w->ujverzioell();
+        QCOMPARE(questions(), QStringList{});
+        QCOMPARE(leftovers(), QStringList{});
+    }
+
+    // A build without the release key says so at "Évnyitás", with where it
+    // is explained, and does not go to the server.
+    void yearOpenWithoutTheReleaseKey() {
+        serve("tavira/yearopen", "#!/bin/sh\n", true);
+        startServer();
+        auto w = openCompany();
+        w->update_server_options.publicKey = platform::UpdateKey{};
+        trigger(*w, "vnyits1");
+        QCOMPARE(texts(), QStringList{update_check::kYearOpenWithoutKey});
+        QVERIFY(update_check::kYearOpenWithoutKey.contains("README „What the program does not do on Linux”"));
+        QVERIFY(!QFile::exists(programPath("yearopen")));
     }
 
     // "Évnyitás" starts the program folder's year-change program with the
