@@ -34,7 +34,7 @@ std::optional<std::string> readBytes(const QString& path, std::string& why) {
 QStringList loadForWriting(const QString& path) {
     QString why;
     if (auto lines = load(path, &why)) return *lines;
-    if (!why.isEmpty()) throw IniError(why.toStdString() + " Ezért a program nem módosítja.");
+    if (!why.isEmpty()) throw IniError(why.toStdString() + " A fájl változatlan maradt.");
     return {QStringLiteral(";")};
 }
 

@@ -130,7 +130,7 @@ TEST_P(FailedSync, FailsTheWriteAndLeavesTheTableAsItWas) {
                 break;
             }
             EXPECT_NE(error.find("Írási hiba (lemezre írás)"), std::string::npos) << error;
-            EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+            EXPECT_NE(error.find("a lemez olvasása vagy írása nem sikerült (I/O hiba)"), std::string::npos) << error;
             ++failures;
         }
         EXPECT_EQ(contents(path), before);
