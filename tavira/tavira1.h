@@ -144,6 +144,9 @@ public:
     // window is closing meanwhile (the waiting action must then stop).
     bool waitWhileMode(const QString& value);
     bool closing() const { return closing_; }
+    // Set when the date-format offer stored the format: the program ends and
+    // starts again (main), since the format is read at the start.
+    bool restart_after_close = false;
     void setEnterKeyHandling(bool on) { enter_key_on_ = on; }
     bool enterKeyHandling() const { return enter_key_on_; }
     QWidget* panel(const QString& name) const;
@@ -285,6 +288,15 @@ public:
     void Edit6Change();
     void Edit7Change();
     void Edit8Change();
+    // While the partner choice's grid is hidden by the partner toggle, its
+    // place (and the search's) stays empty, so the buttons below stay put;
+    // a new document gives the place back.
+    void keepPartnerGridPlace(bool keep);
+    // The partner choice's search starts empty, with nothing said.
+    void clearPartnerSearch();
+    // False, with a word to the user, when the search field names a partner
+    // that "tovább" would not take (the search found none).
+    bool partnerSearchAgrees();
     void Button42Click();
     void CheckBox18Click();
     void CheckBox19Click();

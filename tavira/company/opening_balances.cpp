@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt_texts.h"
 #include "books/year_change.h"
 #include "panel_widgets.h"
 #include "platform/dialogs.h"
@@ -34,6 +35,7 @@ void TForm2::buildOpeningBalancePanel() {
     date->setObjectName(QStringLiteral("DateTimePicker1"));
     date->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
     date->setCalendarPopup(true);
+    platform::useHungarianCalendar(date);
     form->addRow(QStringLiteral("Nyitás dátuma"), date);
     auto* bar = new QProgressBar(p);
     bar->setObjectName(QStringLiteral("ProgressBar6"));

@@ -42,6 +42,28 @@ int checkTaxNumber(const QString& taxNumber) {
     return c[7] == static_cast<uint>('0' + check) ? kValid : kInvalid;
 }
 
+QString taxNumberProblem(const QString& taxNumber) {
+    if (checkTaxNumber(taxNumber) != kInvalid) return {};
+    const Chars c = chars(taxNumber);
+    QString what;
+    if (c.size() != 13) {
+        what = QStringLiteral("A beírt adószám %1 karakter hosszú, 13 kell.").arg(c.size());
+    } else if (std::any_of(c.begin(), c.begin() + 8, [](uint ch) { return ch < '0' || ch > '9'; })) {
+        what = QStringLiteral("Az első nyolc karakter csak számjegy lehet.");
+    } else {
+        static constexpr int kWeights[7] = {9, 7, 3, 1, 9, 7, 3};
+        int sum = 0;
+        for (int i = 0; i < 7; ++i) sum += kWeights[i] * static_cast<int>(c[i] - '0');
+        const int check = sum % 10 == 0 ? 0 : 10 - sum % 10;
+        what = QStringLiteral("A 8. számjegy (az ellenőrző számjegy) az előtte álló hétből %1 lenne, nem %2: "
+                              "valamelyik számjegy elírás lehet.")
+                   .arg(check)
+                   .arg(QChar(static_cast<char16_t>(c[7])));
+    }
+    return what + QStringLiteral(" Az adószám alakja: 8 számjegy, kötőjel, 1 számjegy, kötőjel, 2 számjegy "
+                                 "(például 12345676-2-42).");
+}
+
 QString addressFromText(const QString& address) {
     const Chars t = chars(withoutBlanks(address));
     QString out = text(t, 0, 4) + QLatin1Char('|');

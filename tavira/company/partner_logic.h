@@ -31,6 +31,9 @@ QString withoutBlanks(const QString& text);
 // be.  Characters 9 to 13 are not tested.
 enum TaxNumberCheck : int { kValid = 0, kEmpty = 1, kInvalid = 3 };
 int checkTaxNumber(const QString& taxNumber);
+// What is wrong with a tax number that checkTaxNumber finds invalid, in
+// words, with the form it should have; empty for a valid or empty one.
+QString taxNumberProblem(const QString& taxNumber);
 
 // An address written "postcode town rest" turned into the cim form
 // "postcode|town|rest": the first four characters, "|", then from character

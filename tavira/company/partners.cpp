@@ -175,13 +175,16 @@ void TForm2::Button7Click() {
         Table3.append(r);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
     }
+    // Typing goes into the new partner, and Enter does not add another one.
+    if (QLineEdit* first = lineEdit(*this, kFirstLine); first && first->isVisible()) first->setFocus();
 }
 
 void TForm2::Button8Click() {
     const QString taxNumber = partners::withoutBlanks(lineEdit(*this, kTaxNumberEdit)->text());
     if (!taxNumber.isEmpty() && adoszam(taxNumber) != partners::kValid) {
-        platform::dialogs::message(this, kWrongTaxNumber);
+        platform::dialogs::message(this, kWrongTaxNumber + "\n" + partners::taxNumberProblem(taxNumber));
         return;
     }
     if (!Table3.hasRecord()) {
@@ -209,6 +212,7 @@ void TForm2::Button8Click() {
     if (mode == modes::kChoosePartner) {  // the posting waits for its partner
         panel(kPartnerPanel)->hide();
         panel(kPostingPanel)->show();
+        clearPartnerSearch();  // the partner just saved is the one chosen
     }
 }
 

@@ -19,6 +19,7 @@
 #include "panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/programs.h"
+#include "platform/qt_texts.h"
 #include "posting/invoice_import_logic.h"
 #include "posting/invoice_list.h"
 #include "posting/invoice_posting.h"
@@ -101,6 +102,7 @@ void TForm2::buildInvoiceImportPanels() {
     lastDate->setObjectName(QStringLiteral("DateTimePicker10"));
     lastDate->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
     lastDate->setCalendarPopup(true);
+    platform::useHungarianCalendar(lastDate);
     top->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési dátum"), lastDate), lastDate);
     layout->addLayout(top);
 

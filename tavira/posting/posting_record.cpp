@@ -106,8 +106,9 @@ void TForm2::returnToDocument() {
     posting_session_.reset();
     mode = modes::kPosting;  // ends any wait of the record
     liftRestriction();
-    for (const char* name : {"GroupBox3", "GroupBox4", "GroupBox5", "DBGrid1", "Label15", "Edit8", "Label99"})
+    for (const char* name : {"GroupBox3", "GroupBox4", "GroupBox5", "DBGrid1", "Label15", "Edit8", "Label99", "Label_nincs_partner"})
         if (auto* w = widget<QWidget>(name)) w->hide();
+    keepPartnerGridPlace(false);
     for (const char* name : {"GroupBox1", "GroupBox2", "Button1", "Button2", "Button44"})
         if (auto* w = widget<QWidget>(name)) w->show();
     if (auto* b = widget<QPushButton>("Button18")) b->setText(QStringLiteral("Rögzítés partner nélkül"));
@@ -382,6 +383,7 @@ bool TForm2::choosePartner(int i) {
     if (auto* g = widget<QGroupBox>("GroupBox3")) g->setTitle(QStringLiteral("Partner választás"));
     for (const char* name : {"Button18", "Button32", "Edit8", "Label15"})
         if (auto* w = widget<QWidget>(name)) w->show();
+    clearPartnerSearch();
     anchor_entry_no = item[posting::entry_no];
     if (auto* grid = widget<DbGrid>("DBGrid1")) {
         grid->bind(&Table3, partner_grid_columns);
@@ -418,7 +420,7 @@ bool TForm2::chooseOpenItems(int i) {
         grid->bind(&Table1, {{"Iktatószám", "iktatoszam", 60},
                              {"Bizonylatszám", "biz_szam", 100},
                              {"Összeg", "osszesen", 80},
-                             {"Dátum", "biz_datum", 80},
+                             {"Dátum", "sz_datum", 80},  // the document date; biz_datum is only the opening's
                              {"Rendezve", "rendezve_most", 80}});
         grid->show();
     }
@@ -487,14 +489,19 @@ int64_t remainderOf(TableComponent& journal, const posting::PostingSession* sess
 }
 }  // namespace
 
-void TForm2::Button6Click() { mode = modes::kPostingItems; }
+void TForm2::Button6Click() {
+    if (mode == modes::kChoosePartner && !partnerSearchAgrees()) return;
+    mode = modes::kPostingItems;
+}
 
 void TForm2::Button18Click() {
     auto* toggle = widget<QPushButton>("Button18");
     const bool recording = toggle->text() == QStringLiteral("Rögzítés partner nélkül");
     toggle->setText(recording ? QStringLiteral("Rögzítés partnerre") : QStringLiteral("Rögzítés partner nélkül"));
+    keepPartnerGridPlace(true);  // "tovább" stays where it is
     for (const char* name : {"DBGrid1", "Edit8", "Label15"})
         if (auto* w = widget<QWidget>(name)) w->setVisible(!recording);
+    if (recording) clearPartnerSearch();
 }
 
 void TForm2::DBGrid1DblClick() {
@@ -628,7 +635,7 @@ void TForm2::finishPosting() {
     for (const char* name : {"Button1", "Button44"})
         if (auto* w = widget<QWidget>(name)) w->show();
     if (auto* b = widget<QPushButton>("Button18")) b->setText(QStringLiteral("Rögzítés partner nélkül"));
-    for (const char* name : {"DBGrid1", "GroupBox3", "GroupBox4", "GroupBox5", "Label15", "Edit8"})
+    for (const char* name : {"DBGrid1", "GroupBox3", "GroupBox4", "GroupBox5", "Label15", "Edit8", "Label_nincs_partner"})
         if (auto* w = widget<QWidget>(name)) w->hide();
     Table1.clearFilter();
     Knyvels1Click();

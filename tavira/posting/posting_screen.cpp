@@ -38,6 +38,8 @@
 #include <algorithm>
 
 #include "platform/dialogs.h"
+#include "platform/qt_texts.h"
+#include "platform/quoted_text.h"
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -76,6 +78,7 @@ QDateEdit* newPicker(QWidget* parent, const char* name) {
     d->setObjectName(QString::fromUtf8(name));
     d->setDisplayFormat(kDateFormat);
     d->setCalendarPopup(true);
+    platform::useHungarianCalendar(d);
     return d;
 }
 
@@ -267,6 +270,12 @@ void TForm2::buildPostingPanel() {
     QLineEdit* search = newEdit(p, "Edit8");
     searchRow->addWidget(newLabel(p, QStringLiteral("Keresés"), search, "Label15"));
     searchRow->addWidget(search, 1);
+    // Said while the text typed begins no partner's name.
+    auto* searchMissed = new QLabel(p);
+    searchMissed->setObjectName(QStringLiteral("Label_nincs_partner"));
+    searchMissed->setStyleSheet(QStringLiteral("color: #b00000"));
+    searchMissed->hide();
+    searchRow->addWidget(searchMissed);
     outer->addLayout(searchRow);
     auto* grid = new DbGrid(p);
     grid->setObjectName(QStringLiteral("DBGrid1"));
@@ -375,6 +384,12 @@ void TForm2::buildPostingPanel() {
     QPushButton* partnerToggle = newButton(settlement, kWithoutPartner, "Button18");
     QPushButton* newPartner = newButton(settlement, QStringLiteral("Új partner"), "Button32");
     QPushButton* settleOn = newButton(settlement, QStringLiteral("tovább"), "Button6", QStringLiteral("További adatok  megadása"));
+    // The toggle is as wide as its longer caption, so that the buttons beside
+    // it stay put when its caption changes.
+    partnerToggle->setMinimumWidth(std::max(partnerToggle->sizeHint().width(),
+                                            partnerToggle->fontMetrics().horizontalAdvance(QStringLiteral("Rögzítés partnerre")) +
+                                                partnerToggle->sizeHint().width() -
+                                                partnerToggle->fontMetrics().horizontalAdvance(kWithoutPartner)));
     sg->addWidget(newLabel(settlement, QStringLiteral("Összeg"), toSettle, "Label_osszeg"), 0, 0);
     sg->addWidget(toSettle, 0, 1);
     sg->addWidget(newLabel(settlement, QStringLiteral("Rendezetlen"), remaining, "Label_rendezetlen"), 1, 0);
@@ -451,6 +466,10 @@ void TForm2::buildPostingPanel() {
     connect(net, &QLineEdit::textChanged, this, &TForm2::Edit6Change);
     connect(vat, &QLineEdit::textChanged, this, &TForm2::Edit7Change);
     connect(search, &QLineEdit::textChanged, this, &TForm2::Edit8Change);
+    // A partner clicked in the grid is chosen, whatever the search said.
+    connect(grid, &QAbstractItemView::clicked, this, [this] {
+        if (mode == modes::kChoosePartner) clearPartnerSearch();
+    });
     connect(documentDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker2Change);
     connect(performanceDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker3Change);
     connect(dueDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker4Change);
@@ -557,6 +576,11 @@ void TForm2::Knyvels1Click() {
     grid->hide();
     widget<QWidget>("Label15")->hide();
     widget<QWidget>("Edit8")->hide();
+    widget<QWidget>("Label_nincs_partner")->hide();
+    // The item caption of the record is no part of a new document: hidden
+    // from the first posting on, so the fields stand where they stand later.
+    widget<QWidget>("Label99")->hide();
+    keepPartnerGridPlace(false);
 
     // 5.
     mode = modes::kPosting;
@@ -963,16 +987,54 @@ void TForm2::Button42Click() { focusNext(widget<QPushButton>("Button42")); }
 void TForm2::Edit8Change() {
     if (!Table3.isOpen()) return;
     auto* grid = widget<DbGrid>("DBGrid1");
-    const std::string wanted = widget<QLineEdit>("Edit8")->text().trimmed().toStdString();
+    const QString typed = widget<QLineEdit>("Edit8")->text().trimmed();
     grid->setUpdatesEnabled(false);
+    bool found = true;
     try {
-        Table3.locate({{"nev", tables::Value(wanted)}}, {.prefix = true, .ignoreCase = true});  // not found: stays
+        found = Table3.locate({{"nev", tables::Value(typed.toStdString())}}, {.prefix = true, .ignoreCase = true});
     } catch (const std::exception& e) {
         grid->setUpdatesEnabled(true);
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return;
     }
     grid->setUpdatesEnabled(true);
+    // No match: the partner stays where it was, and the screen says so.
+    if (auto* missed = widget<QLabel>("Label_nincs_partner")) {
+        missed->setText(found ? QString() : QStringLiteral("Nincs %1 kezdetű nevű partner").arg(platform::quotedValue(typed)));
+        missed->setVisible(!found);
+    }
+}
+
+void TForm2::keepPartnerGridPlace(bool keep) {
+    for (const char* name : {"DBGrid1", "Edit8", "Label15", "Label_nincs_partner"}) {
+        QWidget* w = widget<QWidget>(name);
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(keep);
+        w->setSizePolicy(policy);
+    }
+}
+
+void TForm2::clearPartnerSearch() {
+    const QSignalBlocker quiet(widget<QLineEdit>("Edit8"));
+    widget<QLineEdit>("Edit8")->clear();
+    if (auto* missed = widget<QLabel>("Label_nincs_partner")) missed->hide();
+}
+
+bool TForm2::partnerSearchAgrees() {
+    const QString typed = widget<QLineEdit>("Edit8")->text().trimmed();
+    if (typed.isEmpty() || widget<QPushButton>("Button18")->text() == QStringLiteral("Rögzítés partnerre")) return true;
+    const QString chosen = Table3.hasRecord() ? Table3.text("nev").trimmed() : QString();
+    if (!chosen.isEmpty() && chosen.startsWith(typed, Qt::CaseInsensitive)) return true;
+    const bool missed = widget<QLabel>("Label_nincs_partner")->isVisible();
+    platform::dialogs::message(
+        this, QStringLiteral("A keresett %1 nem a kijelölt partner (%2): %3.\n"
+                             "Válassza ki a partnert a listából (kattintson rá), vagy vegye fel az „Új partner” gombbal, "
+                             "vagy törölje a keresett szöveget; partner nélkül a „Rögzítés partner nélkül” gombbal "
+                             "rögzíthet.")
+                  .arg(platform::quotedValue(typed), chosen.isEmpty() ? QStringLiteral("nincs") : platform::quotedValue(chosen),
+                       missed ? QStringLiteral("nincs ilyen kezdetű nevű partner")
+                              : QStringLiteral("a kijelölt partner neve nem így kezdődik")));
+    return false;
 }
 
 void TForm2::DBGrid1KeyDown() { Button32Click(); }
@@ -980,7 +1042,8 @@ void TForm2::DBGrid1KeyDown() { Button32Click(); }
 void TForm2::Button2Click() {
     widget<QPushButton>("Button1")->show();
     widget<QPushButton>("Button18")->setText(kWithoutPartner);
-    for (const char* name : {"DBGrid1", "GroupBox3", "GroupBox4", "GroupBox5", "Label15", "Edit8"}) widget<QWidget>(name)->hide();
+    for (const char* name : {"DBGrid1", "GroupBox3", "GroupBox4", "GroupBox5", "Label15", "Edit8", "Label_nincs_partner"})
+        widget<QWidget>(name)->hide();
     Table1.clearFilter();
     mode = modes::kIdle;
     Table2.clearFilter();

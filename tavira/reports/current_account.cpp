@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "platform/qt_texts.h"
 #include "db_grid.h"
 #include "panel_widgets.h"
 #include "platform/dialogs.h"
@@ -36,6 +37,7 @@ QDateEdit* newDate(QWidget* parent, const char* name) {
     d->setObjectName(QString::fromUtf8(name));
     d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
     d->setCalendarPopup(true);
+    platform::useHungarianCalendar(d);
     return d;
 }
 

@@ -90,13 +90,14 @@ private slots:
         struct Case {
             const char* number;
             bool accepted;
+            const char* problem;  // the second line of the refusal starts so
         } cases[] = {
-            {"12345675-2-42", false},   // wrong check digit
-            {"12345676-242", false},    // twelve characters
-            {"1234567A-2-42", false},
-            {" 10010000-1-42 ", true},  // blanks around are not part of the number
-            {"12345676X2Y42", true},    // the separators are not tested
-            {"", true},                 // an empty tax number is not tested
+            {"12345675-2-42", false, "A 8. számjegy (az ellenőrző számjegy) az előtte álló hétből 6 lenne, nem 5"},
+            {"12345676-242", false, "A beírt adószám 12 karakter hosszú, 13 kell."},
+            {"1234567A-2-42", false, "Az első nyolc karakter csak számjegy lehet."},
+            {" 10010000-1-42 ", true, ""},  // blanks around are not part of the number
+            {"12345676X2Y42", true, ""},    // the separators are not tested
+            {"", true, ""},                 // an empty tax number is not tested
         };
         for (const Case& c : cases) {
             asked_.clear();
@@ -114,7 +115,11 @@ private slots:
                 edit(*w, "Edit25")->clear();
                 click(*w, "Button8");
             } else {
-                QCOMPARE(texts(), QStringList{"Hibás adószam"});
+                QCOMPARE(texts().size(), 1);
+                const QStringList said = texts()[0].split('\n');
+                QCOMPARE(said.value(0), QString("Hibás adószam"));
+                QVERIFY2(said.value(1).startsWith(QString::fromUtf8(c.problem)) && said.value(1).contains("12345676-2-42"),
+                         qPrintable(texts()[0]));
                 QCOMPARE(stored(code, "nev"), QString("Régi Név Kft."));
                 QCOMPARE(stored(code, "adoszam"), before);
                 QCOMPARE(stored(code, "telefon"), QString());
@@ -263,6 +268,21 @@ private slots:
         QCOMPARE(w->posting_lines[3][posting::partner_code], QString("1"));
         QCOMPARE(w->posting_lines[3][posting::partner_name], QString("Első Kft."));
         QCOMPARE(w->posting_lines[1][posting::partner_code], QString());
+    }
+
+    // Enter on "Új" adds one partner and takes the focus to its name; the
+    // next Enter moves on instead of adding another.
+    void enterAfterNewTypesIntoTheNewPartner() {
+        auto w = openWindow();
+        openScreen(*w);
+        auto* add = w->findChild<QPushButton*>("Button7");
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Return);
+        QCOMPARE(w->Table3.table().recordCount(), 1u);
+        QCOMPARE(QApplication::focusWidget(), edit(*w, "Edit12"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w->Table3.table().recordCount(), 1u);
+        QCOMPARE(QApplication::focusWidget(), edit(*w, "Edit13"));
     }
 
     void searchMovesTheGrid() {

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
@@ -152,6 +153,7 @@ class PostingRecord : public company_fixture::ScreenTest {
                                                    .vat = vat,
                                                    .debit = debit,
                                                    .partner = partner,
+                                                   .date = tables::Date{2026, 3, 10},
                                                    .document = "B-1"}));
             };
             line(1, "454", "", false, 1270, 270, 0);
@@ -366,6 +368,9 @@ private slots:
                     const TableModel* model = grid->tableModel();
                     QCOMPARE(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Rendezve"));
                     QCOMPARE(model->cellText(model->rowOf(1), 4), QString("1270"));
+                    // "Dátum" is the open item's document date.
+                    QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Dátum"));
+                    QCOMPARE(model->cellText(model->rowOf(1), 3), QString("2026.03.10."));
                     for (int c = 0; c < model->columnCount(); ++c)
                         QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
                                  qPrintable(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
@@ -390,6 +395,84 @@ private slots:
         QVERIFY(t->get(4, "kiegyenlit").asBool());
         QCOMPARE(t->get(4, "partnerkod").asInt(), 2);
         QCOMPARE(QString::fromStdString(t->get(4, "ugyfel").asText()), QString("Béta Bt."));
+    }
+
+    // Nothing moves under the mouse: the document's fields stand where they
+    // stood before the first posting of the session, and "Rögzítés partner
+    // nélkül" hides the partner grid without moving "tovább".
+    void controlsStayInPlace() {
+        newCompany({"folyószámla"});
+        auto w = openScreen();
+        auto at = [&](const char* name) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QWidget* x = w->findChild<QWidget*>(name);
+            return x->mapTo(w.get(), QPoint(0, 0));
+        };
+        const QPoint documentNo = at("Edit1");
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QList<QPoint> onward;
+        QTimer::singleShot(0, w.get(), [&] {
+            onward << at("Button6");
+            button(*w, "Button18")->click();  // without a partner: the grid goes
+            QVERIFY(!w->findChild<QWidget*>("DBGrid1")->isVisible());
+            onward << at("Button6");
+            button(*w, "Button18")->click();  // and comes back
+            onward << at("Button6");
+            button(*w, "Button18")->click();
+            button(*w, "Button6")->click();
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(onward.size(), 3);
+        QCOMPARE(onward[1], onward[0]);
+        QCOMPARE(onward[2], onward[0]);
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 2u);  // written without a partner
+        QVERIFY(t->get(1, "partnerkod").isNull() || t->get(1, "partnerkod").asInt() == 0);
+        QCOMPARE(at("Edit1"), documentNo);  // the next document's fields where the first one's were
+    }
+
+    // The partner search starts empty at every choice; a search that finds
+    // nothing says so on the screen, and "tovább" then takes no partner (the
+    // one the grid stayed on) but says what to do; a search that finds one
+    // goes on with it.
+    void aPartnerSearchThatFindsNothingTakesNoPartner() {
+        newCompany({"folyószámla"});
+        auto w = openScreen();
+        edit(*w, "Edit8")->setText("Béta");  // left over from an earlier choice
+        enter(*w, "384", false, "1270", {{"454", "1270", kNotListed}});
+        QStringList seen;
+        QTimer::singleShot(0, w.get(), [&] {
+            QCOMPARE(edit(*w, "Edit8")->text(), QString());
+            QVERIFY(!w->findChild<QLabel*>("Label_nincs_partner")->isVisible());
+            w->Table3.locate({{"partnerkod", tables::Value(2LL)}});  // Béta Bt., the previous partner
+            QTest::keyClicks(edit(*w, "Edit8"), "Gamma");
+            auto* missed = w->findChild<QLabel*>("Label_nincs_partner");
+            QVERIFY(missed->isVisible());
+            QCOMPARE(missed->text(), QString("Nincs „Gamma” kezdetű nevű partner"));
+            button(*w, "Button6")->click();  // refused: the grid still shows Béta Bt.
+            seen << w->mode;
+            QCOMPARE(texts().size(), 1);
+            QVERIFY2(texts().value(0).contains("„Gamma”") && texts().value(0).contains("„Béta Bt.”") &&
+                         texts().value(0).contains("Új partner"),
+                     qPrintable(texts().value(0)));
+            // A click on a partner in the grid chooses it and empties the search.
+            auto* grid = w->findChild<DbGrid*>("DBGrid1");
+            const QModelIndex beta = grid->tableModel()->index(grid->tableModel()->rowOf(w->Table3.recno()), 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(beta).center());
+            QCOMPARE(edit(*w, "Edit8")->text(), QString());
+            QVERIFY(!missed->isVisible());
+            edit(*w, "Edit8")->setText(" alf");
+            QVERIFY(!missed->isVisible());
+            button(*w, "Button6")->click();
+            QTimer::singleShot(0, w.get(), [&] { button(*w, "Button6")->click(); });  // no open item
+        });
+        button(*w, "Button1")->click();
+        QCOMPARE(seen, QStringList{modes::kChoosePartner});
+        auto t = tables::Table::open(journalPath(), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 2u);
+        QCOMPARE(t->get(1, "partnerkod").asInt(), 1);
+        QCOMPARE(QString::fromStdString(t->get(1, "ugyfel").asText()).trimmed(), QString("Alfa Kft."));
+        QCOMPARE(edit(*w, "Edit8")->isVisible(), false);
     }
 
     // An amount that would take the open item beyond its gross, or below
