@@ -1,25 +1,84 @@
 #include "platform/qt_texts.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
+namespace {
+
+// The texts of ownQtTexts(), asked after Qt's own translation (a translator
+// installed later is asked first, and an empty answer passes the question on).
+class OwnTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char* disambiguation, int) const override {
+        if (!context || !source) return {};
+        const char* wanted = disambiguation ? disambiguation : "";
+        for (const OwnQtText& t : ownQtTexts())
+            if (std::strcmp(t.context, context) == 0 && std::strcmp(t.source, source) == 0 &&
+                std::strcmp(t.disambiguation, wanted) == 0)
+                return QString::fromUtf8(t.hungarian);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
 QString qtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
+const std::vector<OwnQtText>& ownQtTexts() {
+    // What qtbase_hu of Debian 12's Qt 6.4 leaves English.
+    static const std::vector<OwnQtText> texts = {
+        {"QPrintSettingsOutput", "Double Sided Printing", "", "Kétoldalas nyomtatás"},
+        {"QPrintSettingsOutput", "Off", "", "Ki"},
+        {"QPrintSettingsOutput", "Long side binding", "", "Kötés a hosszú oldalon"},
+        {"QPrintSettingsOutput", "Short side binding", "", "Kötés a rövid oldalon"},
+        {"QPrintSettingsOutput", "Pages", "", "Oldalak"},
+        {"QPrintSettingsOutput",
+         "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+         "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+         "",
+         "Oldalak vagy tartományok vesszővel elválasztva; a tartomány két szám kötőjellel. "
+         "Például a 3,5-7,9 a 3., 5., 6., 7. és 9. oldalt nyomtatja."},
+        {"QPrintPropertiesWidget", "Advanced", "", "Speciális"},
+        {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.", "",
+         "Néhány beállítás ellentmond egymásnak. Javítsa ki őket."},
+        {"QAbstractFileIconProvider", "Folder", "All other platforms", "Könyvtár"},
+        {"QAbstractFileIconProvider", "Drive", "", "Meghajtó"},
+    };
+    return texts;
+}
+
 bool installHungarianQtTexts(const QString& folder) {
-    // Owned by the application, so it lives as long as the texts are asked for.
+    // Owned by the application, so they live as long as the texts are asked for.
     auto* translator = new QTranslator(QCoreApplication::instance());
+    bool installed = true;
     if (!translator->load(QStringLiteral("qtbase_hu"), folder) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
         std::fprintf(stderr, "Qt's Hungarian translation (qtbase_hu.qm) is not installed in %s "
                              "(Debian package qt6-translations-l10n); Qt's own texts stay English.\n",
                      qPrintable(folder));
-        return false;
+        installed = false;
     }
-    return true;
+    QCoreApplication::installTranslator(new OwnTranslator(QCoreApplication::instance()));
+    return installed;
+}
+
+void useHungarianCalendar(QDateTimeEdit* edit) {
+    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
+    edit->setLocale(hungarian);
+    if (QCalendarWidget* calendar = edit->calendarWidget()) {
+        calendar->setLocale(hungarian);
+        calendar->setFirstDayOfWeek(Qt::Monday);
+    }
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "yearopen1.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +21,7 @@
 
 #include "books/journal.h"
 #include "books/year_change.h"
+#include "platform/qt_texts.h"
 #include "platform/desktop_entry.h"
 #include "platform/dialogs.h"
 #include "platform/file_writer.h"
@@ -62,6 +64,7 @@ TForm2::TForm2(const QString& folder, QWidget* parent) : QWidget(parent), curren
     DateTimePicker1 = named(new QDateEdit, "DateTimePicker1");
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
     DateTimePicker1->setCalendarPopup(true);
+    platform::useHungarianCalendar(DateTimePicker1);
     CheckBox1 = named(new QCheckBox(QStringLiteral("     Aktuális év zárótételek")), "CheckBox1");
     CheckBox2 = named(new QCheckBox(QStringLiteral("Következő év nyitótételek")), "CheckBox2");
     ProgressBar1 = named(new QProgressBar, "ProgressBar1");
@@ -128,6 +131,8 @@ void TForm2::Edit5Change() {
     // The new year's folder is beside the current program folder.
     const QString parent = QFileInfo(QDir::cleanPath(current_folder)).absolutePath();
     Edit1->setText(QDir(parent).filePath(QStringLiteral("tavira20") + new_year));
+    // The whole path in sight (up to most of a small screen's width).
+    Edit1->setMinimumWidth(std::min(Edit1->fontMetrics().horizontalAdvance(Edit1->text()) + 24, 800));
     Label1->setText(QStringLiteral("20") + new_year + QStringLiteral(" évi könyvtár neve"));
 }
 
@@ -428,9 +433,14 @@ void TForm2::Deletefiles(const QString& folder, const QString& pattern) {
 
 void TForm2::downloads() {
     namespace files = platform::update_files;
+    // Without update-server.ini no server is used: the new year's folder
+    // goes on with the programs copied into it, and nothing is said.
+    if (!QFileInfo::exists(platform::UpdateServer::settingsPath())) return;
     platform::UpdateServer server;
     if (!server.connect()) {
-        dialogs::message(this, QStringLiteral("Nem sikerült a szerverhez kapcsolódni"));
+        dialogs::message(this, QStringLiteral("Nem sikerült a szerverhez kapcsolódni: ") + server.lastError() +
+                                   QStringLiteral("\nAz új év programjai nem töltődtek le; az új év könyvtárában az "
+                                                  "oda másolt mostani programok működnek."));
         return;
     }
     for (const QString& name : {files::kYearChangeHelper, files::kTavira, files::kYearOpen}) {

@@ -136,6 +136,9 @@ TEST_F(YearOpenRun, ClosesTheOldTreeOpensTheNewOneAndPlacesTheShortcut) {
     EXPECT_EQ(w->Label1->text(), QStringLiteral("2026 évi könyvtár neve"));
     const fs::path target = root / "tavira2026";
     EXPECT_EQ(w->Edit1->text().toStdString(), target.string());
+    // The new year's folder is shown whole.
+    w->show();
+    EXPECT_GE(w->Edit1->width(), w->Edit1->fontMetrics().horizontalAdvance(w->Edit1->text()) + 8);
     w->DateTimePicker1->setDate(QDate(2025, 12, 31));
     w->CheckBox1->setChecked(true);
     w->CheckBox2->setChecked(true);
@@ -145,8 +148,8 @@ TEST_F(YearOpenRun, ClosesTheOldTreeOpensTheNewOneAndPlacesTheShortcut) {
     EXPECT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve"));
     EXPECT_TRUE(w->Button2->isVisibleTo(w.get()));
     EXPECT_FALSE(w->Button1->isVisibleTo(w.get()));
-    // No update server is set up here: the downloads are skipped with a message.
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Nem sikerült a szerverhez kapcsolódni")});
+    // No update server is set up here: the downloads are skipped, and nothing is said.
+    EXPECT_EQ(messages, QStringList{});
 
     for (const fs::path& company : {fs::path(), fs::path("cegek/kft")}) {
         SCOPED_TRACE(company.string());
