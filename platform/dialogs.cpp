@@ -1,6 +1,8 @@
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -27,6 +29,9 @@ QMessageBox::Icon qtIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The title bar's icon and buttons beside the title, in pixels.
+constexpr int kTitleBarRoom = 140;
+
 QString programCaption(const QString& caption) {
     return caption.isEmpty() ? QApplication::applicationName() : caption;
 }
@@ -37,16 +42,32 @@ QString ask(QWidget* parent, Request request) {
     request.text = QString::fromStdString(tables::userText(request.text.toStdString()));
     g_lastText = request.text;
     if (g_answerer) return g_answerer(request);
-    QMessageBox box(qtIcon(request.icon), programCaption(request.caption), request.text, QMessageBox::NoButton, parent);
-    QList<QPushButton*> buttons;
-    for (const QString& b : request.buttons) buttons << box.addButton(b, QMessageBox::AcceptRole);
-    box.exec();
-    for (int i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return request.buttons[i];
+    std::unique_ptr<QMessageBox> box = newMessageBox(parent, request);
+    box->exec();
+    if (QAbstractButton* clicked = box->clickedButton(); clicked && request.buttons.contains(clicked->text()))
+        return clicked->text();
     return request.buttons.isEmpty() ? QString() : request.buttons.last();
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> newMessageBox(QWidget* parent, const Request& request) {
+    auto box = std::make_unique<QMessageBox>(qtIcon(request.icon), programCaption(request.caption), request.text,
+                                             QMessageBox::NoButton, parent);
+    for (const QString& b : request.buttons) box->addButton(b, QMessageBox::AcceptRole);
+    // A box is as wide as its text: a short text under a long title would
+    // cut the title.  The window manager's title font is not known; a bold
+    // one a size larger than the box's, and room for the title bar's icon
+    // and buttons, is enough for the common ones.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + kTitleBarRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
+}
 
 void setAnswerer(Answerer answerer) { g_answerer = std::move(answerer); }
 
@@ -96,6 +117,7 @@ std::optional<QString> choosePrinter(QWidget* parent, const QString& current) {
     if (!current.isEmpty()) printer.setPrinterName(current);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (printer.outputFormat() == QPrinter::PdfFormat) return QString();
     return printer.printerName();
 }
 

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform::dialogs {
@@ -42,10 +44,16 @@ void showingErrors(QWidget* parent, const std::function<void()>& action);
 bool confirm(QWidget* parent, const QString& caption, const QString& text, Icon icon = Icon::Question);
 // A line of text; nullopt when cancelled.
 std::optional<QString> input(QWidget* parent, const QString& caption, const QString& label, const QString& text = {});
-// The system's print dialog: the chosen printer's name, nullopt when cancelled.
+// The system's print dialog: the chosen printer's name, nullopt when cancelled,
+// an empty name when the dialog's print to a file (PDF) was chosen, which is
+// no printer.
 std::optional<QString> choosePrinter(QWidget* parent, const QString& current);
 
 // The text of the last dialog shown or answered.
 QString lastText();
+
+// The box that a message or a question shows (made, not shown): wide enough
+// for its whole title besides the window's buttons, however short its text.
+std::unique_ptr<QMessageBox> newMessageBox(QWidget* parent, const Request& request);
 
 }  // namespace platform::dialogs

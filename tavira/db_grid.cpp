@@ -157,6 +157,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new TableModel(this
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DbGrid::titleClicked);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::fitColumns);
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowDoubleClicked(i.row()); });
     // The grid's current row moves the component.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
@@ -189,19 +190,36 @@ void DbGrid::resizeEvent(QResizeEvent* event) {
 
 void DbGrid::fitColumns() {
     const std::vector<GridColumn>& columns = model_->columns();
-    // A column is given at least the width its title needs.
-    std::vector<int> given(columns.size());
-    long total = 0;
+    // A column is given at least the width its title needs.  What a column
+    // may give up when the grid is too narrow is its width beyond its title,
+    // and only a wide column (a name, an address) gives anything: a narrow
+    // one holds a code, a number, an amount or a date that must stay whole.
+    // A narrow column is also as wide as the texts of its first rows need
+    // (a tax number, a date), which are of one length in such a column.
+    std::vector<int> given(columns.size()), least(columns.size());
+    long total = 0, fixed = 0;
+    const int rows = std::min(model_->rowCount(), kMeasuredRows);
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     for (size_t i = 0; i < columns.size(); ++i) {
-        given[i] = std::max(columns[i].width, horizontalHeader()->sectionSizeHint(static_cast<int>(i)));
+        const int title = horizontalHeader()->sectionSizeHint(static_cast<int>(i));
+        given[i] = std::max(columns[i].width, title);
+        if (columns[i].width <= kNarrowColumn)
+            for (int r = 0; r < rows; ++r)
+                given[i] = std::max(given[i], fontMetrics().horizontalAdvance(model_->cellText(r, static_cast<int>(i))) + padding);
+        least[i] = columns[i].width <= kNarrowColumn ? given[i] : title;
         total += given[i];
+        fixed += least[i];
     }
     // The room beside the row header, with a vertical scroll bar's width
     // kept free so that its coming and going does not change the fit.
     const int room = width() - 2 * frameWidth() - verticalHeader()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const bool narrow = room > 0 && total > room;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const int w = narrow ? std::max(20, static_cast<int>(static_cast<long>(given[i]) * room / total)) : given[i];
+        int w = given[i];
+        if (narrow && fixed < room)  // the wide columns give up room in proportion to what they can give
+            w = least[i] + static_cast<int>(static_cast<long>(given[i] - least[i]) * (room - fixed) / (total - fixed));
+        else if (narrow)  // not even the least fits: everything in proportion
+            w = std::max(20, static_cast<int>(static_cast<long>(given[i]) * room / total));
         if (columnWidth(static_cast<int>(i)) != w) setColumnWidth(static_cast<int>(i), w);
     }
 }

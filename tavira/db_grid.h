@@ -77,9 +77,14 @@ protected:
 private:
     void followComponent();
     // The columns at their given widths (at least what their titles need),
-    // or narrowed in proportion when those do not fit the grid's width, so
-    // every column stays in sight.
+    // or, when those do not fit the grid's width, the wide columns narrowed
+    // in proportion (never below their titles) and the narrow ones
+    // (kNarrowColumn pixels or less: codes, numbers, amounts, dates) kept
+    // whole and as wide as the texts of the first kMeasuredRows rows need,
+    // so every column stays in sight and nothing in it is cut.
     void fitColumns();
+    static constexpr int kNarrowColumn = 120;
+    static constexpr int kMeasuredRows = 50;
     TableModel* model_;
     QMetaObject::Connection scrolled_;
     bool syncing_ = false;

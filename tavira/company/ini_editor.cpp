@@ -25,6 +25,14 @@ void TForm2::ini_beszur(const QString& section, const QString& key, const QStrin
 
 void TForm2::nyomi_setup() {
     std::optional<QString> chosen = platform::dialogs::choosePrinter(this, current_printer);
+    if (chosen && chosen->isEmpty()) {
+        // "Print to a file" is no printer: the lists make their PDF without one.
+        platform::dialogs::message(
+            this, QStringLiteral("A „Nyomtatás fájlba (PDF)” nem nyomtató, ezért nem választható itt; a nyomtató "
+                                 "beállítása nem változott.\nPDF-et nyomtató nélkül kap: vegye ki a lista „Nyomtatás” "
+                                 "jelölését, és a lista PDF-je megnyílik a PDF-nézőben (onnan menthető)."));
+        return;
+    }
     const QString name = chosen.value_or(QString());
     if (chosen) current_printer = name;
     try {

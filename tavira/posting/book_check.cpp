@@ -63,6 +63,9 @@ void TForm2::buildBookCheckPanel() {
         status->setAutoFillBackground(true);
         status->setFrameShape(QFrame::Panel);
         status->setAlignment(Qt::AlignCenter);
+        // Room above and below the text inside the frame: the accents of
+        // capitals ("Ö") are not cut by it.
+        status->setMargin(3);
         outer->addWidget(status);
     }
     QPushButton* run = panel_widgets::newButton(p, QStringLiteral("ellenörzés"), QStringLiteral("Button34"));

@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <algorithm>
@@ -144,8 +145,13 @@ bool ReportFrame::beginPrinter(const QString& printerName, QString* error) {
     if (!printer->isValid() || !painter_->begin(printer.get())) {
         painter_.reset();
         if (error)
-            *error = QStringLiteral("A nyomtató nem érhető el: ") +
-                     (printerName.isEmpty() ? QStringLiteral("alapértelmezett nyomtató") : printerName);
+            *error = (QPrinterInfo::availablePrinterNames().isEmpty()
+                          ? QStringLiteral("Nincs nyomtató telepítve, a lista nem nyomtatható.")
+                          : QStringLiteral("A nyomtató nem érhető el: ") +
+                                (printerName.isEmpty() ? QStringLiteral("alapértelmezett nyomtató") : printerName) +
+                                QStringLiteral(".\nVálasszon nyomtatót a „Karbantartás” / „Nyomtatók” menüpontban.")) +
+                     QStringLiteral("\nNyomtató nélkül vegye ki a „Nyomtatás” jelölést: a lista PDF-je megnyílik a "
+                                    "PDF-nézőben, onnan menthető vagy nyomtatható.");
         return false;
     }
     // W and H: the printable area in device pixels.
@@ -602,6 +608,13 @@ std::unique_ptr<reports::ReportFrame> TForm2::beginReport(const reports::ListSet
     return frame;
 }
 
+namespace {
+// The lists' files (_N.pdf) are removed by the next start's opening.
+const QString kKeptUntilTheNextStart = QStringLiteral(
+    "\nA fájl a program következő indításáig marad meg (akkor a program törli): ha meg akarja tartani, "
+    "másolja el vagy nevezze át.");
+}  // namespace
+
 bool TForm2::finishReport(reports::ReportFrame& frame) {
     QString error;
     if (!frame.finish(&error)) {
@@ -614,7 +627,7 @@ bool TForm2::finishReport(reports::ReportFrame& frame) {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!reports::openInViewer(pdf_viewer, last_pdf_file, s ? s->geometry().width() : 0))
         platform::dialogs::message(this, QStringLiteral("A PDF-megjelenítő nem indítható el, a lista itt található: ") +
-                                             QFileInfo(last_pdf_file).absoluteFilePath());
+                                             QFileInfo(last_pdf_file).absoluteFilePath() + kKeptUntilTheNextStart);
     return true;
 }
 

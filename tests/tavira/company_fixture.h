@@ -60,6 +60,7 @@ struct Account {
 struct Partner {
     int64_t code;
     std::string name;
+    std::string taxNumber = {};  // adoszam; blank when empty
 };
 
 // What a company holds besides empty tables.
@@ -91,6 +92,7 @@ inline void append(tables::Table& partners, const Partner& p) {
     tables::Record r = partners.blankRecord();
     r.set("partnerkod", static_cast<long long>(p.code));
     r.set("nev", p.name);
+    if (!p.taxNumber.empty()) r.set("adoszam", p.taxNumber);
     partners.append(r);
 }
 

@@ -4,6 +4,8 @@
 // stay in sight.
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 
 #include "company_fixture.h"
 #include "db_grid.h"
+#include "platform/dialogs.h"
 #include "tavira1.h"
 
 class SmallScreen : public company_fixture::ScreenTest {
@@ -18,7 +21,7 @@ class SmallScreen : public company_fixture::ScreenTest {
 
     std::unique_ptr<TForm2> openCompany() {
         newCompanyFolder({.chart = {{"1", "Befektetett eszközök"}, {"381", "Pénztár"}},
-                          .partners = {{1, "Első Partner Kft."}, {2, "Második Bt."}},
+                          .partners = {{1, "Első Partner Kft.", "12345676-2-42"}, {2, "Második Bt."}},
                           .ini = {"[ADATOK]", "név1=Próba Kft."}});
         auto w = showWindow();
         if (!w->Table1.isOpen()) qFatal("the company did not open: %s", qPrintable(texts().join(" | ")));
@@ -101,20 +104,59 @@ private slots:
         QVERIFY2(grids > 0, qPrintable(item + " shows no grid"));
     }
 
-    // The partner grid's columns narrowed to fit keep their given proportions,
-    // and take their given widths again where there is room.
-    void narrowedColumnsKeepTheirProportions() {
+    // The book check's status lines leave room inside their frames above
+    // and below the text, so the accents of "Ö" are not cut.
+    void bookCheckStatusLinesShowTheirAccents() {
+        auto w = openCompany();
+        w->showMaximized();
+        QTRY_COMPARE(w->frameGeometry(), screenArea());
+        w->findChild<QAction*>("Knyvelsellenrzse1")->trigger();
+        for (const char* name : {"Panel2", "Panel3", "Panel5", "Panel4"}) {
+            auto* status = w->findChild<QLabel*>(name);
+            QTRY_VERIFY(status->isVisible());
+            const int inside = status->height() - 2 * status->frameWidth();
+            QVERIFY2(inside >= status->fontMetrics().boundingRect(status->text()).height() + 4,
+                     qPrintable(QString("%1: %2 pixels inside").arg(name).arg(inside)));
+        }
+    }
+
+    // A short message under a long title: the box is wide enough for its
+    // title beside the title bar's buttons, the text's width aside.
+    void messageBoxesShowTheirWholeTitle() {
+        for (const char* title : {"Hónapváltás megerősítése", "Dátum formátum módosítás", "Előzmény nem található"}) {
+            auto box = platform::dialogs::newMessageBox(
+                nullptr, {platform::dialogs::Request::Kind::Confirm, QString::fromUtf8(title), QStringLiteral("Törölhetem ?"),
+                          {platform::dialogs::kYes, platform::dialogs::kNo}, platform::dialogs::Icon::Question});
+            box->show();
+            QFont bold = box->font();
+            bold.setBold(true);
+            const int titleWidth = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title));
+            QVERIFY2(box->width() >= titleWidth + 100,
+                     qPrintable(QString("%1: %2 wide for a title of %3").arg(title).arg(box->width()).arg(titleWidth)));
+            QVERIFY(box->width() < 700);  // no wider than it needs
+        }
+    }
+
+    // The partner grid narrowed to fit: the wide columns (name, address,
+    // code) give up room, never below their titles; the tax number keeps
+    // its width, so a tax number is shown whole; with room enough every
+    // column has its given width again.
+    void narrowedColumnsKeepNarrowOnesWhole() {
         auto w = openCompany();
         w->findChild<QAction*>("Partnerek1")->trigger();
         auto* grid = w->findChild<DbGrid*>("DBGrid2");
         QVERIFY(grid);
         QTRY_VERIFY(grid->isVisible());
         const int code = grid->columnWidth(3), name = grid->columnWidth(0);
-        QVERIFY2(code < 350, qPrintable(QString::number(code)));
-        QVERIFY(qAbs(name * 350 - code * 250) <= 350);  // within a pixel of 250 : 350
+        QVERIFY2(code < 350 && name < 250, qPrintable(QString("%1 %2").arg(code).arg(name)));
+        const QString taxNumber = QStringLiteral("12345676-2-42");
+        QCOMPARE(grid->tableModel()->cellText(0, 1), taxNumber);
+        QVERIFY2(grid->fontMetrics().horizontalAdvance(taxNumber) + 6 <= grid->columnWidth(1),
+                 qPrintable(QString::number(grid->columnWidth(1))));
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c), qPrintable(QString::number(c)));
         grid->resize(3000, grid->height());
-        QCOMPARE((QList<int>{grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2), grid->columnWidth(3)}),
-                 (QList<int>{250, 100, 350, 350}));
+        QCOMPARE((QList<int>{grid->columnWidth(0), grid->columnWidth(2), grid->columnWidth(3)}), (QList<int>{250, 350, 350}));
     }
 };
 
