@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDir>
 
+#include "platform/programs.h"
 #include "platform/qt_texts.h"
 #include "tavira1.h"
 
@@ -10,5 +12,11 @@ int main(int argc, char* argv[]) {
     useHungarianNameOrder();
     TForm2 form2(QCoreApplication::applicationDirPath());
     form2.show();
-    return app.exec();
+    const int status = app.exec();
+    // The date format stored at the first start holds from the next start:
+    // that start is made here, in the same folder and with the same arguments.
+    if (form2.restart_after_close)
+        platform::programs::start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1),
+                                  QDir::currentPath());
+    return status;
 }

@@ -113,6 +113,8 @@ void TForm2::dateFormatOffer() {
                                .value_or(QStringLiteral("-"));
             platform::dialogs::message(this, back == wanted ? QStringLiteral("A módosítás sikerült, a programot újra kell indítani")
                                                             : QStringLiteral("A módosítás nem sikerült"));
+            // The program (main) starts itself again once this window has closed.
+            restart_after_close = back == wanted;
         }
     }
     close();

@@ -31,6 +31,7 @@
 //   expect-message-contains TEXT  the text of the last dialog holds TEXT
 //   expect-mode VALUE         the main window's `mode` (VALUE may be empty; tavira only)
 //   expect-ended              the main window has closed: the program ends
+//   expect-restart yes|no     whether the program starts itself again once it has ended (tavira only)
 //   expect-visible NAME yes|no  (NAME "MainMenu1": the menu bar)
 //   expect-focus NAME         the focused widget (or its nearest named parent)
 //   print NAME                prints the widget's text
@@ -127,6 +128,7 @@ const Command kCommands[] = {
     {"expect-message-contains", Arguments::One, false},
     {"expect-mode", Arguments::One, false},
     {"expect-ended", Arguments::One, false},
+    {"expect-restart", Arguments::One, false},
     {"expect-visible", Arguments::NameAndRest, true},
     {"expect-focus", Arguments::One, true},
     {"print", Arguments::One, true},
@@ -501,6 +503,11 @@ private:
             if (bookkeeping().mode != want) failWith(QStringLiteral("mode is %1").arg(quoted(bookkeeping().mode)));
         } else if (c == QLatin1String("expect-ended")) {
             if (!windowClosed()) failWith(QStringLiteral("the main window is still open"));
+        } else if (c == QLatin1String("expect-restart")) {
+            const bool want = step.rest == QLatin1String("yes");
+            if (bookkeeping().restart_after_close != want)
+                failWith(want ? QStringLiteral("the program would not start again")
+                              : QStringLiteral("the program would start again"));
         } else if (c == QLatin1String("menu")) {
             QList<QMenu*> opened;
             QAction* action = menuAction(step, opened);
