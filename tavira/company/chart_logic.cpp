@@ -1,5 +1,7 @@
 #include "chart_logic.h"
 
+#include <QStringList>
+
 #include "tables/cursor.h"
 
 namespace chart {
@@ -104,6 +106,18 @@ int64_t accountBalance(const tables::Table& journal, const QString& account) {
         balance += walk.logical(r, debitField) ? amount : -amount;
     });
     return balance;
+}
+
+QString refusalText(const NewAccountResult& r) {
+    QStringList lines{QStringLiteral("Számlaszám nem rögzíthető (%1)").arg(r.code)};
+    if (r.code % 10 == 1)
+        lines << (r.number.size() < 2 ? QStringLiteral("A számlaszám legalább két számjegyből áll.")
+                                      : QStringLiteral("A(z) %1 számlaszám már szerepel a számlarendben.").arg(r.number));
+    if (r.code >= 10 && r.number.size() >= 2)
+        lines << QStringLiteral("Hiányzik a(z) %1 számla, amely alá a(z) %2 kerülne: előbb azt vegye fel "
+                                "(egy új számla mindig a nála egy számjeggyel rövidebb számla alá kerül).")
+                     .arg(r.parent, r.number);
+    return lines.join(QLatin1Char('\n'));
 }
 
 NewAccountResult addAccount(tables::Table& chart, const tables::Table* journal, const QString& number,

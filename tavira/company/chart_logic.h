@@ -65,6 +65,11 @@ struct NewAccountResult {
     uint32_t recno = 0;  // the new account's record, when created
 };
 
+// The message of a refused new account (outcome Refused): the refusal with
+// its code on the first line, then what is wrong in words, naming the parent
+// account to add first when it is missing.
+QString refusalText(const NewAccountResult& result);
+
 // Whether a number typed for a new account (blanks around it ignored) is
 // made of digits only; an empty number is left to the refusal code.
 bool digitsOnly(const QString& number);

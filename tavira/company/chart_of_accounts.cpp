@@ -344,7 +344,7 @@ void TForm2::Button25Click() {
             if (r.outcome == Outcome::NotDigits) {
                 platform::dialogs::message(this, QStringLiteral("A számlaszám csak számjegyekből állhat: ") + r.number);
             } else if (r.outcome == Outcome::Refused) {
-                platform::dialogs::message(this, QStringLiteral("Számlaszám nem rögzíthető (") + QString::number(r.code) + ")");
+                platform::dialogs::message(this, chart::refusalText(r));
             } else if (r.outcome == Outcome::ParentHasBalance) {
                 platform::dialogs::message(this, QStringLiteral("A ") + r.parent + QStringLiteral(" számlaszám egyenlege nem 0 Ft"));
             } else {

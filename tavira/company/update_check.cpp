@@ -89,14 +89,30 @@ QString programFolderPath(const QString& programFolder, const QString& name) {
         tables::resolveForWriting(std::filesystem::path(programFolder.toStdString()) / name.toStdString()).string());
 }
 
+// Where the README explains what a Linux installation lacks.
+const QString kSeeTheReadme = QStringLiteral("Lásd a README „What the program does not do on Linux” részét.");
+
+// What this installation does not contain: what is missing, where it was
+// looked for and where it comes from; an information, no error.
+void notInstalled(QWidget* parent, const QString& what, const QString& path, const QString& whence) {
+    platform::dialogs::message(parent, what + QStringLiteral(" nem található: ") + path + "\n" + whence + " " + kSeeTheReadme,
+                               {}, platform::dialogs::Icon::Information);
+}
+
+const QString kFromTheUpdateServer = QStringLiteral(
+    "Ez a telepítés nem tartalmazza: a frissítési szerverről érkezik, ha az be van állítva "
+    "(~/.config/tavira/update-server.ini).");
+
 // Starts a program without waiting for it; one that cannot be started is
-// told, naming the file.
+// told, naming the file, and one that is missing says where it comes from.
 bool startProgram(QWidget* parent, const QString& what, const QString& program, const QStringList& arguments,
                   const QString& workingFolder) {
-    if (QFileInfo(program).isFile() && platform::programs::start(program, arguments, workingFolder)) return true;
-    const QString why = QFileInfo(program).isFile() ? QStringLiteral(" nem indítható el: ")
-                                                    : QStringLiteral(" nem található: ");
-    platform::dialogs::error(parent, what + why + program);
+    if (!QFileInfo(program).isFile()) {
+        notInstalled(parent, what, program, kFromTheUpdateServer);
+        return false;
+    }
+    if (platform::programs::start(program, arguments, workingFolder)) return true;
+    platform::dialogs::error(parent, what + QStringLiteral(" nem indítható el: ") + program);
     return false;
 }
 
@@ -159,7 +175,7 @@ void TForm2::ujverzioell() {
 void TForm2::rogramfriistse1Click() {
     const QString updater = programFolderPath(program_folder, files::kUpdater);
     if (!QFileInfo(updater).isFile()) {
-        platform::dialogs::error(this, QStringLiteral("A programfrissítő nem található: ") + updater);
+        notInstalled(this, QStringLiteral("A programfrissítő"), updater, kFromTheUpdateServer);
         return;
     }
     // The updater replaces the program's files: nothing of ours stays open on
@@ -205,7 +221,7 @@ void TForm2::vsegtsg1Click() {
 void TForm2::Lers1Click() {
     const QString manual = currentFolderPath(files::kManual);
     if (!QFileInfo(manual).isFile()) {
-        platform::dialogs::error(this, QStringLiteral("A leírás nem található: ") + manual);
+        notInstalled(this, QStringLiteral("A leírás"), manual, kFromTheUpdateServer);
         return;
     }
     // The manual opens at 80 % on every screen (the zoom of a narrow one).
@@ -230,6 +246,7 @@ void TForm2::buildInfoPanel() {
     big.setPointSizeF(big.pointSizeF() * 2);
     big.setBold(true);
     title->setFont(big);
+    label("Label_info_valtozat", QStringLiteral("Változat : ") + platform::programVersion());
     const QString maker = about::kAddress.isEmpty() ? about::kMaker : about::kMaker + QStringLiteral(", ") + about::kAddress;
     label("Label_info_keszito", QStringLiteral("Készítő : ") + maker);
     label("Label_info_email", QStringLiteral("E-mail : ") + about::kEmail);

@@ -12,8 +12,8 @@ TABLE_TOOL (tests/tables/interop/table_tool), which also reads the tables back
 for the checks.  Then it plays one or more scripts of this folder (*.scn) with
 `scenario [--program yearopen] FOLDER SCRIPT` under LANG and LC_ALL set to
 --locale (C unless given; hu_HU.UTF-8 is a Hungarian desktop's, which asks
-for a decimal comma) and QT_QPA_PLATFORM=offscreen, checks the exit status
-and output of each run, and the files the run left behind.
+for a decimal comma; a run may name its own) and QT_QPA_PLATFORM=offscreen, checks the exit status and output of each run, and
+the files the run left behind.
 """
 
 import argparse
@@ -155,6 +155,7 @@ class Run:
     after: Optional[Callable[[Folders], None]] = None  # checks of the files the run left
     unchanged: tuple = ()                              # folders ("company", "config", "program") the run must not change
     program: str = "tavira"                            # the window played: tavira or yearopen
+    locale: Optional[str] = None                       # LANG and LC_ALL of the run, when not the case's
 
 
 @dataclass
@@ -204,6 +205,33 @@ def program_folder_company(f: Folders):
     f.company(None, name="Saját Kft.")
     # A subfolder without a journal is no company.
     (f.program / "mentes").mkdir()
+
+
+def readme_folder(f: Folders):
+    """The folder that tavira-start makes on the first start (the README's
+    "Where the books are"): the installation's tables and settings in the
+    program folder, which is the company; no short date format set yet."""
+    f.program_folder()
+    f.company(None)
+
+
+def readme_books(f: Folders):
+    """What the first steps leave in the books."""
+    lines = read_ini_lines(f.ini())
+    for line in ["név1=Papír Bolt Kft.", "folyószámla=I", "adószám=12345676-2-42"]:
+        if line not in lines:
+            raise CaseFailure(f"tavira.ini lacks {line!r}")
+    partners = {r["PARTNERKOD"]: (r["NEV"].strip(), r["ADOSZAM"].strip()) for r in f.rows(f.program / "partner.dbf")}
+    expect_equal("partners", partners, {1: ("Irodaszer Zrt.", "12345676-2-42"), 2: ("Energia Kft.", "")})
+    journal = f.rows(f.program / "sz_tavir.dbf")
+    expect_equal("the posting's lines (account, contra, amount, VAT, partner)",
+                 [(r["SZAMLASZAM"], r["ELLSZAMLA"], r["OSSZEG"], r["AFA"], r["PARTNERKOD"]) for r in journal],
+                 [("454", "", 12700, 2700, None), ("522", "454", 10000, 2700, 1), ("466", "454", 2700, None, None)])
+    expect_equal("the partner's name on the item", journal[1]["UGYFEL"].strip(), "Irodaszer Zrt.")
+    expect_equal("the posting month after the month change", f.setting(f.program, "aktuális hónap")["ERTEK1"], 2)
+    backups = list((f.program / "mentes").glob("ment*.zip"))
+    if len(backups) != 1:
+        raise CaseFailure(f"the exit's backup: {backups}")
 
 
 def unreadable_ini(f: Folders):
@@ -439,6 +467,14 @@ for name, start_value, script, after, second in [
         runs.append(Run("date_format_accepted.scn"))
     CASES.append(Case(name, one_company(short_date=start_value), runs))
 
+# The README's first steps on a Hungarian desktop: the first start's date
+# format offer, then the company's data, current accounts, partners, the
+# first posting with its partner, the month change and the exit's backup.
+CASES.append(Case("readme_first_steps", readme_folder, [
+    Run("readme_date_format.scn", locale="hu_HU.UTF-8", after=short_date_is([GOOD_SHORT_DATE])),
+    Run("readme_first_steps.scn", locale="hu_HU.UTF-8", after=readme_books),
+]))
+
 CASES.append(Case("date_format_write_fails", registry_unwritable,
                   [Run("date_format_failed.scn", unchanged=("company", "config"))]))
 
@@ -473,6 +509,9 @@ for name, start, script, after in [
     ("printer_named_every_line",
      [";", "nyomtató=A", "[ADATOK]", "név1=Próba Kft.", "nyomtató=B"] + OPENING_SECTIONS, "printer_named.scn",
      [";", "nyomtató=Irodai Ő-1", "[ADATOK]", "név1=Próba Kft.", "nyomtató=Irodai Ő-1"] + OPENING_SECTIONS),
+    ("printer_pdf_file",
+     [";", "nyomtató=Régi nyomtató", "", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS, "printer_pdf.scn",
+     [";", "nyomtató=Régi nyomtató", "", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS),
     ("printer_named_appended",
      [";", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS, "printer_named.scn",
      [";", "[ADATOK]", "név1=Próba Kft."] + OPENING_SECTIONS + ["nyomtató=Irodai Ő-1"]),
@@ -539,6 +578,7 @@ def play(player, folders: Folders, run: Run, locale_name):
     runtime = folders.config.parent / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "XDG_"))}
+    locale_name = run.locale or locale_name  # a run that names its locale plays in it in both runs of the case
     env.update(LANG=locale_name, LC_ALL=locale_name, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=str(folders.config),
                XDG_RUNTIME_DIR=str(runtime), HOME=str(folders.home))
     roots = {"company": folders.program / "ceg1", "config": folders.config, "program": folders.program}

@@ -78,7 +78,9 @@ private slots:
         recordViewerStarts();
         QCOMPARE(pdfsInFolder().size(), 1);
         const QString made = QDir(company_->path()).absoluteFilePath(pdfsInFolder().first());
-        QCOMPARE(texts(), QStringList{"A PDF-megjelenítő nem indítható el, a lista itt található: " + made});
+        QCOMPARE(texts().size(), 1);
+        QCOMPARE(texts()[0].section('\n', 0, 0), "A PDF-megjelenítő nem indítható el, a lista itt található: " + made);
+        QVERIFY2(texts()[0].contains("következő indításáig marad meg"), qPrintable(texts()[0]));
         QVERIFY(QFileInfo(made).isAbsolute());
         QVERIFY(pdf_reader::read(made).size() == 1);
     }

@@ -268,12 +268,16 @@ private slots:
     void refusals_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "Számlaszám nem rögzíthető (11)";
-        QTest::newRow("one character") << " 4 " << "Számlaszám nem rögzíthető (11)";
-        QTest::newRow("already there") << "311" << "Számlaszám nem rögzíthető (1)";
-        QTest::newRow("no parent") << "551" << "Számlaszám nem rögzíthető (10)";
-        QTest::newRow("already there, blanks around") << " 311 " << "Számlaszám nem rögzíthető (1)";
-        QTest::newRow("313 is not found by 31") << "3131" << "Számlaszám nem rögzíthető (10)";
+        QTest::newRow("empty") << "" << "Számlaszám nem rögzíthető (11)\nA számlaszám legalább két számjegyből áll.";
+        QTest::newRow("one character") << " 4 " << "Számlaszám nem rögzíthető (11)\nA számlaszám legalább két számjegyből áll.";
+        QTest::newRow("already there") << "311" << "Számlaszám nem rögzíthető (1)\nA(z) 311 számlaszám már szerepel a számlarendben.";
+        QTest::newRow("no parent") << "551"
+                                   << "Számlaszám nem rögzíthető (10)\nHiányzik a(z) 55 számla, amely alá a(z) 551 kerülne: "
+                                      "előbb azt vegye fel (egy új számla mindig a nála egy számjeggyel rövidebb számla alá kerül).";
+        QTest::newRow("already there, blanks around") << " 311 " << "Számlaszám nem rögzíthető (1)\nA(z) 311 számlaszám már szerepel a számlarendben.";
+        QTest::newRow("313 is not found by 31") << "3131"
+                                                << "Számlaszám nem rögzíthető (10)\nHiányzik a(z) 313 számla, amely alá a(z) 3131 kerülne: "
+                                                   "előbb azt vegye fel (egy új számla mindig a nála egy számjeggyel rövidebb számla alá kerül).";
         QTest::newRow("parent with a balance") << "3121" << "A 312 számlaszám egyenlege nem 0 Ft";
         QTest::newRow("a letter") << "52a" << "A számlaszám csak számjegyekből állhat: 52a";
         QTest::newRow("a letter under an account") << "311a" << "A számlaszám csak számjegyekből állhat: 311a";
@@ -398,7 +402,7 @@ private slots:
 
         enterFromPosting("9");
         click(*w, "Button25");
-        QCOMPARE(texts(), QStringList{"Számlaszám nem rögzíthető (11)"});
+        QCOMPARE(texts(), QStringList{"Számlaszám nem rögzíthető (11)\nA számlaszám legalább két számjegyből áll."});
         QVERIFY(w->panel("Panel_konyveles")->isVisible());
         QVERIFY(!newAccount(*w)->isChecked());
 

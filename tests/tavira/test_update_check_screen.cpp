@@ -503,7 +503,13 @@ private slots:
         startsSucceed_ = startable;
 
         trigger(*w, item.toUtf8().constData());
-        QCOMPARE(texts(), message.isEmpty() ? QStringList{} : QStringList{message.arg(program_->path())});
+        // A missing program also says where it comes from and where the README tells more.
+        QStringList said = texts();
+        if (message.contains(" nem található: ") && said.size() == 1) {
+            QVERIFY2(said[0].contains("update-server.ini") && said[0].contains("README"), qPrintable(said[0]));
+            said[0] = said[0].section('\n', 0, 0);
+        }
+        QCOMPARE(said, message.isEmpty() ? QStringList{} : QStringList{message.arg(program_->path())});
         const bool started = message.isEmpty() || startable == false;
         if (item == "Lers1") {
             QCOMPARE(viewerStarts.size(), file.isEmpty() ? 0 : 1);
@@ -536,7 +542,7 @@ private slots:
         QVERIFY(w->panel("Panel_info")->isVisible());
         QStringList labels;
         for (QLabel* l : w->panel("Panel_info")->findChildren<QLabel*>()) labels << l->text();
-        QCOMPARE(labels, (QStringList{"Könyvelő program", "Készítő : " + about::kMaker +
+        QCOMPARE(labels, (QStringList{"Könyvelő program", "Változat : " + platform::programVersion(), "Készítő : " + about::kMaker +
                                           (about::kAddress.isEmpty() ? QString() : ", " + about::kAddress),
                                       "E-mail : " + about::kEmail, "Telefon : " + about::kTelephone}));
         QCOMPARE(texts(), QStringList{});
