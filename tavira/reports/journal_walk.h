@@ -110,6 +110,14 @@ public:
         std::vector<std::exception_ptr> failures(parts_);
         std::vector<std::thread> threads;
         threads.reserve(parts_);
+        // The parts are waited for on every way out, a progress that throws too.
+        struct Joined {
+            std::vector<std::thread>& threads;
+            ~Joined() {
+                for (std::thread& t : threads)
+                    if (t.joinable()) t.join();
+            }
+        } joined{threads};
         for (unsigned p = 0; p < parts_; ++p)
             threads.emplace_back([&, p] {
                 try {
