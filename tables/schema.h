@@ -12,12 +12,12 @@ namespace tables {
 
 // Byte 28 := 0 and byte 29 := languageByte, each written on its own where it
 // differs (synced when one was written: a table that has both is neither
-// written nor synced), and the table's .mdx deleted.  A table whose text is in another code page keeps its
-// text: it is first rewritten in the new code page (its memos as new blocks of
-// its memo file, the table beside the old one and renamed over it), or, when a
-// character of it has no place in that code page or the file is cut short,
-// it keeps its language byte and its bytes.  Returns whether the table now
-// has languageByte.
+// written nor synced), and the table's .mdx deleted.  A table whose text is
+// in another code page keeps its text: it is first rewritten in the new code
+// page (its memos as new blocks of its memo file, the table beside the old
+// one and renamed over it), or, when a character of it has no place in that
+// code page or the file is cut short, it keeps its language byte and its
+// bytes.  Returns whether the table now has languageByte.
 bool patchHeader(const std::filesystem::path& table, uint8_t languageByte = 0x22);
 
 // Column changes.  Each writes the new table beside the old one and renames
