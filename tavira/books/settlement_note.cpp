@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cstdint>
 
+#include "books/link_repair.h"
 #include "books/links.h"
 #include "platform/file_writer.h"
 
@@ -228,6 +229,9 @@ bool completeInterruptedSettlement(tables::Table& journal, std::string* report) 
     const std::filesystem::path pending = pendingFile(journal);
     tables::Table::WriteLock lock(journal);
     journal.refresh();
+    // A repair of the book check that stopped half-way is completed before
+    // any link is read.
+    completeInterruptedLinkRepair(journal);
     std::optional<Note> note;
     try {
         note = readNote(pending);

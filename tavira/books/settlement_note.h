@@ -55,6 +55,7 @@ void unlinkLine(tables::Table& journal, uint32_t recno, bool removePartner = fal
 // interrupted unlinking is run again on the line it names (which leaves what
 // it finished as it is); a line that no longer exists is passed over.
 // Running it again changes nothing.  Returns whether a note was found.
+// An interrupted repair of the book check (link_repair.h) is completed first.
 // A note that cannot be read (a full disk may leave it empty) locks nothing
 // out: the journal's one-sided links are mended instead (repairOneSidedLinks),
 // the note goes, and *report, when given, says what was found and done.

@@ -1,5 +1,6 @@
 #include "company/journal_repairs.h"
 
+#include "books/link_repair.h"
 #include "books/repairs.h"
 #include "books/settlement_note.h"
 #include "company/table_upgrades.h"
@@ -9,6 +10,11 @@ namespace opening {
 
 void repairJournal(tables::Table& t, const std::filesystem::path& settingsFile,
                    const std::function<void(const QString&)>& tell) {
+    // A repair of the book check that stopped half-way, before anything
+    // else reads or writes the links.
+    std::string repaired;
+    books::completeInterruptedLinkRepair(t, &repaired);
+    if (!repaired.empty()) tell(QString::fromStdString(repaired));
     // A deletion of the last posting that stopped half-way.
     const QString deletion = deletion::completeInterruptedDeletion(t, settingsFile);
     if (!deletion.isEmpty()) tell(deletion);

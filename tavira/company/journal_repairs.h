@@ -11,9 +11,10 @@
 
 namespace opening {
 
-// In order: a deletion of the last posting that stopped half-way is finished
-// or undone (settingsFile holds the current month), lines of a posting that
-// was never finished go, an unbalanced last posting is deleted, the links of
+// In order: a repair of the book check that stopped half-way is completed
+// (books::completeInterruptedLinkRepair), a deletion of the last posting that
+// stopped half-way is finished or undone (settingsFile holds the current
+// month), lines of a posting that was never finished go, an unbalanced last posting is deleted, the links of
 // the postings that the note of pending links names are completed, and a
 // settlement by hand or an unlinking that stopped between its lines is
 // finished.  No other link is added or taken away here.  What the user is

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "books/journal.h"
+#include "books/link_repair.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
 #include "tables/layouts.h"
@@ -350,6 +351,9 @@ std::string unreadableMemosText(const std::vector<DamagedMemo>& damaged) {
 }  // namespace
 
 void BookCheck::checkLinks(bool repair) {
+    // A journal cut short is read only: the pass would write its records
+    // counted down to what is there.
+    if (journal_.cutShort()) throw tables::TableError(journal_.report());
     tables::Table::WriteLock lock(journal_);
     journal_.refresh();
     // A settlement that stopped between its two links is completed first, so
@@ -400,23 +404,13 @@ void BookCheck::checkLinks(bool repair) {
 
     // The lines are settled in physical order; a line repaired before its
     // counterpart is checked shows the counterpart only the links it kept.
-    // The repairs are made durable together: every new memo first, then the
-    // lines that name them, each line whole or not at all.
-    tables::SyncGroup group{&journal_};
-    std::vector<std::pair<uint32_t, tables::Record>> changes;
-    const auto change = [&](uint32_t r, tables::Record rec) {
-        journal_.writeMemos(rec);
-        changes.emplace_back(r, std::move(rec));
-    };
-    const int memo = journal_.requireField("rend_tetel");
+    // The repair is written whole or not at all (books::writeLinkRepair): its
+    // note first, then the lines, made durable together.
+    std::vector<books::RepairedLine> changes;
     Fields f(journal_);
     auto clearLinks = [&](uint32_t r) {
         // Without links: no settled sum and no flag.
-        tables::Record rec = journal_.record(r);
-        rec.set(memo, tables::Value());
-        rec.set("rendezve", 0);
-        rec.set("kiegyenlit", false);
-        change(r, std::move(rec));
+        changes.push_back({r, f.walk.integer(r, f.posting), f.walk.integer(r, f.line), false, true, 0, {}});
     };
     size_t next = 0;
     for (const LinkedLine& l : memos.lines()) {
@@ -446,29 +440,22 @@ void BookCheck::checkLinks(bool repair) {
         if (!rewrite && l.full == l.flagged) continue;
         const bool full =
             rewrite ? fullySettled(f.netOf(l.recno), f.vatOf(l.recno), f.kind(l.recno) == 'F', keptSum) : l.full;
-        tables::Record rec = journal_.record(l.recno);
+        books::RepairedLine change{l.recno, l.posting, l.line, full, rewrite, keptSum, {}};
         if (rewrite) {
-            std::vector<books::SettlementLink> kept;
             for (MemoEntry& e : entries) {
                 const bool keptHere = e.flags & MemoEntry::kKept;
-                if (keptHere) kept.push_back(e.link);
+                if (keptHere) change.links.push_back(e.link);
                 e.flags = static_cast<uint8_t>(keptHere ? e.flags | MemoEntry::kLookedUp : e.flags & ~MemoEntry::kLookedUp);
             }
-            if (kept.empty())
-                rec.set(memo, tables::Value());
-            else
-                rec.set(memo, layout::formatLinks(kept));
-            rec.set("rendezve", static_cast<long long>(keptSum));
         }
-        rec.set("kiegyenlit", full);
-        change(l.recno, std::move(rec));
+        changes.push_back(std::move(change));
     }
     while (next < unlinked.size()) clearLinks(unlinked[next++]);
-    for (const auto& [r, rec] : changes) journal_.update(r, rec);
-    group.commit();
+    books::writeLinkRepair(journal_, changes);
 }
 
 void BookCheck::fillVatRates() {
+    if (journal_.cutShort()) throw tables::TableError(journal_.report());
     tables::Table::WriteLock lock(journal_);
     journal_.refresh();
     tables::SyncGroup group{&journal_};  // each line whole; the pass made durable at its end

@@ -31,6 +31,7 @@
 #include <stdexcept>
 
 #include "books/leftovers.h"
+#include "books/link_repair.h"
 #include "books/repairs.h"
 #include "company/backup.h"
 #include "company/old_data_logic.h"
@@ -463,7 +464,8 @@ QString expectWholeAfterReopening(const QString& folder, const QString& before, 
     const QString now = state(folder);
     EXPECT_TRUE(now == before || now == after) << now.toStdString() << "\ntold: " << told.join('\n').toStdString();
     EXPECT_EQ(settlement_fixture::readBack(folder), programLines(folder));
-    for (const char* note : {deletion::kDeletionNote, books::kPendingLinksFile, books::kPendingFile})
+    for (const char* note :
+         {deletion::kDeletionNote, books::kPendingLinksFile, books::kPendingFile, books::kLinkRepairFile})
         EXPECT_FALSE(fs::exists(journalOf(folder).parent_path() / note)) << note;
     EXPECT_EQ(reopen(folder), QStringList{});
     EXPECT_EQ(state(folder), now);
@@ -719,6 +721,26 @@ TEST(Opening, AOneSidedLinkWithoutANoteIsLeftForTheBookCheck) {
         EXPECT_EQ(reopen(folder.path()), QStringList{});
         EXPECT_EQ(state(folder.path()), before);
     }
+}
+
+// A note of the book check's repair that cannot be read (damaged after it was
+// written) names no lines: the opening mends the one-sided links from the
+// journal, says so and asks for the check again; the note goes.
+TEST(Opening, AnUnreadableRepairNoteMendsTheOneSidedLinks) {
+    QTemporaryDir folder;
+    settlement_fixture::newCompany(folder.path(), 5,
+                                   {{1, 1, "454", "", false, 1270, "", 1, 0, 0, {}, 5},
+                                    {1, 2, "5211", "454", true, 1270, "", 1, 0, 0, {}, 5},
+                                    {2, 1, "384", "", false, 1270, "", 0, 0, 0, {}, 5},
+                                    {2, 2, "454", "384", true, 1270, "", 1, 0, 1270, {{1, 2, 1270}}, 5}});
+    const fs::path note = journalOf(folder.path()).parent_path() / books::kLinkRepairFile;
+    std::ofstream(note, std::ios::binary) << "linkrepair 1 2\n3;2;2;T;1270;1:2:1270\n";
+    const QStringList told = reopen(folder.path());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("olvashatatlan")) && told[0].contains(QStringLiteral("ellenőrzését")))
+        << told[0].toStdString();
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_EQ(programLines(folder.path())[1], QStringLiteral("1/2 1270 T 2;2;1270;"));
 }
 
 // The operation runs to its end while the disk records what each sync made
@@ -1113,12 +1135,10 @@ void repairLinks(const QString& folder) {
     bookcheck::BookCheck(*t, {}).checkLinks(true);
 }
 
-// Every line repaired or as it was; an independent reader reads the same.
+// The repair whole or not at all: a line repaired while its counterpart is
+// not would be a one-sided link of the repair's own making.
 bool repairAllowed(const QStringList& now, const QStringList& before, const QStringList& after) {
-    if (now.size() != before.size() || now.size() != after.size()) return false;
-    for (qsizetype i = 0; i < now.size(); ++i)
-        if (now[i] != before[i] && now[i] != after[i]) return false;
-    return true;
+    return now == before || now == after;
 }
 
 const WriteRun kRepair = {"RepairOfLinks", [](const QString& folder) { settlement_fixture::newCompany(folder, 5, kDamagedLinks); },
@@ -1134,6 +1154,7 @@ QStringList expectAllowedAfterReopening(const WriteRun& run, const QString& fold
     reopen(folder);
     const QStringList now = run.read(folder);
     EXPECT_TRUE(run.allowed(now, before, after)) << now.join('\n').toStdString();
+    EXPECT_FALSE(fs::exists(journalOf(folder).parent_path() / books::kLinkRepairFile));
     EXPECT_EQ(settlement_fixture::readBack(folder), programLines(folder));
     EXPECT_EQ(reopen(folder), QStringList{});
     EXPECT_EQ(run.read(folder), now);
