@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "platform/input_file.h"
+#include "platform/file_writer.h"
 #include "tables/dbf_internal.h"
 #include "tables/number_text.h"
 #include "tables/quoting.h"
@@ -653,6 +654,15 @@ void Table::Impl::lockWrites(bool on) {
     }
 }
 
+// Bytes after the counted records are what a crashed append left (a group's
+// appends are counted only at its commit, so there may be any number of
+// them) or records that a damaged count no longer counts: the two look
+// alike, so they are never thrown away.  They are moved into a recovery file
+// beside the table, NAME.levagott-YYYYMMDD-HHMMSS: the table's own header
+// counting the whole records moved, then the bytes as they stood, so that
+// the file read beside a copy of the memo file is a table again.  Only when
+// the recovery file is on the disk is the table cut; when it cannot be
+// written the table stays as it is and is read only.
 void Table::Impl::endAfterCountedRecords() {
     const bool lock = writeLockDepth == 0;
     if (lock) lockWrites(true);
@@ -663,11 +673,32 @@ void Table::Impl::endAfterCountedRecords() {
         if (::fstat(fd, &st) != 0) ioError("Nem olvasható", path);
         const off_t end = static_cast<off_t>(headerLength) + static_cast<off_t>(counted) * layout->recordLength;
         if (st.st_size > end + 1) {
+            std::string cut(static_cast<size_t>(st.st_size - end), '\0');
+            std::string copy(headerLength, '\0');
+            if (!readAll(fd, copy.data(), copy.size(), 0) || !readAll(fd, cut.data(), cut.size(), end))
+                ioError("Nem olvasható", path);
+            const size_t records = (cut.back() == '\x1A' ? cut.size() - 1 : cut.size()) /
+                                   static_cast<size_t>(layout->recordLength);
+            put32(reinterpret_cast<unsigned char*>(copy.data()) + 4, static_cast<uint32_t>(records));
+            copy += cut;
+            const std::filesystem::path kept = keepRecovered(copy, st.st_mode & 07777, records);
+            if (kept.empty()) {
+                if (lock) lockWrites(false);
+                return;
+            }
             const char mark = '\x1A';
             writeAll(fd, &mark, 1, end, path);
             if (::ftruncate(fd, end + 1) != 0) ioError("Írási hiba", path);
             flush(fd, path);
-            report += " A program a fájlt az utolsó számolt rekord után lezárta.";
+            report = "A(z) " + path.filename().string() + " tábla fájljában az utolsó számolt rekord után " +
+                     std::to_string(records) + " rekord (" + std::to_string(cut.size()) +
+                     " bájt) állt, amelyet a fejléc nem számol (megszakadt írás vagy sérült fejléc). A program "
+                     "ezeket áthelyezte ide: " + kept.string() + ", és a táblát az utolsó számolt rekord után lezárta.";
+            if (layout->hasMemo)
+                report += " A kimentett rekordok a memófájllal (" + memoPath.filename().string() + ") együtt olvashatók.";
+        } else {
+            report.clear();  // another program counted them meanwhile
+            uncounted = false;
         }
         recordCount = counted;
     } catch (...) {
@@ -675,6 +706,36 @@ void Table::Impl::endAfterCountedRecords() {
         throw;
     }
     if (lock) lockWrites(false);
+}
+
+std::filesystem::path Table::Impl::keepRecovered(const std::string& bytes, mode_t mode, size_t records) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string why;
+    for (int n = 1; n <= 20; ++n) {
+        std::filesystem::path kept = path;
+        kept += ".levagott-" + std::string(stamp) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        try {
+            if (platform::writeFileNew(kept, bytes, mode)) {
+                const platform::SyncResult synced = platform::syncFolder(kept.parent_path());
+                if (synced.error == 0) return kept;
+                why = std::strerror(synced.error);
+                break;
+            }
+        } catch (const platform::WriteError& e) {
+            why = e.what();
+            break;
+        }
+    }
+    report = "A(z) " + path.filename().string() + " tábla fájljában az utolsó számolt rekord után " +
+             std::to_string(records) + " rekord áll, amelyet a fejléc nem számol; a program nem tudta őket külön "
+             "fájlba menteni (" + (why.empty() ? std::string("nincs szabad fájlnév") : why) + "), ezért a tábla (" +
+             path.string() + ") csak olvasható, amíg helyre nem állítják.";
+    damaged = true;
+    return {};
 }
 
 // The tags take the new records in at their next use.
@@ -832,8 +893,10 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
         t.report = "A tábla fájljában az utolsó rekord után " + std::to_string(size - expected) +
                    " bájt áll, amelyet a fejléc nem számol (megszakadt írás?); ezeket a program nem veszi figyelembe (" +
                    t.path.string() + ").";
+        t.uncounted = true;
         // Readers that read to the end of the file would see them as records:
-        // the table ends after its counted records for every reader.
+        // the table ends after its counted records for every reader, the
+        // bytes kept in a recovery file.
         if (mode != OpenMode::ReadOnly) t.endAfterCountedRecords();
     }
     t.mapFile(0);
@@ -907,6 +970,7 @@ const Codec& Table::codec() const { return *impl_->layout->codec; }
 uint32_t Table::recordCount() const { return impl_->recordCount; }
 const std::string& Table::report() const { return impl_->report; }
 bool Table::cutShort() const { return impl_->damaged; }
+bool Table::uncountedBytes() const { return impl_->uncounted; }
 
 RecordWalk::RecordWalk(const Table& table, Pages pages)
     : table_(&table),
@@ -1292,6 +1356,9 @@ SyncGroup::SyncGroup(std::initializer_list<Table*> tables) {
         for (Table* table : tables) {
             Table::Impl& t = *table->impl_;
             if (t.group) throw TableError("A tábla már egy másik írási csoportban van: " + t.path.string());
+            // A table opened read only, or read only because it is cut short,
+            // takes no write: not even the count of its commit.
+            if (t.mode == OpenMode::ReadOnly || t.damaged) t.ensureWritable();
             locks_.push_back(std::make_unique<Table::WriteLock>(*table));
             t.noteOutsideChanges();
             t.takeNewRecords();
@@ -1333,7 +1400,8 @@ void SyncGroup::commit() {
         // 2. The counts, one table after the other.
         for (Table* table : tables_) {
             Table::Impl& t = *table->impl_;
-            if (t.recordCount == t.countOnFile) continue;
+            // Only appends change a count; a group never lowers one.
+            if (t.recordCount <= t.countOnFile) continue;
             t.writeCount(t.recordCount);
             t.countOnFile = t.recordCount;
             t.sawOwnWrite();

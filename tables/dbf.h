@@ -182,8 +182,14 @@ public:
     // What the opening found wrong with the file (cut short, bytes after the
     // last counted record); empty when the file is whole.
     const std::string& report() const;
-    // The file holds fewer records than its header counts: read only.
+    // The file holds fewer records than its header counts, or bytes after
+    // its counted records that could not be kept: read only.
     bool cutShort() const;
+    // The opening found bytes after the counted records.  A writable opening
+    // moves them into a recovery file beside the table (report() says which
+    // table, how many records and where) and ends the table after its
+    // counted records; a read-only opening leaves them where they are.
+    bool uncountedBytes() const;
 
     // Index tags.  A tag is built the first time it is used; its fields are
     // checked here (TableError when one is missing).

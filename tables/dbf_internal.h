@@ -78,7 +78,8 @@ struct Table::Impl {
     size_t memoSize = 0;            // the memo file's size at the last look
     size_t fileSize = 0;  // the file's size at the last look
     std::string report;
-    bool damaged = false;  // cut short: read only
+    bool damaged = false;  // cut short (or its uncounted records not kept): read only
+    bool uncounted = false;  // the opening found bytes after the counted records
     std::vector<std::unique_ptr<Tag>> tags;
     int writeLockDepth = 0;
     FileState seen;  // the file as this table last knew it, its own writes included
@@ -129,6 +130,9 @@ struct Table::Impl {
     void ensureWritable();
     void lockWrites(bool on);
     void takeNewRecords();
+    // Keeps the bytes of a recovery file beside the table; its path, or an
+    // empty one (damaged and report set) when it cannot be written.
+    std::filesystem::path keepRecovered(const std::string& bytes, mode_t mode, size_t records);
     void endAfterCountedRecords();  // cuts bytes after the counted records, under the write lock
     FileState lookAtFile() const;
     // Before a write: a file changed by someone else since the last look

@@ -145,6 +145,10 @@ bool settlementFits(int64_t gross, int64_t settled, int64_t amount) {
 bool canSettleTogether(int64_t grossA, int64_t grossB) { return !((grossA < 0 && grossB > 0) || (grossA > 0 && grossB < 0)); }
 
 void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount) {
+    // A memo that cannot be read would be written over with the new link alone.
+    if (const auto fault = journal.memoFault(recno, journal.requireField("rend_tetel")))
+        throw tables::TableError(unreadableLinksText(journal.get(recno, "iktatoszam").asInt(),
+                                                     journal.get(recno, "al_iktato").asInt(), *fault));
     tables::Record rec = journal.record(recno);
     const int64_t settled = rec.get("rendezve").asInt() + amount;
     rec.set("rend_tetel", rec.get("rend_tetel").asText() + layout::formatLink({posting, line, amount}));

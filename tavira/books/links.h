@@ -59,7 +59,8 @@ inline constexpr const char* kOppositeSignsRefused =
     "rendezett összegét csökkentené. A tételek összevezetés nélkül maradnak.";
 
 // Adds a link to a line's memo and settled sum; fully settled when its
-// osszeg + afa equals the new sum.
+// osszeg + afa equals the new sum.  A memo that cannot be read is a
+// TableError naming the line, with nothing written.
 void addLink(tables::Table& journal, uint32_t recno, int64_t posting, int64_t line, int64_t amount);
 
 // The journal's lines by (posting number, line number), for walks that look

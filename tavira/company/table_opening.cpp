@@ -177,7 +177,9 @@ void TForm2::backToCompanyChoice(const QString& why) {
 // A table cut short (a copy broken off, a full disk) keeps every record that
 // is there and opens read only: the user learns it here, at the opening,
 // with the table's name, not at the first write.  The invoice tables of nav/
-// too: an import stopped half-way leaves its lines there.
+// too: an import stopped half-way leaves its lines there.  Records after the
+// counted ones (a crashed write, or a damaged count) are moved into a
+// recovery file here, and the user learns which table, how many and where.
 void TForm2::reportShortTables() {
     QStringList reports;
     const fs::path nav(layout::kNavFolder);
@@ -190,6 +192,11 @@ void TForm2::reportShortTables() {
         try {
             auto t = tables::Table::open(file, tables::OpenMode::ReadOnly);
             if (t->cutShort()) reports << QString::fromStdString(t->report());
+            else if (t->uncountedBytes()) {
+                t.reset();
+                t = tables::Table::open(file, tables::OpenMode::Shared);
+                if (!t->report().empty()) reports << QString::fromStdString(t->report());
+            }
         } catch (const std::exception&) {
             // the steps below say what is wrong with it
         }

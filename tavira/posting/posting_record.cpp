@@ -458,6 +458,15 @@ bool TForm2::chooseOpenItems(int i) {
 bool TForm2::settleSelected(int item, int64_t amount, bool* oppositeSigns) {
     if (!posting_session_ || !Table1.hasRecord()) return false;
     const uint32_t openItem = Table1.recno();
+    // An open item whose links cannot be read is not settled: its memo would
+    // be written over with this posting's link alone.
+    if (const auto fault = Table1.table().memoFault(openItem, Table1.table().requireField("rend_tetel"))) {
+        platform::dialogs::message(
+            this, QString::fromStdString(books::unreadableLinksText(Table1.get("iktatoszam").asInt(),
+                                                                    Table1.get("al_iktato").asInt(), *fault)) +
+                      QStringLiteral("\nVálasszon másik tételt, vagy rögzítse a tételt kiegyenlítés nélkül."));
+        return false;
+    }
     const int64_t openGross = Table1.get("osszeg").asInt() + Table1.get("afa").asInt();
     const int64_t openSettled = Table1.get("rendezve").asInt() + posting_session_->pendingOn(openItem);
     const posting::Row& row = posting_lines[static_cast<size_t>(item)];

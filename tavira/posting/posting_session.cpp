@@ -53,6 +53,12 @@ int64_t PostingSession::commit(tables::Table& journal) {
         if (!same || !books::settlementFits(books::grossOf(journal, r), journal.get(r, "rendezve").asInt(), pending[r]))
             throw SettlementChanged(
                 "Egy kiegyenlítendő tételt közben egy másik munkahely módosított; a könyvelés nem került rögzítésre.");
+        // Its links are read back before anything is written: a memo that
+        // cannot be read would be written over with this posting's link alone.
+        if (const auto fault = journal.memoFault(r, journal.requireField("rend_tetel")))
+            throw tables::TableError(books::unreadableLinksText(journal.get(r, "iktatoszam").asInt(),
+                                                                journal.get(r, "al_iktato").asInt(), *fault) +
+                                     "\nA könyvelés nem került rögzítésre.");
     }
     for (auto& l : lines_) l.set("iktatoszam", static_cast<long long>(number));
     // The note of the open items' links goes on the disk before the first

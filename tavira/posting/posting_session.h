@@ -32,7 +32,9 @@ public:
     // open items, the note of its links (books::notePendingLinks) is written
     // first; the lines are appended at once, then every open item gets its
     // link and settled sum, and the note is struck off.  Returns the posting
-    // number.  An interruption after the note is completed by
+    // number.  An open item whose links cannot be read (a damaged memo) is a
+    // TableError naming its posting and line, with nothing written.  An
+    // interruption after the note is completed by
     // books::completePendingLinks() at the next posting or opening; a note
     // that cannot be written leaves the journal unchanged (TableError).
     int64_t commit(tables::Table& journal);

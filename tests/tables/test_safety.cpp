@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "scratch.h"
+#include "platform/file_writer.h"
 #include "tables/dbf.h"
 #include "tables/schema.h"
 
@@ -140,7 +141,20 @@ TEST_F(Safety, AReaderNeverSeesAHalfWrittenRecord) {
     EXPECT_EQ(wait(pid), 0);
 }
 
-TEST_F(Safety, BytesAfterTheLastCountedRecordAreReportedAndOverwritten) {
+// The recovery files beside the table.
+std::vector<std::filesystem::path> recoveryFiles(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("t.dbf.levagott-")) found.push_back(e.path());
+    return found;
+}
+
+// Sets the header's record count.
+void setCount(std::string& bytes, uint32_t count) {
+    for (int i = 0; i < 4; ++i) bytes[4 + static_cast<size_t>(i)] = static_cast<char>(count >> (8 * i) & 0xFF);
+}
+
+TEST_F(Safety, BytesAfterTheLastCountedRecordAreKeptAsideAndTheTableEndsBeforeThem) {
     fill(5);
     // What a writer that stopped between the record and the count leaves behind.
     std::string bytes = readBytes(path);
@@ -149,9 +163,19 @@ TEST_F(Safety, BytesAfterTheLastCountedRecordAreReportedAndOverwritten) {
     bytes += record + "\x1A";
     writeBytes(path, bytes);
     {
+        // A reader leaves them where they are.
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        EXPECT_TRUE(t->uncountedBytes());
+        EXPECT_FALSE(t->cutShort());
+    }
+    EXPECT_EQ(readBytes(path), bytes);
+    {
         auto t = Table::open(path, OpenMode::Shared);
         EXPECT_EQ(t->recordCount(), 5u);
-        EXPECT_NE(t->report().find("62 bájt"), std::string::npos) << t->report();
+        const auto kept = recoveryFiles(dir);
+        ASSERT_EQ(kept.size(), 1u);
+        for (const std::string& said : {std::string("t.dbf tábla"), std::string(" 1 rekord (62 bájt)"), kept[0].string()})
+            EXPECT_NE(t->report().find(said), std::string::npos) << said << "\n" << t->report();
     }
     // Every reader, this one included, now sees the counted records only.
     EXPECT_EQ(readBytes(path).size(), 32u + 4 * 32 + 1 + 5 * 61 + 1);
@@ -204,6 +228,87 @@ TEST_F(Safety, AFifoOrADeviceByATablesNameIsRefusedAtOnce) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// A count damaged to 0 (or to fewer than the file holds): the records it no
+// longer counts are moved into a recovery file that reads as a table of them,
+// with the memo file beside it.
+TEST_F(Safety, RecordsADamagedCountNoLongerCountsAreNeverDestroyed) {
+    fill(14);
+    for (const uint32_t count : {0u, 3u}) {
+        SCOPED_TRACE(count);
+        std::string bytes = readBytes(path);
+        setCount(bytes, count);
+        writeBytes(path, bytes);
+        const std::string memo = readBytes(file("t.dbt"));
+        {
+            auto t = Table::open(path, OpenMode::Shared);
+            EXPECT_EQ(t->recordCount(), count);
+            EXPECT_NE(t->report().find(" " + std::to_string(14 - count) + " rekord"), std::string::npos) << t->report();
+        }
+        const auto kept = recoveryFiles(dir);
+        ASSERT_EQ(kept.size(), 1u);
+        // Read as a table beside a copy of the memo file.
+        const auto copy = file("kept.dbf");
+        std::filesystem::rename(kept[0], copy);
+        writeBytes(file("kept.dbt"), memo);
+        {
+            auto k = Table::open(copy, OpenMode::ReadOnly);
+            ASSERT_EQ(k->recordCount(), 14 - count);
+            EXPECT_TRUE(k->report().empty()) << k->report();
+            for (uint32_t r = 0; r < k->recordCount(); ++r) EXPECT_EQ(k->get(r, "kod").asInt(), count + r);
+            if (count == 0) EXPECT_EQ(k->get(10, "megj").asText(), "Megjegyzés 10");
+        }
+        std::filesystem::remove(copy);
+        std::filesystem::remove(file("kept.dbt"));
+        // Fourteen records again for the next round.
+        std::filesystem::remove(path);
+        std::filesystem::remove(file("t.dbt"));
+        Table::create(path, kFields);
+        fill(14);
+    }
+}
+
+// When the recovery file cannot be written, nothing is cut: the table stays
+// as it is, read only, and says why.
+TEST_F(Safety, UncountedRecordsThatCannotBeKeptLeaveTheTableReadOnly) {
+    fill(4);
+    std::string bytes = readBytes(path);
+    setCount(bytes, 2);
+    writeBytes(path, bytes);
+    platform::write_faults::inject(platform::write_faults::Step::Write, ENOSPC);
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        platform::write_faults::clear();
+        EXPECT_TRUE(t->cutShort());
+        EXPECT_NE(t->report().find("csak olvasható"), std::string::npos) << t->report();
+        EXPECT_THROW(t->append(row(*t, 9)), TableError);
+        EXPECT_THROW(SyncGroup({t.get()}), TableError);
+    }
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_TRUE(recoveryFiles(dir).empty());
+}
+
+// A table read only because it is cut short takes no write from a group,
+// not even the count of its commit (a record length damaged beyond the file
+// counts its records down to none).
+TEST_F(Safety, AGroupNeverWritesToATableCutShort) {
+    fill(6);
+    std::string bytes = readBytes(path);
+    bytes[10] = '\xFF';
+    bytes[11] = '\xFF';  // record length 65535
+    writeBytes(path, bytes);
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        ASSERT_TRUE(t->cutShort());
+        EXPECT_EQ(t->recordCount(), 0u);
+        EXPECT_THROW(SyncGroup({t.get()}), TableError);
+    }
+    {
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        EXPECT_THROW(SyncGroup({t.get()}), TableError);
+    }
+    EXPECT_EQ(readBytes(path), bytes);
 }
 
 TEST_F(Safety, AFileCutShortOpensWithAReportAndIsNotWritten) {

@@ -165,6 +165,34 @@ TEST_F(BookCheck, ADamagedMemoStopsTheLinkPassBeforeAnyRepair) {
     EXPECT_EQ(state(5).settled, 0);
 }
 
+// A journal whose record length is damaged beyond the file holds no whole
+// record and is read only: the check says so and writes nothing, not even
+// the count of its records.
+TEST_F(BookCheck, AJournalReadOnlyBecauseItIsCutShortIsNeverWritten) {
+    add({{10, 1, "384", "", 12700},
+         {10, 2, "311", "384", 10000, 2700, "", 5000},
+         {20, 1, "384", "", 5000, 0, "", 0},
+         {20, 2, "311", "384", 5000, 0, "10;2;4000;\r\n", 4000}});
+    std::string damaged = bytes(path);
+    damaged[10] = '\xFF';
+    damaged[11] = '\xFF';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    for (const auto phase : {+[](bookcheck::BookCheck& c) { c.checkLinks(true); },
+                             +[](bookcheck::BookCheck& c) { c.checkLinks(false); },
+                             +[](bookcheck::BookCheck& c) { c.fillVatRates(); }}) {
+        auto t = Table::open(path, OpenMode::Shared);
+        ASSERT_TRUE(t->cutShort());
+        bookcheck::BookCheck check(*t, {});
+        try {
+            phase(check);
+            ADD_FAILURE() << "the check wrote to a table cut short";
+        } catch (const tables::TableError& e) {
+            EXPECT_NE(std::string(e.what()).find("csak olvasható"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(bytes(path), damaged);
+}
+
 TEST_F(BookCheck, MismatchedLinksAreRepairedOnlyWhenAsked) {
     add({
         {10, 1, "384", "", 12700},

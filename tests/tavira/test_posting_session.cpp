@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <set>
 
 #include "books/links.h"
@@ -92,6 +93,46 @@ TEST_F(Session, AnInterruptedCommitIsCompletedOnlyWhereTheNoteNamesIt) {
     books::notePendingLinks(*t, 2);
     EXPECT_EQ(books::completePendingLinks(*t), 0);  // a second completion adds nothing
     EXPECT_EQ(t->get(1, "rend_tetel").asText(), "2;2;1000;\r\n");
+}
+
+// An open item whose memo pointer is damaged (beyond the memo file) is
+// refused by the commit, naming the line, before anything is written: its
+// links would be written over with the posting's link alone.
+TEST_F(Session, AnOpenItemWhoseLinksCannotBeReadIsRefusedWithNothingWritten) {
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        tables::Record r = t->record(1);
+        r.set("rend_tetel", tables::layout::formatLink({7, 2, 400}));
+        r.set("rendezve", 400LL);
+        t->update(1, r);
+    }
+    std::string damaged = bytes(path);
+    {
+        auto t = Table::open(path, OpenMode::ReadOnly);
+        const tables::RecordWalk walk(*t);
+        const auto f = walk.field("rend_tetel");
+        const size_t at = static_cast<size_t>(walk.record(1) - walk.record(0)) +
+                          (static_cast<unsigned char>(damaged[8]) | static_cast<unsigned char>(damaged[9]) << 8) +
+                          static_cast<size_t>(f.offset);
+        damaged.replace(at, 10, "       999");
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const std::string memo = bytes(fs::path(path).replace_extension(".dbt"));
+    auto t = Table::open(path, OpenMode::Shared);
+    posting::PostingSession s;
+    addPayment(s, *t, 500);
+    try {
+        s.commit(*t);
+        ADD_FAILURE() << "the posting was written";
+    } catch (const tables::TableError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("1. könyvelés 2. sorának összevezetései"), std::string::npos) << text;
+        EXPECT_NE(text.find("nem került rögzítésre"), std::string::npos) << text;
+    }
+    t.reset();
+    EXPECT_EQ(bytes(path), damaged);
+    EXPECT_EQ(bytes(fs::path(path).replace_extension(".dbt")), memo);
+    EXPECT_FALSE(fs::exists(path.parent_path() / books::kPendingLinksFile));
 }
 
 // The note goes on the disk before the first line: when it cannot be
