@@ -1,9 +1,10 @@
 // The notes beside the journal from outside bytes: a settlement's
-// (settlement.pending), the postings' waiting for links (links.pending); the
-// first byte chooses which.  Each is found by the opening's repairs over a
+// (settlement.pending), the postings' waiting for links (links.pending), the
+// book check's repair (linkrepair.pending); the first byte chooses which.  Each is found by the opening's repairs over a
 // small journal with settled lines.
 #include <fstream>
 
+#include "books/link_repair.h"
 #include "books/repairs.h"
 #include "books/settlement_note.h"
 #include "fuzz_target.h"
@@ -50,15 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path journal = fuzz::scratchFolder() / std::string(layout::kJournal);
     makeJournal(journal);
     const bool links = data[0] & 1;
+    const bool repair = data[0] & 2;
     {
-        std::ofstream out(journal.parent_path() / (links ? books::kPendingLinksFile : books::kPendingFile),
+        std::ofstream out(journal.parent_path() / (repair  ? books::kLinkRepairFile
+                                                   : links ? books::kPendingLinksFile
+                                                           : books::kPendingFile),
                           std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
     try {
         auto t = tables::Table::open(journal, tables::OpenMode::Shared);
         std::string report;
-        if (links) books::completePendingLinks(*t, &report);
+        if (repair) books::completeInterruptedLinkRepair(*t, &report);
+        else if (links) books::completePendingLinks(*t, &report);
         else books::completeInterruptedSettlement(*t, &report);
     } catch (const tables::TableError&) {
     }
