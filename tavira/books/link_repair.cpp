@@ -93,7 +93,8 @@ std::optional<std::vector<RepairedLine>> parseNote(const std::string& text) {
     size_t count = 0;
     if (!nextLine(line) || !line.starts_with(kHead)) return std::nullopt;
     line.remove_prefix(kHead.size());
-    if (!number(line, count) || !line.empty()) return std::nullopt;
+    // Each line of the note takes 8 bytes at least ("0;0;0;T\n").
+    if (!number(line, count) || !line.empty() || count > s.size() / 8) return std::nullopt;
     std::vector<RepairedLine> lines;
     lines.reserve(count);
     for (size_t i = 0; i < count; ++i) {
