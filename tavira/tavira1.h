@@ -161,6 +161,9 @@ public:
     void ListBox1DblClick();
     void Cgvlts1Click();
     void dateFormatOffer();
+    // The program folder is a year change's unfinished new year: the user is
+    // told what to do and the program ends, having written nothing.
+    void refuseUnfinishedYear();
     void file_nyitasok();  // opens the company's tables (company/table_opening.cpp)
     // A company held by another program: said, its tables closed, and the company choice shown.
     void backToCompanyChoice(const QString& why);
@@ -624,6 +627,7 @@ private:
     QWidget* central_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;
+    bool unfinished_year_ = false;  // the program folder is a year change's unfinished new year
     bool backup_checked_ = false;  // the automatic backup check ran in this program run
     bool opening_ = false;         // a company's tables are being opened (file_nyitasok)
     bool enter_key_on_ = false;

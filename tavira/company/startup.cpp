@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 
+#include <QDir>
+
+#include "books/unfinished_year.h"
 #include "company_list.h"
 #include "old_data_swap.h"
 #include "startup_rules.h"
@@ -24,6 +27,12 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 }  // namespace
 
 void TForm2::FormCreate() {
+    // The new year of a year change that did not finish is not worked in,
+    // nor written to.
+    if (books::unfinishedYearChange(program_folder.toStdString())) {
+        unfinished_year_ = true;
+        return;
+    }
     try {
         // A conversion of old data that stopped while it put its tables in
         // place is finished (or undone) first, so that the year row goes into
@@ -54,6 +63,10 @@ void TForm2::FormCreate() {
 
 void TForm2::FormActivate() {
     if (mode == modes::kItemsWindow) return;
+    if (unfinished_year_) {
+        refuseUnfinishedYear();
+        return;
+    }
 
     pdf_viewer = startup::pdfViewerName(platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue));
     // The program insists on dates written "yyyy.MM.dd.".
@@ -92,6 +105,21 @@ void TForm2::FormActivate() {
             picker->setDate(QDate::currentDate());
         }
     if (ListBox1->isHidden() && !closing()) askForMissingCompanyData();
+}
+
+void TForm2::refuseUnfinishedYear() {
+    panelki();
+    menuBar()->hide();
+    backup_checked_ = true;  // nothing to back up: the program ends here
+    const auto oldYear = books::oldYearOfUnfinished(program_folder.toStdString());
+    platform::dialogs::error(
+        this, QStringLiteral("Ebben a könyvtárban (%1) az évnyitás nem fejeződött be (%2): az új év adatai hiányosak "
+                             "(üres napló, nyitótételek nélkül, a régi év beállításaival), ezért a program itt nem "
+                             "könyvel, és semmit nem ír.\nTörölje ezt a könyvtárat, majd indítsa újra az évnyitást "
+                             "a régi év könyvtárából%3.")
+                  .arg(QDir::cleanPath(program_folder), QString::fromLatin1(books::kUnfinishedYearChange),
+                       oldYear ? QStringLiteral(" (%1)").arg(QString::fromStdString(*oldYear)) : QString()));
+    close();
 }
 
 void TForm2::dateFormatOffer() {

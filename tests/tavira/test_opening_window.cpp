@@ -834,6 +834,63 @@ private slots:
         QVERIFY2(texts()[0].contains("csonka") && texts()[0].contains("ktetel.dbf"), qPrintable(texts()[0]));
     }
 
+    // A journal whose count was damaged to 0 (the records there uncounted) is
+    // not emptied without a word: its records go into a recovery file beside
+    // it, and the opening names the table, how many and where.
+    void uncountedRecordsAreKeptAndNamed() {
+        makeCompany(program_->path());
+        const fs::path journal = programFile(layout::kJournal);
+        appendLines(journal, {{1, 1, "384", "", 500}, {1, 2, "311", "384", 500}, {2, 1, "454", "", 300}});
+        {
+            QFile f(programPath("sz_tavir.dbf"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4);
+            f.write(QByteArray(4, '\0'));
+        }
+        auto w = openProgramFolder();
+        fs::path kept;
+        for (const auto& e : fs::directory_iterator(program_->path().toStdString()))
+            if (e.path().filename().string().starts_with("sz_tavir.dbf.levagott-")) kept = e.path();
+        QVERIFY(!kept.empty());
+        QCOMPARE(texts().size(), 1);
+        const QString told = texts()[0];
+        QVERIFY2(told.contains("sz_tavir.dbf tábla") && told.contains(" 3 rekord") &&
+                     told.contains(QString::fromStdString(kept.string())),
+                 qPrintable(told));
+        QCOMPARE(w->windowTitle(), QString("tavira26 (Próba Kft.)"));  // the opening went on
+        w.reset();
+        // The recovery file reads as a table of the three lines, beside the memo file.
+        fs::copy_file(kept, programFile("kept.dbf"));
+        fs::copy_file(programFile("sz_tavir.dbt"), programFile("kept.dbt"));
+        auto t = tables::Table::open(programFile("kept.dbf"), tables::OpenMode::ReadOnly);
+        QCOMPARE(t->recordCount(), 3u);
+        QCOMPARE(t->get(2, "megnevezes").asText(), std::string("Sor 2/1"));
+    }
+
+    // A program folder that a year change left unfinished (its mark still
+    // there) is not worked in: the user is told what happened and what to
+    // do, the program ends, and nothing of the folder is written.
+    void anUnfinishedYearIsNotWorkedIn() {
+        makeCompany(program_->path());
+        writeFile(programPath("yearopen.pending"), "Évnyitás folyamatban, a régi év könyvtára: /adat/tavira2025\n1 2\n");
+        QMap<QString, QByteArray> before;
+        for (const auto& e : fs::directory_iterator(program_->path().toStdString()))
+            before[QString::fromStdString(e.path().filename().string())] = readFile(QString::fromStdString(e.path().string()));
+        auto w = openProgramFolder();
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].contains("az évnyitás nem fejeződött be") && texts()[0].contains("/adat/tavira2025") &&
+                     texts()[0].contains("Törölje ezt a könyvtárat"),
+                 qPrintable(texts()[0]));
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->Table1.isOpen());
+        w.reset();
+        QMap<QString, QByteArray> after;
+        for (const auto& e : fs::directory_iterator(program_->path().toStdString()))
+            after[QString::fromStdString(e.path().filename().string())] = readFile(QString::fromStdString(e.path().string()));
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+    }
+
     // A damaged partner table ends the program with a message.
     void damagedPartnerTable() {
         makeCompany(program_->path());
