@@ -10,6 +10,8 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "books/journal.h"
+#include "books/leftovers.h"
 #include "books/year_change.h"
 #include "platform/qt_texts.h"
 #include "platform/desktop_entry.h"
@@ -155,6 +158,17 @@ void TForm2::Button1Click() {
         dialogs::message(this, unfinishedText(QDir::cleanPath(current_folder)));
         return;
     }
+    // What a stopped run left of this folder under its temporary name goes,
+    // marked or not yet: it never held a whole year, and no run holds it.
+    for (const fs::path& left : leftovers::unfinishedNewYears(toPath(QFileInfo(absoluteTarget).absolutePath()),
+                                                             QFileInfo(absoluteTarget).fileName().toStdString())) {
+        std::error_code ec;
+        fs::remove_all(left, ec);
+        if (ec || fs::exists(left)) {
+            dialogs::message(this, unfinishedText(QString::fromStdString(left.string())));
+            return;
+        }
+    }
     if (target.isEmpty() || QFileInfo::exists(target)) {
         dialogs::message(this, QStringLiteral("A megadott könyvtár már létezik. Évnyitás csak új könyvtárba lehetséges"));
         return;
@@ -177,6 +191,7 @@ void TForm2::Button1Click() {
     }
     status(QStringLiteral("Adatok másolása"));
     Button2->setVisible(false);
+    target_ = absoluteTarget;
     if (!CopyDir(current_folder, absoluteTarget)) {
         Button2->setVisible(true);
         status(QString());
@@ -184,25 +199,28 @@ void TForm2::Button1Click() {
     }
     const QString oldFolder = current_folder;
     bool closing = false;
+    bool named = false;  // the new year has its own name
     try {
         closing = CheckBox1->isChecked();
         zarofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
-        current_folder = absoluteTarget;
+        current_folder = work_;
         status(QStringLiteral("Adatok módosítása   "));
         oldTree_ = oldFolder;
         nyitofilekereses(current_folder + QStringLiteral("/sz_tavir.dbf"));
-        // The new year is whole: its folder loses the note of an unfinished run.
-        const fs::path newYear = toPath(absoluteTarget);
-        const fs::path note = newYear / kUnfinishedNote;
-        const int error = ::unlink(note.c_str()) == 0 ? platform::syncFolder(newYear).error : errno;
-        if (error) throw tables::TableError(note.string() + ": " + std::strerror(error));
+        // The new year is whole: it takes its name, and loses the note.
+        named = true;
+        finishNewYear(absoluteTarget);
+        current_folder = absoluteTarget;
     } catch (const std::exception& e) {
         current_folder = oldFolder;
-        const QString removal = removeNewTree(absoluteTarget);
+        const QString left = fs::exists(toPath(work_)) ? work_ : absoluteTarget;
+        const QString removal = named && left == absoluteTarget ? QStringLiteral("-") : removeNewTree(left);
+        if (workHold_ >= 0) ::close(workHold_);
+        workHold_ = -1;
         QString text = QStringLiteral("Az évnyitás hibával leállt:\n%1\n").arg(QString::fromStdString(tables::userText(e.what())));
         text += removal.isEmpty()
-                    ? QStringLiteral("Az új év félkész könyvtárát (%1) az évnyitás törölte.").arg(absoluteTarget)
-                    : removal + u'\n' + unfinishedText(absoluteTarget);
+                    ? QStringLiteral("Az új év félkész könyvtárát (%1) az évnyitás törölte.").arg(left)
+                    : (removal == QStringLiteral("-") ? QString() : removal + u'\n') + unfinishedText(left);
         text += closing ? QStringLiteral("\nA régi év már lezárt cégeinél a zárótételek megmaradnak; az újabb futás "
                                          "ezeknél azt jelzi, hogy az év már korábban le lett zárva.")
                         : QStringLiteral("\nA régi év adatai változatlanok.");
@@ -247,20 +265,31 @@ QStringList TForm2::pendingNotes(const QString& folder) const {
 
 bool TForm2::CopyDir(const QString& source, const QString& target) {
     const fs::path from = toPath(source);
-    const fs::path to = toPath(target);
+    const fs::path named = toPath(target);
+    fs::path to;
     QString failure;
     bool made = false, marked = false;
     try {
         std::error_code ec;
-        if (to.has_parent_path()) fs::create_directories(to.parent_path(), ec);
-        // A folder of its own, made now (never one that appeared meanwhile),
-        // marked as unfinished until the run ends.
-        if (::mkdir(to.c_str(), 0777) != 0) throw platform::WriteError(to.string() + ": " + std::strerror(errno));
+        if (named.has_parent_path()) fs::create_directories(named.parent_path(), ec);
+        // A folder of its own under a temporary name, made now (never one that
+        // appeared meanwhile), held by this run and marked as unfinished until
+        // the run ends; it takes the old year's folder's permissions.
+        std::string name = (named.parent_path() / (leftovers::newYearWorkPrefix(named.filename().string()) + "XXXXXX")).string();
+        if (::mkdtemp(name.data()) == nullptr) throw platform::WriteError(named.string() + ": " + std::strerror(errno));
+        to = name;
+        work_ = QString::fromStdString(to.string());
         made = true;
+        workHold_ = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (workHold_ >= 0) ::flock(workHold_, LOCK_EX | LOCK_NB);
+        struct stat st {};
+        const mode_t folderMode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) | S_IRWXU : 0700;
+        if (::chmod(to.c_str(), folderMode) != 0) throw platform::WriteError(to.string() + ": " + std::strerror(errno));
         runMark_ = QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
         platform::writeFileWhole(to / kUnfinishedNote,
                                  (QStringLiteral("Évnyitás folyamatban, a régi év könyvtára: %1\n%2\n").arg(source, runMark_))
-                                     .toStdString());
+                                     .toStdString(),
+                                 folderMode & 0666);
         marked = true;
         // The companies' journals are made empty, not copied: the opening
         // would only empty them, and makes its posting from the old year's.
@@ -282,6 +311,14 @@ bool TForm2::CopyDir(const QString& source, const QString& target) {
                 // for the opening to name.
                 tables::copyTable(from / journal, to / journal);
             }
+            // The new journal and its memo file get the old ones' modes.
+            for (const char* extension : {".dbf", ".dbt"}) {
+                const auto old = tables::resolvePath(fs::path(from / journal).replace_extension(extension));
+                const auto made = tables::resolvePath(fs::path(to / journal).replace_extension(extension));
+                struct stat js {};
+                if (old && made && ::stat(old->c_str(), &js) == 0 && ::chmod(made->c_str(), js.st_mode & 07777) != 0)
+                    throw platform::WriteError(made->string() + ": " + std::strerror(errno));
+            }
         }
         return true;
     } catch (const std::exception& e) {
@@ -290,13 +327,37 @@ bool TForm2::CopyDir(const QString& source, const QString& target) {
     QString text = QStringLiteral("A könyvtár másolása nem sikerült, az évnyitás leállt; a régi év adatai változatlanok.\n%1")
                        .arg(failure);
     if (marked) {
-        const QString removal = removeNewTree(target);
-        if (!removal.isEmpty()) text += u'\n' + removal + u'\n' + unfinishedText(target);
+        const QString removal = removeNewTree(work_);
+        if (!removal.isEmpty()) text += u'\n' + removal + u'\n' + unfinishedText(work_);
     } else if (made) {
         ::rmdir(to.c_str());  // made empty just now; it goes only if still empty
     }
+    if (workHold_ >= 0) ::close(workHold_);
+    workHold_ = -1;
     dialogs::message(this, text);
     return false;
+}
+
+QString TForm2::shown(QString text) const {
+    if (!work_.isEmpty() && !target_.isEmpty() && work_ != target_) text.replace(work_, target_);
+    return text;
+}
+
+void TForm2::finishNewYear(const QString& target) {
+    const fs::path work = toPath(work_);
+    const fs::path named = toPath(target);
+    // The name is taken only when no folder holds it: a folder that appeared
+    // meanwhile is never replaced.
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0)
+        throw tables::TableError(named.string() + ": " + std::strerror(errno));
+    work_ = target;
+    int error = platform::syncFolder(named.parent_path()).error;
+    // Named, the new year still holds its note until that goes too.
+    const fs::path note = named / kUnfinishedNote;
+    if (!error) error = ::unlink(note.c_str()) == 0 ? platform::syncFolder(named).error : errno;
+    if (workHold_ >= 0) ::close(workHold_);
+    workHold_ = -1;
+    if (error) throw tables::TableError(note.string() + ": " + std::strerror(error));
 }
 
 QString TForm2::removeNewTree(const QString& target) {
@@ -350,7 +411,7 @@ void TForm2::zarofilekereses(const QString& path) {
 void TForm2::nyitofilekereses(const QString& path) {
     walk(path, [this](const QString& folder, const QString& name) {
         if (name == QStringLiteral("sz_tavir.dbf")) {
-            status(QStringLiteral("Évnyitás\n\r(") + folder + u')');
+            status(QStringLiteral("Évnyitás\n\r(") + shown(folder) + u')');
             yearopen(folder);
             file_karbantartas(folder);
         } else if (name == QStringLiteral("m1adatok.dbf")) {
@@ -385,7 +446,7 @@ void TForm2::yearopen(const QString& folder) {
         ProgressBar2->setValue(done);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    for (const QString& e : errors) dialogs::message(this, e);
+    for (const QString& e : errors) dialogs::message(this, shown(e));
 }
 
 void TForm2::adatok(const QString& settingsFile) {

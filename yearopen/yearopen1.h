@@ -4,6 +4,7 @@
 // the new programs and places a desktop shortcut.
 #pragma once
 
+#include "books/unfinished_year.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -29,10 +30,13 @@ public:
     // Ends the running programs of this user named name and waits for them;
     // false, after telling the user, when one of them is left running.
     bool KillTask(const QString& name);
-    // Copies source with everything below it into target, which it creates
-    // with the note of an unfinished run in it, and makes the copy durable;
-    // false, after removing what it made and telling the user, on failure.
-    // What leftOutOfNewYear names is not copied.
+    // Copies source with everything below it into a new folder beside
+    // target (.NAME.evnyitas-XXXXXX, held by this run, leftovers.h), which
+    // it creates with the note of an unfinished run in it and the modes of
+    // source, and makes the copy durable; the folder is work_ then.  False,
+    // after removing what it made and telling the user, on failure.  What
+    // leftOutOfNewYear names is not copied.  The run renames work_ to target
+    // when the new year is whole.
     bool CopyDir(const QString& source, const QString& target);
     void zarofilekereses(const QString& path);
     void nyitofilekereses(const QString& path);
@@ -67,7 +71,7 @@ public:
 
     // The note that a new year's folder holds until its run has ended: a
     // folder with it is unfinished and must be deleted before another run.
-    static constexpr const char* kUnfinishedNote = "yearopen.pending";
+    static constexpr const char* kUnfinishedNote = books::kUnfinishedYearChange;
 
 private:
     // The notes of unfinished operations in the tree below folder.
@@ -82,7 +86,16 @@ private:
     template <typename Visit>
     void walk(const QString& path, Visit&& visit);
 
+    // Puts the whole new year in place: work_ renamed to target (never over a
+    // folder that appeared meanwhile), then its note removed; TableError.
+    void finishNewYear(const QString& target);
+
     QString runMark_;  // this run's mark in the note of the new year's folder
+    QString work_;     // the new year's folder while it is made
+    QString target_;   // the name it takes when whole
+    // A text naming files of the new year by the name they will have.
+    QString shown(QString text) const;
+    int workHold_ = -1;  // the flock on work_ that keeps the clean-up away from it
     QString oldTree_;  // the old year's program folder, while the new year is opened
 };
 

@@ -78,6 +78,12 @@ const Leftover kBackupFolder[] = {
      "a backup archive being written (platform::zip::Writer), and libzip's copy of it"},
 };
 
+// The parent of a program folder.
+const Leftover kNewYearParent[] = {
+    {"\\..+\\.evnyitas-" SIX, Kind::Folder,
+     "the new year's folder being made (yearopen: its CopyDir, renamed to its own name when the year is whole)"},
+};
+
 const Leftover kConfigFolder[] = {
     {"registry\\.ini\\." SIX, Kind::File, "the registry values being written (platform::registry)"},
 };
@@ -157,6 +163,23 @@ void removeFromCompanyFolder(const fs::path& folder, const fs::path& secondBacku
 
 void removeFromConfigFolder(const fs::path& folder) {
     removeIn(folder, kConfigFolder, [](const QString&) { return false; });
+}
+
+std::string newYearWorkPrefix(const std::string& name) { return "." + name + ".evnyitas-"; }
+
+std::vector<fs::path> unfinishedNewYears(const fs::path& parent, const std::string& name) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    const std::string prefix = newYearWorkPrefix(name);
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        const std::string file = path.filename().string();
+        struct stat st {};
+        if (!file.starts_with(prefix) || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (!matches(kNewYearParent, QString::fromStdString(file), Kind::Folder) || held(path, O_DIRECTORY)) continue;
+        found.push_back(path);
+    }
+    return found;
 }
 
 bool isLeftover(const std::string& fileName, bool folder) {

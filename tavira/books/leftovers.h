@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace leftovers {
 
@@ -39,6 +40,14 @@ void removeFromCompanyFolder(const std::filesystem::path& folder,
 // The user's configuration folder (platform::registry::configFolder): the
 // temporary of registry.ini (registry.ini.XXXXXX).
 void removeFromConfigFolder(const std::filesystem::path& folder);
+
+// The parent of a program folder: the new year that the year change makes
+// for the folder NAME is made as .NAME.evnyitas-XXXXXX (held by a flock on
+// the folder while the run goes) and renamed to NAME when it is whole.  The
+// prefix of those names, and the ones of NAME in parent that no run holds
+// (what a stopped run left; the year change removes them before its run).
+std::string newYearWorkPrefix(const std::string& name);
+std::vector<std::filesystem::path> unfinishedNewYears(const std::filesystem::path& parent, const std::string& name);
 
 // Whether a file (folder: false) or a folder of that name, in any folder of
 // a program folder's tree, is one of the temporaries above; the year change

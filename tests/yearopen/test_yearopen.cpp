@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -394,6 +395,50 @@ TEST_F(YearOpenRun, AnUnfinishedYearIsNoStartingPoint) {
     EXPECT_TRUE(messages[0].contains(QString::fromStdString(program.string()))) << messages[0].toStdString();
     EXPECT_FALSE(fs::exists(root / "tavira2026"));
     expectOldYearAsItWas(journal);
+}
+
+// The new year is made under a temporary name beside its own and takes its
+// name only when whole: what a stopped run left under the temporary name
+// (marked or not yet) is removed by the next run, which then runs whole.
+TEST_F(YearOpenRun, WhatAStoppedRunLeftUnderItsTemporaryNameGoesAtTheNextRun) {
+    const fs::path left[] = {root / ".tavira2026.evnyitas-Ab12Cd", root / ".tavira2026.evnyitas-Zz99yy"};
+    fs::create_directories(left[0] / "cegek");
+    std::ofstream(left[0] / yearopen::TForm2::kUnfinishedNote) << "x";
+    fs::create_directories(left[1]);  // made, not yet marked
+    const fs::path other = root / ".masik.evnyitas-Ab12Cd";  // another folder's
+    fs::create_directories(other);
+    auto w = window();
+    w->Button1->click();
+    ASSERT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve")) << messages.join(u'|').toStdString();
+    for (const fs::path& l : left) EXPECT_FALSE(fs::exists(l)) << l;
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_FALSE(fs::exists(root / "tavira2026" / yearopen::TForm2::kUnfinishedNote));
+    // Nothing else is left beside the new year.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".masik.evnyitas-Ab12Cd", "home", "tavira2025", "tavira2026"}));
+}
+
+// The new year's folder and its tables, the new journals among them, take the
+// old year's permissions, not the umask's.
+TEST_F(YearOpenRun, TheNewYearTakesTheOldYearsPermissions) {
+    const mode_t was = ::umask(022);
+    fs::permissions(program, fs::perms::owner_all);
+    for (const fs::path company : {fs::path(), fs::path("cegek/kft")})
+        for (const char* t : {"sz_tavir.dbf", "sz_tavir.dbt", "sz_nev.dbf", "m1adatok.dbf"})
+            fs::permissions(program / company / t, fs::perms::owner_read | fs::perms::owner_write);
+    auto w = window();
+    w->CheckBox2->setChecked(true);
+    w->Button1->click();
+    ::umask(was);
+    ASSERT_EQ(w->Label2->text(), QStringLiteral("Átalakítás befejezve")) << messages.join(u'|').toStdString();
+    const fs::path target = root / "tavira2026";
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all);
+    for (const fs::path company : {fs::path(), fs::path("cegek/kft")})
+        for (const char* t : {"sz_tavir.dbf", "sz_tavir.dbt", "sz_nev.dbf", "m1adatok.dbf"})
+            EXPECT_EQ(fs::status(target / company / t).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << (company / t);
 }
 
 TEST_F(YearOpenRun, AYearThatIsNotANumberGivesAMessageAndNoRun) {
