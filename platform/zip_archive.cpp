@@ -25,6 +25,24 @@ namespace platform::zip {
 
 namespace {
 
+enum class EntrySize { Stored, Unpacked };
+
+// The sizes of every entry of the directory added up (entries whose size is
+// not known add nothing), held at UINT64_MAX rather than wrapping.
+quint64 sumOfEntries(zip_t* archive, EntrySize which) {
+    const zip_uint64_t wanted = which == EntrySize::Stored ? ZIP_STAT_COMP_SIZE : ZIP_STAT_SIZE;
+    quint64 total = 0;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & wanted)) continue;
+        const quint64 size = which == EntrySize::Stored ? st.comp_size : st.size;
+        total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+    }
+    return total;
+}
+
 QString systemError() { return QString::fromStdString(systemErrorText(errno)); }
 
 // libzip's error codes in the program's words.
@@ -335,15 +353,7 @@ bool Archive::open(const QString& path, QString* error, const ArchiveLimits& lim
 
 bool Archive::entriesFitFile(QString* error) const {
     if (!archive_) return false;
-    quint64 stored = 0;
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
-            continue;
-        stored = st.comp_size > UINT64_MAX - stored ? UINT64_MAX : stored + st.comp_size;
-    }
+    const quint64 stored = sumOfEntries(archive_, EntrySize::Stored);
     const quint64 fileSize = static_cast<quint64>(std::max<qint64>(QFileInfo(path_).size(), 0));
     if (stored <= fileSize) return true;
     if (error)
@@ -363,16 +373,7 @@ QStringList Archive::names() const {
 }
 
 quint64 Archive::declaredSize() const {
-    quint64 total = 0;
-    const zip_int64_t count = archive_ ? zip_get_num_entries(archive_, 0) : 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            continue;
-        total = st.size > UINT64_MAX - total ? UINT64_MAX : total + st.size;
-    }
-    return total;
+    return archive_ ? sumOfEntries(archive_, EntrySize::Unpacked) : 0;
 }
 
 std::optional<QByteArray> Archive::read(const QString& name, QString* error, qint64 limit) const {
