@@ -80,7 +80,7 @@
 #include "reports/vat_return_file.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
-#include "table_component.h"
+#include "workspace/table_component.h"
 #include "tavira1.h"
 
 extern char** environ;

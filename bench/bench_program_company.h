@@ -18,7 +18,7 @@
 
 #include "bench_common.h"
 #include "bench_company.h"
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tests/tables/journal_writer.h"

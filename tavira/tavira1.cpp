@@ -28,11 +28,31 @@ namespace {
 
 // The work panels; each fills the window and `panelki` hides them all.
 const char* const kPanelNames[] = {
-    "Panel_konyveles",   "Panel_osszevez",   "panel_szetvezetes", "Panel_kivonat",    "Panel_naplo",
-    "Panel_afa",         "Panel_szall_vevo", "Panel_kalk_lista",  "panel_afabevallas", "panel_beszamolo",
-    "panel_merleg",      "Panel_partner",    "Panel_szamlarend",  "panel_szamlaszamok", "Panel_munkaszam",
-    "panel_felhasz",     "Panel_bejel",      "Panel_ini",         "Panel_torles",     "Panel_szamlaimport",
-    "Panel_kontir",      "Panel_ellenorzes", "Panel_info",        "Panel_regi",       "panel_nyitoadatok",
+    "Panel_konyveles",
+    "Panel_osszevez",
+    "panel_szetvezetes",
+    "Panel_kivonat",
+    "Panel_naplo",
+    "Panel_afa",
+    "Panel_szall_vevo",
+    "Panel_kalk_lista",
+    "panel_afabevallas",
+    "panel_beszamolo",
+    "panel_merleg",
+    "Panel_partner",
+    "Panel_szamlarend",
+    "panel_szamlaszamok",
+    "Panel_munkaszam",
+    "panel_felhasz",
+    "Panel_bejel",
+    "Panel_ini",
+    "Panel_torles",
+    "Panel_szamlaimport",
+    "Panel_kontir",
+    "Panel_ellenorzes",
+    "Panel_info",
+    "Panel_regi",
+    "panel_nyitoadatok",
 };
 
 }  // namespace
@@ -43,8 +63,6 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     program_folder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
     data_folder = program_folder;
     current_folder = program_folder;
-    // Until the settings name them, no account begins with the control accounts.
-    customer_account = supplier_account = QStringLiteral("--");
     // The calculated fields of the journal and the partners.
     Table1.calcFields = [this](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
         if (field.compare(QStringLiteral("osszesen"), Qt::CaseInsensitive) == 0)
@@ -73,19 +91,6 @@ TForm2::~TForm2() {
     qApp->removeEventFilter(this);
     delete Form1;
 }
-
-// A folder copied from Windows may hold TAVIRA.INI or NAV/KSZAMLA.DBF: the
-// name is the existing file's whatever its case, so no second file is made.
-std::filesystem::path TForm2::companyFile(const QString& name) const {
-    return tables::resolveForWriting(std::filesystem::path(data_folder.toStdString()) / name.toStdString());
-}
-
-QString TForm2::currentFolderPath(const QString& name) const {
-    return QString::fromStdString(
-        tables::resolveForWriting(std::filesystem::path(current_folder.toStdString()) / name.toStdString()).string());
-}
-
-QString TForm2::companyPath(const QString& name) const { return QString::fromStdString(companyFile(name).string()); }
 
 // ---------------------------------------------------------------- the menu
 
@@ -185,10 +190,15 @@ void TForm2::buildMenu() {
 QWidget* TForm2::addPanel(const char* name) {
     auto* p = new QWidget(central_);
     p->setObjectName(QString::fromUtf8(name));
-    p->hide();
-    static_cast<QGridLayout*>(central_->layout())->addWidget(p, 0, 0);
-    panels_.push_back(p);
-    return p;
+    return addPanelWidget(p);
+}
+
+QWidget* TForm2::addPanelWidget(QWidget* panel) {
+    panel->setParent(central_);
+    panel->hide();
+    static_cast<QGridLayout*>(central_->layout())->addWidget(panel, 0, 0);
+    panels_.push_back(panel);
+    return panel;
 }
 
 void TForm2::buildPanels() {

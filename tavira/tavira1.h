@@ -12,11 +12,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "db_grid.h"
 #include "platform/update_server.h"
 #include "posting/posting_buffer.h"
 #include "posting/posting_session.h"
-#include "table_component.h"
+#include "workspace/workspace.h"
 
 class QListWidget;
 class QUrl;
@@ -46,23 +45,7 @@ struct List;
 }  // namespace current_account
 }  // namespace reports
 
-// The values of TForm2::mode, the state of the main window's work.
-namespace modes {
-inline const QString kPosting = QStringLiteral("konyveles");           // posting screen open
-inline const QString kPostingItems = QStringLiteral("afa_konyveles");  // the record writes item lines
-inline const QString kChoosePartner = QStringLiteral("osszevez1");     // partner choice; first pick of a settlement
-inline const QString kChooseOpenItem = QStringLiteral("osszevez2");    // open-item choice; second pick
-inline const QString kFinish = QStringLiteral("vege");                 // the record finishes
-inline const QString kIdle = QStringLiteral("semmi");
-inline const QString kNewPartner = QStringLiteral("uj partner");       // keeps the posting's trailing head line
-inline const QString kCompanyChange = QStringLiteral("cegvaltas");
-inline const QString kItemsWindow = QStringLiteral("tetelek");         // back from the invoice-items window
-inline const QString kLogIn = QStringLiteral("bejel");                 // log-in pending; empty text ends it
-inline const QString kIniEditor = QStringLiteral("ini");
-inline const QString kBookCheck = QStringLiteral("ellenorzes");
-}  // namespace modes
-
-class TForm2 : public QMainWindow {
+class TForm2 : public QMainWindow, public Workspace {
     Q_OBJECT
 
 public:
@@ -70,85 +53,22 @@ public:
     explicit TForm2(const QString& programFolder, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    // ---- Shared state ------------------------------------------------------
-    QString program_folder;  // with a trailing slash
-    QString data_folder;     // the current company folder
-    QString current_year;    // two digits
-    QString next_year;
-    struct Company {
-        QString name;
-        QString folder;
-    };
-    std::vector<Company> company_list;
-    std::array<QString, 15> company_data;
-    QString pdf_viewer;
-    std::vector<std::vector<QString>> report_rows;
-    std::vector<std::vector<QString>> report_header;
-    QString mode;
+    // ---- Main window (tavira1.cpp) -----------------------------------------
+    // The services of the workspace (workspace/workspace.h).
+    void panelki() override;
+    void holdWhileShown(TableComponent& component) override;
+    bool waitWhileMode(const QString& value) override;
+    bool closing() const override { return closing_; }
+    void restrictTo(const std::vector<QWidget*>& usable) override;
+    void liftRestriction() override;
+    void setEnterKeyHandling(bool on) override { enter_key_on_ = on; }
+    bool enterKeyHandling() const override { return enter_key_on_; }
+    void useWholeNumberKeys(QWidget* field) override;
+    void useAmountKeys(QWidget* field) override;
+    QWidget* mainWindow() override { return this; }
     int design_width = 0;
     int design_height = 0;
     int resize_state = 0;
-    QString current_printer;  // the printer chosen for lists
-    // The folder that files named without a folder belong to: the program
-    // folder, or the company folder once the invoice download tool ran.
-    QString current_folder;
-
-    // Set by the table opening.
-    QString partner_folder;
-    QString data_version;  // first line of tavira.ver, "00.0" without it
-    // [0][0] customers' account, [0][1] payable VAT, [1][0] suppliers' account, [1][1] reclaimable VAT.
-    std::array<std::array<QString, 3>, 2> vat_account_table;
-    QString payable_vat_account;
-    QString reclaimable_vat_account;
-    QString transfer_account_8;
-    QStringList job_items;  // the posting screen's job box, parallel to job_codes
-    QStringList job_codes;
-    QStringList balance_sheet_types;     // the annual report's form lists
-    QStringList income_statement_types;
-    struct VatScreenLists {
-        QStringList kinds, startMonths, monthCounts, listKinds;
-    } vat_screen_lists;
-    bool import_outgoing = true;   // invoice import: "Kimenő számlák" ticked
-    bool import_incoming = false;  // "Beérkező számlák"
-    std::vector<GridColumn> partner_grid_columns;
-    std::vector<GridColumn> open_item_grid_columns;
-    std::vector<GridColumn> chart_grid_columns;
-    std::vector<GridColumn> job_grid_columns;
-    std::vector<GridColumn> correction_grid_columns;
-    // The eight VAT types {label, code} of the posting screen.
-    struct VatType {
-        QString label;
-        QString code;
-    };
-    static const std::vector<VatType>& vat_types();
-
-    TableComponent Table1;  // the journal
-    TableComponent Table2;  // the chart of accounts
-    TableComponent Table3;  // the partners
-    TableComponent Table4;  // scratch
-    TableComponent Table5;  // scratch
-
-    // A file of the current company folder.
-    std::filesystem::path companyFile(const QString& name) const;
-    QString companyPath(const QString& name) const;
-    // A file of the current folder (the version file, the manual, the
-    // report-line template), resolved without regard to case like companyFile.
-    QString currentFolderPath(const QString& name) const;
-
-    // ---- Main window (tavira1.cpp) -----------------------------------------
-    void panelki();
-    // A table that a screen keeps open while it is shown (the users screen's
-    // settings): panelki, which every way out of a screen runs, gives it back.
-    void holdWhileShown(TableComponent& component);
-    // Processes window events while `mode` equals value; false when the
-    // window is closing meanwhile (the waiting action must then stop).
-    bool waitWhileMode(const QString& value);
-    bool closing() const { return closing_; }
-    // Set when the date-format offer stored the format: the program ends and
-    // starts again (main), since the format is read at the start.
-    bool restart_after_close = false;
-    void setEnterKeyHandling(bool on) { enter_key_on_ = on; }
-    bool enterKeyHandling() const { return enter_key_on_; }
     QWidget* panel(const QString& name) const;
     const std::vector<QWidget*>& panels() const { return panels_; }
     // The activation: runs at the first show and when the invoice-items
@@ -169,8 +89,6 @@ public:
     void backToCompanyChoice(const QString& why);
     void Deletetmp();
 
-    QString ini_beolvas(const QString& section, const QString& key) const;
-    void ini_beszur(const QString& section, const QString& key, const QString& value);
     void nyomi_setup();
     void nyomi_betolt();
     void INIszerkeszts2Click();
@@ -181,7 +99,6 @@ public:
     void askForMissingCompanyData();
 
     // Users and log-in (company/users.cpp).
-    QString current_user;
     void buildUserPanels();
     void Fehasznlk1Click();  // menu "Fehasználók"
     void ListBox2Click();
@@ -249,15 +166,6 @@ public:
     void Lers2Click();
     void Programinfo1Click();      // menu "Program info."
     void buildInfoPanel();
-    // How the update check and "Évnyitás" reach the update server (tests
-    // give their own signing key).
-    platform::UpdateServerOptions update_server_options;
-    // The fetches of the start-up, the update check's and the company
-    // opening's, take this long in all, whatever the server does; what they
-    // did not get is fetched at a later start (or opening).
-    static constexpr std::chrono::milliseconds kStartUpFetchTime{6000};
-    platform::FetchBudget start_up_fetches{kStartUpFetchTime};
-
     // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
     posting::Buffer posting_lines;
     int current_line = 1;  // the item shown on the posting screen
@@ -312,8 +220,6 @@ public:
     // The posting record (posting/posting_record.cpp).
     int line_no_counter = 0;
     int64_t current_month = 1;
-    QString customer_account;
-    QString supplier_account;
     int64_t settled_amount = 0;  // of the item being written
     QString settle_refs;         // its settlement links
     QString anchor_entry_no;
@@ -549,9 +455,6 @@ public:
     // How Button58Click opens the site; unset: the desktop's browser.
     std::function<bool(const QUrl&)> e_report_site_opener;
 
-    // While a handler waits for the user, only these panels (and no menu) can be used.
-    void restrictTo(const std::vector<QWidget*>& usable);
-    void liftRestriction();
 
     // A widget of the window by its component name.
     template <typename T>
@@ -562,12 +465,6 @@ public:
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);
-    // Binds a whole-number or an amount key filter to a field.
-    void useWholeNumberKeys(QWidget* field);
-    void useAmountKeys(QWidget* field);
-
-    static double sstrtofloat(const QString& text);      // throws std::invalid_argument
-    static QStringList memotoarray(const QString& text);  // splits at CR LF
 
     // ---- Widgets -----------------------------------------------------------
     QListWidget* ListBox1 = nullptr;
@@ -583,6 +480,14 @@ private:
     void buildMenu();
     void buildPanels();
     QWidget* addPanel(const char* name);
+    // A panel of its own class, made on central_: hidden, in the window's
+    // one cell, and among the panels that panelki hides.
+    QWidget* addPanelWidget(QWidget* panel);
+    template <typename P>
+    P* addPanel(P* panel) {
+        addPanelWidget(panel);
+        return panel;
+    }
     void buildIniPanel();
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
     void removeUnfinishedJournalTail();

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ini_file.h"
+#include "workspace/ini_file.h"
 #include "old_data_swap.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"

@@ -7,21 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ini_file.h"
+#include "workspace/ini_file.h"
 #include "platform/dialogs.h"
 #include "tavira1.h"
 
 namespace {
 QString iniPathOf(const TForm2& f) { return f.companyPath(QStringLiteral("tavira.ini")); }
 }  // namespace
-
-QString TForm2::ini_beolvas(const QString& section, const QString& key) const {
-    return ini::read(iniPathOf(*this), section, key);
-}
-
-void TForm2::ini_beszur(const QString& section, const QString& key, const QString& value) {
-    ini::insert(iniPathOf(*this), section, key, value);
-}
 
 void TForm2::nyomi_setup() {
     std::optional<QString> chosen = platform::dialogs::choosePrinter(this, current_printer);

@@ -16,7 +16,7 @@
 #include "job_logic.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "tavira1.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "company/old_data_logic.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/programs.h"
 #include "tavira1.h"

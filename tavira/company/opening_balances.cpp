@@ -14,7 +14,7 @@
 
 #include "platform/qt_texts.h"
 #include "books/year_change.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"

@@ -26,7 +26,7 @@
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "tavira1.h"
 
 namespace {

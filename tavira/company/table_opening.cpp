@@ -11,7 +11,7 @@
 #include "company/journal_repairs.h"
 #include "books/leftovers.h"
 #include "company/old_data_swap.h"
-#include "ini_file.h"
+#include "workspace/ini_file.h"
 #include "startup_rules.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -61,14 +61,6 @@ bool manualInPlace(const QString& path) {
 }
 
 }  // namespace
-
-const std::vector<TForm2::VatType>& TForm2::vat_types() {
-    static const std::vector<VatType> types = {
-        {"27 %-os", "27"},   {"18 %-os", "18"},  {" 5 %-os", " 5"},  {"12 %-os", "12"},
-        {"Nem listás", "--"}, {"Közérdekű adómentes", "KM"}, {"Alanyi adómentes", "AM"}, {"Tárgyi adómentes", "TM"},
-    };
-    return types;
-}
 
 void TForm2::Deletetmp() {
     // Only the current folder's own files, never below it (leftovers.h);

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "about.h"
-#include "ini_file.h"
+#include "workspace/ini_file.h"
 #include "platform/dialogs.h"
 #include "platform/program_signature.h"
 #include "platform/programs.h"

@@ -11,7 +11,7 @@
 
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "tavira1.h"
 #include "users_logic.h"
 

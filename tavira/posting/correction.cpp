@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "correction_logic.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"

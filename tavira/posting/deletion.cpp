@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "books/deletion.h"

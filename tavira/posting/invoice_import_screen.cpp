@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "books/journal.h"
-#include "db_grid.h"
-#include "panel_widgets.h"
+#include "workspace/db_grid.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/programs.h"
 #include "platform/qt_texts.h"

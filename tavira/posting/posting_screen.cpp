@@ -43,7 +43,7 @@
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "tables/schema.h"
 #include "books/journal.h"
 #include "tavira1.h"

@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/settlement_note.h"

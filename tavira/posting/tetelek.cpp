@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "platform/dialogs.h"
 #include "tables/paths.h"
 #include "tables/filter.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "table_component.h"
+#include "workspace/table_component.h"
 
 class DbGrid;
 class QPushButton;

@@ -14,8 +14,8 @@
 #include <stdexcept>
 
 #include "platform/qt_texts.h"
-#include "db_grid.h"
-#include "panel_widgets.h"
+#include "workspace/db_grid.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "books/journal.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "db_grid.h"
-#include "panel_widgets.h"
+#include "workspace/db_grid.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "reports/job_costing_logic.h"
 #include "reports/report_frame.h"

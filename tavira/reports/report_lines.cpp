@@ -17,7 +17,7 @@
 #include <QComboBox>
 
 #include "annual_report_package.h"
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "report_lines_logic.h"
 #include "tables/schema.h"

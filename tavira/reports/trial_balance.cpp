@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
 #include "reports/trial_balance_logic.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <fstream>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "company/startup_rules.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "tables/dbf.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "company/company_list.h"
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "books/repairs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "journal_lines.h"
 #include "report_screen.h"
 #include "tavira1.h"

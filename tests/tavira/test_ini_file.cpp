@@ -9,7 +9,7 @@
 
 #include <QFileInfo>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "platform/file_writer.h"
 
 namespace {

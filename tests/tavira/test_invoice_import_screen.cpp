@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "invoice_screen_list.h"
 #include "invoice_tables.h"
 #include "posting/tetelek.h"

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QtTest>
 
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "job_rows.h"
 #include "report_screen.h"
 #include "tavira1.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "job_rows.h"
 #include "platform/dialogs.h"
 #include "tables/dbf.h"

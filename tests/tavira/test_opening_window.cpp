@@ -25,7 +25,7 @@
 #include <map>
 #include <optional>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "company/users_logic.h"
 #include "company_fixture.h"
 #include "file_bytes.h"

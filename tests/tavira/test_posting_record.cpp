@@ -18,7 +18,7 @@
 
 #include "books/links.h"
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "journal_lines.h"
 #include "platform/dialogs.h"
 #include "reports/job_costing_logic.h"

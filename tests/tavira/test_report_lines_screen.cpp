@@ -13,7 +13,7 @@
 
 #include "annual_report_packages.h"
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "report_books.h"
 #include "tavira1.h"
 

@@ -13,7 +13,7 @@
 #include "books/links.h"
 #include "books/settlement_note.h"
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "posting/manual_settlement.h"

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "company_fixture.h"
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 #include "platform/dialogs.h"
 #include "tavira1.h"
 

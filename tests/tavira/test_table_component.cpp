@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "table_component.h"
+#include "workspace/table_component.h"
 #include "tables/layouts.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <array>
 
 #include "company/about.h"
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "company/update_check.h"
 #include "company_fixture.h"
 #include "file_bytes.h"

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "company/ini_file.h"
+#include "workspace/ini_file.h"
 #include "company_fixture.h"
 #include "pdf_reader.h"
 #include "platform/dialogs.h"

@@ -1,4 +1,4 @@
-#include "table_component.h"
+#include "workspace/table_component.h"
 
 #include <QCollator>
 #include <QLocale>

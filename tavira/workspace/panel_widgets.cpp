@@ -1,4 +1,4 @@
-#include "panel_widgets.h"
+#include "workspace/panel_widgets.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 
 namespace panel_widgets {
 

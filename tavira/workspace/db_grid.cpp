@@ -1,4 +1,4 @@
-#include "db_grid.h"
+#include "workspace/db_grid.h"
 
 #include <QHeaderView>
 #include <QResizeEvent>

@@ -1,5 +1,5 @@
 #include "platform/file_writer.h"
-#include "ini_file.h"
+#include "workspace/ini_file.h"
 
 #include <QFile>
 

@@ -1,8 +1,6 @@
-// Key filters of number fields and two small conversions used everywhere.
+// Key filters of number fields.
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLocale>
-#include <stdexcept>
 
 #include "tavira1.h"
 
@@ -34,27 +32,3 @@ bool TForm2::tizedesszam_be(QWidget*, QKeyEvent* event) {
 
 void TForm2::useWholeNumberKeys(QWidget* field) { key_filters_.emplace_back(field, 1); }
 void TForm2::useAmountKeys(QWidget* field) { key_filters_.emplace_back(field, 2); }
-
-double TForm2::sstrtofloat(const QString& text) {
-    bool ok = false;
-    double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok) throw std::invalid_argument("'" + text.toStdString() + "' nem érvényes szám");
-    return v;
-}
-
-QStringList TForm2::memotoarray(const QString& text) {
-    QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            lines << current;
-            current.clear();
-            ++i;
-        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
-            current += c;
-        }
-    }
-    if (!current.isEmpty()) lines << current;
-    return lines;
-}

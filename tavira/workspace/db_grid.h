@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "table_component.h"
+#include "workspace/table_component.h"
 
 struct GridColumn {
     QString title;
