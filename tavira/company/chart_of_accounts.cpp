@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/quoted_text.h"
 #include "chart_logic.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
@@ -54,7 +55,7 @@ const std::string kNameOrder = "szamlanev";
 const QColor kOrderTitle(166, 202, 240);        // sky blue
 const QColor kReadOnlyNumber(191, 205, 219);    // inactive caption
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 
 // A grid title bar whose sections can be given a background colour.
 class ColouredHeader : public QHeaderView {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/quoted_text.h"
 #include "backup.h"
 #include "books/journal.h"
 #include "platform/dialogs.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 
 // The same folder, also when written another way.
 bool sameFolder(const QString& a, const QString& b) {

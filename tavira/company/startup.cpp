@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include "platform/quoted_text.h"
 #include "books/unfinished_year.h"
 #include "company_list.h"
 #include "old_data_swap.h"
@@ -22,7 +23,7 @@ namespace {
 
 const QString kAcrobatKey = QStringLiteral("HKEY_CLASSES_ROOT\\Software\\Adobe\\Acrobat\\Exe");
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 
+#include "platform/quoted_text.h"
 #include "company/journal_repairs.h"
 #include "books/leftovers.h"
 #include "company/old_data_swap.h"
@@ -28,7 +29,7 @@ namespace layout = tables::layout;
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 std::string str(const QString& s) { return s.toStdString(); }
 bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value(); }
 

@@ -18,7 +18,7 @@ namespace invoice_posting {
 namespace {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qs;
 
 // A date as the invoice tables give it: "yyyy.MM.dd.", "yyyy-MM-dd" or a
 // date field; blank is no date.

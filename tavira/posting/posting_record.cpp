@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "platform/quoted_text.h"
 #include "books/journal.h"
 #include "books/links.h"
 #include "platform/dialogs.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 
 bool beginsWith(const QString& text, const QString& prefix) { return !prefix.isEmpty() && text.startsWith(prefix); }
 

@@ -65,7 +65,7 @@ const char* const kPostableFilter = "konyvelhet=true";
 // The background of an amount field whose text is not a whole number.
 const QColor kWrongAmountColour(255, 190, 190);
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using platform::qs;
 
 // ---- building -----------------------------------------------------------------
 
@@ -73,14 +73,6 @@ using panel_widgets::newButton;
 using panel_widgets::newEdit;
 using panel_widgets::newLabel;
 
-QDateEdit* newPicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);  // today, as the activation leaves them
-    d->setObjectName(QString::fromUtf8(name));
-    d->setDisplayFormat(kDateFormat);
-    d->setCalendarPopup(true);
-    platform::useHungarianCalendar(d);
-    return d;
-}
 
 QGroupBox* newGroup(QWidget* parent, const QString& title, const char* name) {
     auto* g = new QGroupBox(title, parent);
@@ -88,21 +80,6 @@ QGroupBox* newGroup(QWidget* parent, const QString& title, const char* name) {
     return g;
 }
 
-// A lookup box over the chart: the list shows "number name", a choice puts
-// the number into the edit.
-QComboBox* newLookupBox(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf8(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setCompleter(nullptr);  // a typed number is never completed to another account
-    c->setMaxVisibleItems(20);
-    c->setMinimumContentsLength(8);
-    QObject::connect(c, &QComboBox::activated, c, [c](int index) {
-        if (index >= 0) c->setEditText(c->itemData(index).toString());
-    });
-    return c;
-}
 
 // The account number of a lookup box: its text up to the first blank.
 QString lookupValue(const QComboBox* box) {
@@ -289,10 +266,10 @@ void TForm2::buildPostingPanel() {
     QGroupBox* head = newGroup(p, QStringLiteral("BANK/PÉNZTÁR"), "GroupBox1");
     auto* hg = new QGridLayout(head);
     QLineEdit* documentNo = newEdit(head, "Edit1");
-    QDateEdit* documentDate = newPicker(head, "DateTimePicker2");
-    QDateEdit* performanceDate = newPicker(head, "DateTimePicker3");
-    QDateEdit* dueDate = newPicker(head, "DateTimePicker4");
-    QComboBox* headAccount = newLookupBox(head, "DBLookupCombo1");
+    QDateEdit* documentDate = panel_widgets::newDatePicker(head, "DateTimePicker2");
+    QDateEdit* performanceDate = panel_widgets::newDatePicker(head, "DateTimePicker3");
+    QDateEdit* dueDate = panel_widgets::newDatePicker(head, "DateTimePicker4");
+    QComboBox* headAccount = panel_widgets::newAccountBox(head, "DBLookupCombo1", 8);
     QLineEdit* headGross = newEdit(head, "Edit3");
     QPushButton* side = newButton(head, kCredit, "Button42");
     QLineEdit* headText = newEdit(head, "Edit2");
@@ -328,7 +305,7 @@ void TForm2::buildPostingPanel() {
     scroll->setObjectName(QStringLiteral("ScrollBar1"));
     scroll->setRange(0, 0);
     scroll->setFocusPolicy(Qt::NoFocus);
-    QComboBox* itemAccount = newLookupBox(items, "DBLookupCombo2");
+    QComboBox* itemAccount = panel_widgets::newAccountBox(items, "DBLookupCombo2", 8);
     QLineEdit* gross = newEdit(items, "Edit4");
     QLineEdit* net = newEdit(items, "Edit6");
     QLineEdit* vat = newEdit(items, "Edit7");
@@ -414,7 +391,7 @@ void TForm2::buildPostingPanel() {
 
     QGroupBox* transfer = newGroup(p, QStringLiteral("5-ös 8-as átvezetés"), "GroupBox5");
     auto* tg = new QVBoxLayout(transfer);
-    QComboBox* transferAccount = newLookupBox(transfer, "DBLookupCombo4");
+    QComboBox* transferAccount = panel_widgets::newAccountBox(transfer, "DBLookupCombo4", 8);
     QPushButton* transferRecord =
         newButton(transfer, QStringLiteral("Rögzít"), "Button15", QStringLiteral("Befejezes átvezetés nélkül"));
     QPushButton* transferOn = newButton(transfer, QStringLiteral("tovább"), "Button14", QStringLiteral("Befejezés rögzítéssel"));

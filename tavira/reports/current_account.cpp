@@ -32,14 +32,6 @@ namespace {
 
 const QString kPanel = QStringLiteral("Panel_szall_vevo");
 
-QDateEdit* newDate(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(QString::fromUtf8(name));
-    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-    d->setCalendarPopup(true);
-    platform::useHungarianCalendar(d);
-    return d;
-}
 
 QString cell(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
 
@@ -50,8 +42,8 @@ void TForm2::buildCurrentAccountPanel() {
     QWidget* p = panel(kPanel);
     auto* outer = new QVBoxLayout(p);
     auto* form = new QFormLayout;
-    QDateEdit* from = newDate(p, "DateTimePicker7");
-    QDateEdit* to = newDate(p, "DateTimePicker8");
+    QDateEdit* from = panel_widgets::newDatePicker(p, "DateTimePicker7");
+    QDateEdit* to = panel_widgets::newDatePicker(p, "DateTimePicker8");
     form->addRow(newLabel(p, QStringLiteral("Kezdő dátum"), from), from);
     form->addRow(newLabel(p, QStringLiteral("Végdátum"), to), to);
     outer->addLayout(form);

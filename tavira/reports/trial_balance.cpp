@@ -33,21 +33,6 @@ const QString kLedgerCardCaption = QStringLiteral("Karton készítése");
 const QString kTitle = QStringLiteral("Főkönyvi kivonat");
 const QString kNoData = QStringLiteral("Nincs megjelenítendő adat");
 
-// A lookup box over the chart: the list shows "number name", a choice puts
-// the number into the edit.
-QComboBox* newAccountBox(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf8(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setCompleter(nullptr);
-    c->setMaxVisibleItems(20);
-    c->setMinimumContentsLength(10);
-    QObject::connect(c, &QComboBox::activated, c, [c](int index) {
-        if (index >= 0) c->setEditText(c->itemData(index).toString());
-    });
-    return c;
-}
 
 // The chart's accounts in account-number order; the typed text stays.
 void fillAccountBox(QComboBox* box, TableComponent& chart) {
@@ -96,8 +81,8 @@ void TForm2::buildTrialBalancePanel() {
     // The twelve month names; a box takes no other text.
     first->addItems(tb::monthNames());
     last->addItems(tb::monthNames());
-    QComboBox* from = newAccountBox(p, "DBLookupCombo3");
-    QComboBox* to = newAccountBox(p, "DBLookupCombo5");
+    QComboBox* from = panel_widgets::newAccountBox(p, "DBLookupCombo3", 10);
+    QComboBox* to = panel_widgets::newAccountBox(p, "DBLookupCombo5", 10);
     useWholeNumberKeys(from);
     useWholeNumberKeys(to);
     form->addRow(newLabel(p, QStringLiteral("Kezdő könyvelési hónap"), first), first);

@@ -2,6 +2,9 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/qt_texts.h"
 #include "workspace/db_grid.h"
 
 namespace panel_widgets {
@@ -25,6 +29,29 @@ QPushButton* newButton(QWidget* parent, const QString& caption, const QString& n
     b->setAutoDefault(false);
     if (!tip.isEmpty()) b->setToolTip(tip);
     return b;
+}
+
+QDateEdit* newDatePicker(QWidget* parent, const char* name) {
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(QString::fromUtf8(name));
+    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+    d->setCalendarPopup(true);
+    platform::useHungarianCalendar(d);
+    return d;
+}
+
+QComboBox* newAccountBox(QWidget* parent, const char* name, int minimumLength) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    c->setMaxVisibleItems(20);
+    c->setMinimumContentsLength(minimumLength);
+    QObject::connect(c, &QComboBox::activated, c, [c](int index) {
+        if (index >= 0) c->setEditText(c->itemData(index).toString());
+    });
+    return c;
 }
 
 QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name) {

@@ -6,6 +6,8 @@
 
 class DbGrid;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QBoxLayout;
 class QFormLayout;
 class QLabel;
@@ -21,6 +23,14 @@ QLineEdit* newEdit(QWidget* parent, const QString& name);
 QPushButton* newButton(QWidget* parent, const QString& caption, const QString& name, const QString& tip = {});
 // The caption of buddy (none when null); named when a name is given.
 QLabel* newLabel(QWidget* parent, const QString& caption, QWidget* buddy, const QString& name = {});
+
+// A date field showing today, "yyyy.MM.dd." with the Hungarian calendar.
+QDateEdit* newDatePicker(QWidget* parent, const char* name);
+
+// A lookup box over the chart: the list shows "number name", a choice puts
+// the number into the edit; a typed number is never completed to another
+// account.  minimumLength: the characters the box is wide enough for.
+QComboBox* newAccountBox(QWidget* parent, const char* name, int minimumLength);
 
 // A check box with its caption.
 QCheckBox* newCheckBox(QWidget* parent, const QString& caption, const char* name);
