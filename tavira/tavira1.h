@@ -26,7 +26,6 @@ class QMenu;
 class QAction;
 namespace reports {
 class ReportFrame;
-struct ListSettings;
 namespace trial_balance {
 struct Window;
 }  // namespace trial_balance
@@ -318,22 +317,6 @@ public:
     // failed.
     bool fokonyvi_szamla(const reports::ledger_card::Cards& cards);
 
-    // The report frame's part of the window (reports/report_frame.cpp).
-    QString last_pdf_file;  // the temporary PDF of the last list
-    // The company block (company_data 1, 2, 3 and 7) with its corner at (x, y).
-    void Cegnev(reports::ReportFrame& canvas, int y, int x) const;
-    // A new empty file "_<number>.pdf" in current_folder that no other list
-    // holds; empty (and reported) when none can be made.
-    QString tmpfilenev();
-    // A document on current_printer, or in a new temporary PDF; nullptr when
-    // it could not be started (the reason is shown).
-    std::unique_ptr<reports::ReportFrame> beginReport(const reports::ListSettings& settings, bool toPrinter);
-    // Ends the document and opens a PDF in pdf_viewer; false when it failed
-    // (shown, and no viewer is started).
-    bool finishReport(reports::ReportFrame& frame);
-    // Today in the user's short date format, for the lists' date line.
-    QString reportDate() const;
-
     // Journal list (reports/journal_list.cpp).
     void buildJournalListPanel();
     void Napl1Click();    // menu "Napló"
@@ -341,9 +324,6 @@ public:
     // Draws the journal list of the selected postings, each line as the
     // journal is read; false when the document failed.
     bool naplo(const reports::journal_list::Selection& selection);
-
-    // The company block's lines (company_data 1, 2, 3 and 7).
-    QStringList companyBlockLines() const;
 
     // Chart-of-accounts list (reports/chart_list.cpp).
     void Nyomtatra1Click();  // menu Listák / Számlarend / "Nyomtatóra"

@@ -238,10 +238,8 @@ bool costListToPrinter(const Rows& header) {
 
 namespace cd = reports::cash_documents;
 
-QStringList TForm2::companyBlockLines() const { return {company_data[1], company_data[2], company_data[3], company_data[7]}; }
-
 void TForm2::Alairas(reports::ReportFrame& frame, int y, const std::vector<QString>& names) {
-    cd::drawSignatures(frame, y, names, company_data[6] + QStringLiteral(", ") + reportDate());
+    cd::drawSignatures(frame, y, names, company_data[6] + QStringLiteral(", ") + reports::reportDate());
 }
 
 QString TForm2::szamkiiras(int64_t value) { return cd::szamkiiras(value); }
@@ -249,10 +247,10 @@ QString TForm2::szamkiiras(int64_t value) { return cd::szamkiiras(value); }
 bool TForm2::masolat() {
     try {
         const std::vector<cd::Voucher> vouchers = cd::vouchers(report_rows);
-        std::unique_ptr<reports::ReportFrame> frame = beginReport(cd::voucherSettings(), true);
+        std::unique_ptr<reports::ReportFrame> frame = reports::beginReport(*this, cd::voucherSettings(), true);
         if (!frame) return false;
-        cd::drawVouchers(*frame, vouchers, companyBlockLines());
-        return finishReport(*frame);
+        cd::drawVouchers(*frame, vouchers, reports::companyBlockLines(*this));
+        return reports::finishReport(*this, *frame);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return false;
@@ -262,10 +260,10 @@ bool TForm2::masolat() {
 bool TForm2::penztar_jelentes() {
     try {
         const cd::CashClosing closing = cd::cashClosing(report_rows);
-        std::unique_ptr<reports::ReportFrame> frame = beginReport(cd::cashReportSettings(), true);
+        std::unique_ptr<reports::ReportFrame> frame = reports::beginReport(*this, cd::cashReportSettings(), true);
         if (!frame) return false;
-        cd::drawCashReport(*frame, report_rows, closing, companyBlockLines());
-        return finishReport(*frame);
+        cd::drawCashReport(*frame, report_rows, closing, reports::companyBlockLines(*this));
+        return reports::finishReport(*this, *frame);
     } catch (const std::exception& e) {
         platform::dialogs::error(this, QString::fromUtf8(e.what()));
         return false;
@@ -274,8 +272,8 @@ bool TForm2::penztar_jelentes() {
 
 bool TForm2::teteles_koltseg() {
     std::unique_ptr<reports::ReportFrame> frame =
-        beginReport(cd::costListSettings(), cd::costListToPrinter(report_header));
+        reports::beginReport(*this, cd::costListSettings(), cd::costListToPrinter(report_header));
     if (!frame) return false;
-    cd::drawCostList(*frame, report_rows, companyBlockLines());
-    return finishReport(*frame);
+    cd::drawCostList(*frame, report_rows, reports::companyBlockLines(*this));
+    return reports::finishReport(*this, *frame);
 }

@@ -27,7 +27,7 @@ bool TForm2::szamlarend(bool toPrinter) {
         return false;
     }
     std::unique_ptr<ReportFrame> frame =
-        beginReport({QStringLiteral("Számlarend"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        reports::beginReport(*this, {QStringLiteral("Számlarend"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     int levelX[cl::kLevels + 1] = {};
@@ -36,7 +36,7 @@ bool TForm2::szamlarend(bool toPrinter) {
     const int lh = g.lineHeight;
 
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Főkönyvi számlarend"));
         f.setBodyFont();
         f.y = g.lineY(3);
@@ -56,5 +56,5 @@ bool TForm2::szamlarend(bool toPrinter) {
     }
     // An empty chart gives one empty page.
     if (frame->page() == 0) frame->beforeRow();
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

@@ -154,7 +154,7 @@ void TForm2::Button21Click() {
 bool TForm2::folyoszamla(const ca::List& list) {
     const bool toPrinter = widget<QCheckBox>("CheckBox9")->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        beginReport({QStringLiteral("Folyószámla"), reports::Orientation::Portrait, 0.018, 7}, toPrinter);
+        reports::beginReport(*this, {QStringLiteral("Folyószámla"), reports::Orientation::Portrait, 0.018, 7}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     auto headerCell = [this](size_t row, size_t i) {
@@ -165,7 +165,7 @@ bool TForm2::folyoszamla(const ca::List& list) {
               x6 = g.x(0.62), x7 = g.x(0.7841);
 
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(title);
         f.setStyle(false);
         f.setFontSize(7);
@@ -209,5 +209,5 @@ bool TForm2::folyoszamla(const ca::List& list) {
     frame->text(x2, frame->y, QStringLiteral("Összes rendezetlen : "), Align::Right);
     frame->text(x5, frame->y, QString::number(list.total), Align::Right);
     frame->rule(frame->y);
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

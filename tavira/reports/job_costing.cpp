@@ -151,11 +151,11 @@ void TForm2::Button31Click() {
 bool TForm2::kalkulacios_lista() {
     const bool toPrinter = widget<QCheckBox>("CheckBox16")->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        beginReport({QStringLiteral("Kalkulációs lista"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        reports::beginReport(*this, {QStringLiteral("Kalkulációs lista"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Utókalkulációs összesítő"));
         f.setFontSize(8);
         f.rule(g.lineY(2));
@@ -190,19 +190,19 @@ bool TForm2::kalkulacios_lista() {
         frame->setPageHeader({});
         frame->beforeRow();
     }
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }
 
 bool TForm2::utokalkulacio() {
     const bool toPrinter = widget<QCheckBox>("CheckBox16")->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        beginReport({QStringLiteral("utókalkuláció"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        reports::beginReport(*this, {QStringLiteral("utókalkuláció"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     auto headerCell = [this](size_t row) { return row < report_header.size() ? cell(report_header[row], 1) : QString(); };
     const int x1 = g.x(0.0351), xValue = g.x(0.2151), xAmount = g.x(0.4224);
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Utókalkulációs lap"));
         f.setFontSize(8);
         f.text(x1, g.lineY(2), QStringLiteral("Munka száma :"));
@@ -238,5 +238,5 @@ bool TForm2::utokalkulacio() {
         f.down();
     }
     if (frame->page() == 0) frame->beforeRow();
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

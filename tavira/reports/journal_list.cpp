@@ -132,7 +132,7 @@ void TForm2::Button20Click() {
 
 bool TForm2::naplo(const jl::Selection& selection) {
     const bool toPrinter = widget<QCheckBox>("CheckBox5")->isChecked();
-    std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
+    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     const int xSide = g.x(0.0151), xPosting = g.x(0.0424), xHeadAccount = g.x(0.1132), xAccount = g.x(0.2041),
@@ -144,7 +144,7 @@ bool TForm2::naplo(const jl::Selection& selection) {
     const QString range = headerCell(2) + QStringLiteral(" - ") + headerCell(3);
 
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(kTitle);
         f.setFontSize(10);
         f.text(g.x(0.5), g.lineY(1), range, Align::Center);
@@ -185,5 +185,5 @@ bool TForm2::naplo(const jl::Selection& selection) {
     if (frame->page() == 0) frame->beforeRow();
     frame->ensureRoom();
     frame->rule(frame->y);
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

@@ -51,7 +51,7 @@ bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
         return false;
     }
     const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
-    std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
+    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     const int xPosting = g.x(0.0751), xDate = g.x(0.0924), xContra = g.x(0.1832), xDocument = g.x(0.2541),
@@ -62,11 +62,11 @@ bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
     };
     const QString period = QStringLiteral("20") + current_year + " " + headerCell(2) + QStringLiteral(" - 20") +
                            current_year + " " + headerCell(3);
-    const QString date = reportDate();
+    const QString date = reports::reportDate();
     QString accountTitle;  // of the account whose rows the page holds
 
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.dateAndPageLines(date);
         f.title(kTitle);
         f.setFontSize(10);
@@ -115,5 +115,5 @@ bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
     };
     lc::forEachPrintedRow(cards, platform::registry::shortDateFormat(), draw,
                           [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

@@ -1,4 +1,4 @@
-// The report frame (see report_frame.h) and its glue on the main window:
+// The report frame (see report_frame.h) and what a list of the open company adds:
 // the company block, the temporary PDF file, the start and the end of a
 // document with its error boxes, and the viewer.
 #include "reports/report_frame.h"
@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -28,7 +29,7 @@
 #include "platform/pdf_document.h"
 #include "platform/programs.h"
 #include "platform/registry.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace reports {
 
@@ -573,36 +574,36 @@ QString createTemporaryPdf(const QString& folder, QString* error, const std::fun
     return {};
 }
 
-}  // namespace reports
+// ---- a list of the open company ----------------------------------------------------------
 
-// ---- the main window's part -------------------------------------------------------------
-
-void TForm2::Cegnev(reports::ReportFrame& canvas, int y, int x) const {
-    canvas.companyBlock({company_data[1], company_data[2], company_data[3], company_data[7]}, y, x);
+QStringList companyBlockLines(const Workspace& ws) {
+    return {ws.company_data[1], ws.company_data[2], ws.company_data[3], ws.company_data[7]};
 }
 
-QString TForm2::tmpfilenev() {
+void Cegnev(const Workspace& ws, ReportFrame& canvas, int y, int x) { canvas.companyBlock(companyBlockLines(ws), y, x); }
+
+QString tmpfilenev(Workspace& ws) {
     QString error;
-    const QString path = reports::createTemporaryPdf(current_folder, &error);
-    if (path.isEmpty()) platform::dialogs::error(this, error);
+    const QString path = createTemporaryPdf(ws.current_folder, &error);
+    if (path.isEmpty()) platform::dialogs::error(ws.mainWindow(), error);
     return path;
 }
 
-std::unique_ptr<reports::ReportFrame> TForm2::beginReport(const reports::ListSettings& settings, bool toPrinter) {
-    auto frame = std::make_unique<reports::ReportFrame>(settings);
+std::unique_ptr<ReportFrame> beginReport(Workspace& ws, const ListSettings& settings, bool toPrinter) {
+    auto frame = std::make_unique<ReportFrame>(settings);
     QString error;
     if (toPrinter) {
-        if (!frame->beginPrinter(current_printer, &error)) {
-            platform::dialogs::error(this, error);
+        if (!frame->beginPrinter(ws.current_printer, &error)) {
+            platform::dialogs::error(ws.mainWindow(), error);
             return nullptr;
         }
         return frame;
     }
-    const QString file = tmpfilenev();
+    const QString file = tmpfilenev(ws);
     if (file.isEmpty()) return nullptr;
     if (!frame->beginPdf(file, &error)) {
         QFile::remove(file);
-        platform::dialogs::error(this, error);
+        platform::dialogs::error(ws.mainWindow(), error);
         return nullptr;
     }
     return frame;
@@ -615,20 +616,23 @@ const QString kKeptUntilTheNextStart = QStringLiteral(
     "másolja el vagy nevezze át.");
 }  // namespace
 
-bool TForm2::finishReport(reports::ReportFrame& frame) {
+bool finishReport(Workspace& ws, ReportFrame& frame) {
+    QWidget* window = ws.mainWindow();
     QString error;
     if (!frame.finish(&error)) {
         // Reported; no viewer is started on a file that is not there.
-        platform::dialogs::error(this, error);
+        platform::dialogs::error(window, error);
         return false;
     }
     if (frame.toPrinter()) return true;
-    last_pdf_file = frame.pdfPath();
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!reports::openInViewer(pdf_viewer, last_pdf_file, s ? s->geometry().width() : 0))
-        platform::dialogs::message(this, QStringLiteral("A PDF-megjelenítő nem indítható el, a lista itt található: ") +
-                                             QFileInfo(last_pdf_file).absoluteFilePath() + kKeptUntilTheNextStart);
+    ws.last_pdf_file = frame.pdfPath();
+    const QScreen* s = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!openInViewer(ws.pdf_viewer, ws.last_pdf_file, s ? s->geometry().width() : 0))
+        platform::dialogs::message(window, QStringLiteral("A PDF-megjelenítő nem indítható el, a lista itt található: ") +
+                                               QFileInfo(ws.last_pdf_file).absoluteFilePath() + kKeptUntilTheNextStart);
     return true;
 }
 
-QString TForm2::reportDate() const { return QDate::currentDate().toString(platform::registry::shortDateFormat()); }
+QString reportDate() { return QDate::currentDate().toString(platform::registry::shortDateFormat()); }
+
+}  // namespace reports

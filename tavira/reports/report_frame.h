@@ -18,7 +18,7 @@
 //     }
 //     frame.finish(&error);
 //
-// In TForm2, beginReport() and finishReport() (report_frame.cpp) add the
+// beginReport() and finishReport() (below, over the Workspace) add the
 // temporary PDF file, the error boxes and the viewer.
 #pragma once
 
@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "platform/programs.h"
+
+class Workspace;
 
 class QPainter;
 class QPaintDevice;
@@ -268,5 +270,26 @@ using platform::programs::viewerOptions;
 using platform::programs::viewerStart;
 using platform::programs::ViewerStart;
 using platform::programs::ViewerStarter;
+
+// ---- a list of the open company --------------------------------------------
+// What every list draws with: the company's block, the temporary file in
+// current_folder, the printer the user chose, and the viewer.  The error
+// boxes have the main window as their parent.
+
+// The company block's lines (company_data 1, 2, 3 and 7).
+QStringList companyBlockLines(const Workspace& ws);
+// The company block with its corner at (x, y).
+void Cegnev(const Workspace& ws, ReportFrame& canvas, int y, int x);
+// A new empty file "_<number>.pdf" in current_folder that no other list
+// holds; empty (and reported) when none can be made.
+QString tmpfilenev(Workspace& ws);
+// A document on current_printer, or in a new temporary PDF; nullptr when
+// it could not be started (the reason is shown).
+std::unique_ptr<ReportFrame> beginReport(Workspace& ws, const ListSettings& settings, bool toPrinter);
+// Ends the document and opens a PDF in pdf_viewer (its path kept in
+// last_pdf_file); false when it failed (shown, and no viewer is started).
+bool finishReport(Workspace& ws, ReportFrame& frame);
+// Today in the user's short date format, for the lists' date line.
+QString reportDate();
 
 }  // namespace reports

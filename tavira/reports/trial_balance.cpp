@@ -208,7 +208,7 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
     // Every sum is made (and one too large refused) before the list's file is begun.
     const tb::Layout layout = tb::layOut(rows);
     const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
-    std::unique_ptr<ReportFrame> frame = beginReport({kTitle, reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     const int x1 = g.x(0.0701), x2 = g.x(0.16), x3 = g.x(0.5032), x4 = g.x(0.7041), x5 = g.x(0.9041);
@@ -216,10 +216,10 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
     const QString header3 = report_header.size() > 1 ? cell(report_header[1], 3) : QString();
     const QString period =
         QStringLiteral("20") + current_year + " " + header2 + QStringLiteral(" - 20") + current_year + " " + header3;
-    const QString date = reportDate();
+    const QString date = reports::reportDate();
     // The head of every page: the company, date and page, title and period.
     auto pageHead = [&](ReportFrame& f, int periodFontSize) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.dateAndPageLines(date);
         f.title(kTitle);
         f.setFontSize(periodFontSize);
@@ -305,5 +305,5 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
         if (s.value) frame->text(x3, g.lineY(s.line), ft(*s.value), Align::Right);
     }
     frame->setStyle(false);
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

@@ -158,7 +158,7 @@ void TForm2::Button23Click() {
 bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& accounts) {
     const bool toPrinter = widget<QCheckBox>("CheckBox10")->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        beginReport({QStringLiteral("Áfa tábla"), reports::Orientation::Landscape, 0.028, 5}, toPrinter);
+        reports::beginReport(*this, {QStringLiteral("Áfa tábla"), reports::Orientation::Landscape, 0.028, 5}, toPrinter);
     if (!frame) return false;
     const reports::PageGeometry& g = frame->geometry();
     const int halfLine = reports::roundHalfEven(g.lineHeight / 2.0);
@@ -193,7 +193,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     };
 
     frame->setPageHeader([&](ReportFrame& f) {
-        Cegnev(f, g.companyY(), g.companyX());
+        reports::Cegnev(*this, f, g.companyY(), g.companyX());
         f.title(title);  // bold from here to the column headings
         f.setFontSize(5);
         f.text(g.x(0.0186), g.lineY(3), period);
@@ -254,5 +254,5 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     f.text(g.x(0.1504), f.y, QStringLiteral("Visszaigényelhető Áfa számlaszámra könyvelt tételek :"));
     f.text(g.x(0.4241), f.y, cellOf(totals, 3), Align::Right);
     f.down();
-    return finishReport(*frame);
+    return reports::finishReport(*this, *frame);
 }

@@ -55,6 +55,7 @@ public:
     std::vector<Company> company_list;
     std::array<QString, 15> company_data;
     QString pdf_viewer;
+    QString last_pdf_file;  // the temporary PDF of the last list (reports::finishReport)
     QString current_printer;  // the printer chosen for lists
     // The folder that files named without a folder belong to: the program
     // folder, or the company folder once the invoice download tool ran.
