@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -72,13 +73,43 @@ bool installHungarianQtTexts(const QString& folder) {
     return installed;
 }
 
-void useHungarianCalendar(QDateTimeEdit* edit) {
-    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
-    edit->setLocale(hungarian);
+namespace {
+
+void makeCalendarHungarian(QDateTimeEdit* edit) {
     if (QCalendarWidget* calendar = edit->calendarWidget()) {
-        calendar->setLocale(hungarian);
+        calendar->setLocale(QLocale(QLocale::Hungarian, QLocale::Hungary));
         calendar->setFirstDayOfWeek(Qt::Monday);
     }
+}
+
+// The calendar of a date edit is a window of its own, made when it is first
+// asked for, and it loads its icons when it is made: made at once for every
+// date field of every panel, the calendars cost a fifth of the program's
+// start.  So each one is made when its field first comes on the screen (or
+// is first pressed or typed into), which is before anybody can open it.
+class CalendarOnFirstUse : public QObject {
+public:
+    explicit CalendarOnFirstUse(QDateTimeEdit* edit) : QObject(edit) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Show || t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::FocusIn) {
+            auto* edit = static_cast<QDateTimeEdit*>(watched);
+            edit->removeEventFilter(this);
+            makeCalendarHungarian(edit);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void useHungarianCalendar(QDateTimeEdit* edit) {
+    edit->setLocale(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    if (edit->isVisible()) makeCalendarHungarian(edit);
+    else new CalendarOnFirstUse(edit);
 }
 
 }  // namespace platform

@@ -34,7 +34,8 @@ struct OwnQtText {
 const std::vector<OwnQtText>& ownQtTexts();
 
 // A date edit whose calendar speaks Hungarian (month and day names, the week
-// starting on Monday) whatever the user's locale.
+// starting on Monday) whatever the user's locale.  The calendar is made when
+// the edit first comes on the screen or is first used.
 void useHungarianCalendar(QDateTimeEdit* edit);
 
 }  // namespace platform

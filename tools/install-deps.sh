@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
   libgtest-dev googletest
-  libcurl4-openssl-dev libpugixml-dev libzip-dev libsodium-dev zlib1g-dev
+  libcurl4-openssl-dev libpugixml-dev libzip-dev libsodium-dev zlib1g-dev libicu-dev
   python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl openssl ca-certificates
   poppler-utils fonts-liberation2 libxml2-utils desktop-file-utils locales
 )

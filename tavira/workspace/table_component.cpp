@@ -2,8 +2,33 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <unicode/ucol.h>
 
+// The Hungarian order of the desktop's collation (ICU's, as Qt's QCollator
+// for QLocale::Hungarian sets it up: normalisation on, the default strength,
+// no numeric order, punctuation not ignored), comparing the UTF-8 texts of
+// the tables as they are: turned into Qt texts at every comparison, the
+// partner names' tag took a tenth of the opening.  Where ICU cannot give the
+// Hungarian collator, QCollator's own order serves.
 void useHungarianNameOrder() {
+    UErrorCode status = U_ZERO_ERROR;
+    static UCollator* icu = ucol_open("hu", &status);
+    if (icu && U_SUCCESS(status)) {
+        ucol_setAttribute(icu, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(icu, UCOL_STRENGTH, UCOL_DEFAULT_STRENGTH, &status);
+        ucol_setAttribute(icu, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(icu, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    }
+    if (icu && U_SUCCESS(status)) {
+        tables::setTextCollator([](std::string_view a, std::string_view b) {
+            if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;  // as QCollator::compare
+            UErrorCode error = U_ZERO_ERROR;
+            const UCollationResult r = ucol_strcollUTF8(icu, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                        static_cast<int32_t>(b.size()), &error);
+            return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+        });
+        return;
+    }
     static QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
     tables::setTextCollator([](std::string_view a, std::string_view b) {
         return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),

@@ -95,6 +95,7 @@ private slots:
         QDateEdit edit(QDate(2026, 3, 15));
         edit.setCalendarPopup(true);
         platform::useHungarianCalendar(&edit);
+        edit.show();  // the calendar is made when its field comes on the screen
         QCalendarWidget* calendar = edit.calendarWidget();
         calendar->show();
         auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));

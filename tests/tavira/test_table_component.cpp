@@ -2,6 +2,8 @@
 // journal builds nothing, and lines another program appended are in every tag.
 #include <gtest/gtest.h>
 
+#include <QCollator>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
@@ -66,3 +68,39 @@ TEST(TableComponentReopen, KeepsTheTagsOfAnUnchangedJournalAndTakesInWhatOthersA
 }
 
 }  // namespace
+
+// The partners' name tag sorts as the desktop's Hungarian collation does
+// (QCollator for Hungarian), though it compares the tables' UTF-8 texts
+// without making Qt texts of them: the digraphs, the long vowels, ö and ü,
+// case, digits, punctuation and an empty name.
+TEST(HungarianNameOrder, IsTheDesktopCollatorsOrder) {
+    tables::setSyncWrites(false);
+    useHungarianNameOrder();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "partner.dbf";
+    tables::Table::create(file, layout::partnerFields());
+    const std::vector<std::string> names = {
+        "Zsolt Kft.", "Csaba Bt.", "Cukor Zrt.", "dzsungel", "Dzsida", "Dobos", "Szabó", "Sütő", "Őz", "Öböl",
+        "Ózd", "Olló", "Ügyes", "Újpest", "Uborka", "Nyúl", "Nagy", "Lyuk", "Lukács", "Tyúk", "Tóth", "Gyula",
+        "Gábor", "éva", "Éva", "Eva", "Ábel", "abc", "ABC", "12 Kft.", "2 Bt.", "\"Ideál\" Kft.", "-Mínusz", "",
+        "Kossuth", "Kossuth Lajos", "Kásás", "kasza", "Össz", "Ossz", "ősz", "Ötös", "Útfél"};
+    {
+        auto t = tables::Table::open(file, tables::OpenMode::Shared);
+        for (const std::string& n : names) {
+            tables::Record r = t->blankRecord();
+            r.set("nev", n);
+            t->append(r);
+        }
+    }
+    TableComponent c;
+    c.openFile(file, tables::OpenMode::Shared, "nev", layout::partnerTags());
+    std::vector<QString> walked;
+    for (bool ok = c.first(); ok; ok = c.next()) walked.push_back(c.text("nev"));
+    ASSERT_EQ(walked.size(), names.size());
+
+    QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    for (size_t i = 1; i < walked.size(); ++i)
+        EXPECT_LE(collator.compare(walked[i - 1], walked[i]), 0)
+            << walked[i - 1].toStdString() << " before " << walked[i].toStdString();
+}
