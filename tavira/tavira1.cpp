@@ -21,6 +21,7 @@
 
 #include "books/repairs.h"
 #include "platform/dialogs.h"
+#include "posting/deletion.h"
 #include "posting/tetelek.h"
 #include "tables/layouts.h"
 
@@ -46,7 +47,6 @@ const char* const kPanelNames[] = {
     "panel_felhasz",
     "Panel_bejel",
     "Panel_ini",
-    "Panel_torles",
     "Panel_szamlaimport",
     "Panel_kontir",
     "Panel_ellenorzes",
@@ -145,7 +145,7 @@ void TForm2::buildMenu() {
     quit->setObjectName(QStringLiteral("Kilps1"));
     connect(quit, &QAction::triggered, this, &TForm2::Kilps1Click);
 
-    auto on = [this](const char* name, void (TForm2::*handler)()) {
+    auto on = [this](const char* name, auto handler) {
         if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
     };
     on("Cgvlts1", &TForm2::Cgvlts1Click);
@@ -158,7 +158,7 @@ void TForm2::buildMenu() {
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
     on("Knyvels1", &TForm2::Knyvels1Click);
     on("sszevezets1", &TForm2::sszevezets1Click);
-    on("Knyvelstrlse1", &TForm2::Knyvelstrlse1Click);
+    on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
     on("Knyvelsellenrzse1", &TForm2::Knyvelsellenrzse1Click);
     on("Sztvezets1", &TForm2::Sztvezets1Click);
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
@@ -220,9 +220,9 @@ void TForm2::buildPanels() {
     buildJobPanel();
     buildPostingPanel();
     buildSettlementPanel();
-    buildDeletionPanel();
     buildBookCheckPanel();
     buildOldDataPanel();
+    deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     buildCorrectionPanel();
     buildTrialBalancePanel();
     buildJournalListPanel();

@@ -24,6 +24,9 @@ class QPushButton;
 class QKeyEvent;
 class QMenu;
 class QAction;
+namespace posting {
+class DeletionPanel;
+}  // namespace posting
 namespace reports {
 class ReportFrame;
 namespace trial_balance {
@@ -247,13 +250,8 @@ public:
     QString anchor_line_no;         // line number of the first line; anchor_entry_no holds its posting number
     bool settlement_side = false;   // the side flag of the first line
 
-    // Deletion of the last posting (posting/deletion.cpp).
-    void buildDeletionPanel();
-    void Knyvelstrlse1Click();  // menu "Könyvelés törlése"
-    void Button24Click();       // "Törlés"
-    // The posting the panel shows and the record of its last line (-1: none).
-    int64_t deletion_posting = 0;
-    int64_t deletion_last_recno = -1;
+    // Deletion of the last posting (posting/deletion.h).
+    posting::DeletionPanel& deletionPanel() const { return *deletion_panel_; }
 
     // The old-data conversion (company/old_data.cpp); no menu item shows its panel.
     void buildOldDataPanel();
@@ -509,6 +507,7 @@ private:
     bool menu_was_visible_ = true;
 
     std::vector<QWidget*> panels_;
+    posting::DeletionPanel* deletion_panel_ = nullptr;
     QWidget* central_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;

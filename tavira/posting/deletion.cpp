@@ -5,6 +5,8 @@
 // Widgets of the panel, all fields read-only:
 //   Edit43 "Iktatószám", Edit44 "Megnevezés", Edit45 "Összeg",
 //   Edit46 "Bizonylatszám", Edit47 "Dátum"; Button24 "Törlés"
+#include "posting/deletion.h"
+
 #include <QDate>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,27 +14,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "workspace/panel_widgets.h"
-#include "platform/dialogs.h"
-#include "platform/registry.h"
 #include "books/deletion.h"
 #include "books/settlement_note.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
 namespace {
 
-const QString kPanel = QStringLiteral("Panel_torles");
-
 // The fields of the panel: edit, caption, journal field.
 struct Field {
-    const char* edit;
+    QLineEdit* posting::DeletionPanel::*edit;
+    const char* name;
     const char* caption;
     const char* field;
 };
+using P = posting::DeletionPanel;
 const Field kFields[] = {
-    {"Edit43", "Iktatószám", "iktatoszam"}, {"Edit44", "Megnevezés", "megnevezes"}, {"Edit45", "Összeg", "osszeg"},
-    {"Edit46", "Bizonylatszám", "biz_szam"}, {"Edit47", "Dátum", "sz_datum"},
+    {&P::Edit43, "Edit43", "Iktatószám", "iktatoszam"}, {&P::Edit44, "Edit44", "Megnevezés", "megnevezes"},
+    {&P::Edit45, "Edit45", "Összeg", "osszeg"},         {&P::Edit46, "Edit46", "Bizonylatszám", "biz_szam"},
+    {&P::Edit47, "Edit47", "Dátum", "sz_datum"},
 };
 
 QString shownText(const TableComponent& journal, std::string_view field) {
@@ -50,22 +53,27 @@ QString shownText(const TableComponent& journal, std::string_view field) {
 
 }  // namespace
 
-void TForm2::buildDeletionPanel() {
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
-    outer->addWidget(panel_widgets::newLabel(p, QStringLiteral("Törölhető könyvelés:"), nullptr, QStringLiteral("Label_torles")));
+namespace posting {
+
+DeletionPanel::DeletionPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_torles"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(panel_widgets::newLabel(this, QStringLiteral("Törölhető könyvelés:"), nullptr, QStringLiteral("Label_torles")));
     auto* form = new QFormLayout;
-    for (const Field& f : kFields)
-        panel_widgets::addEdit(p, form, QString::fromUtf8(f.caption), QString::fromUtf8(f.edit))->setReadOnly(true);
+    for (const Field& f : kFields) {
+        this->*f.edit = panel_widgets::addEdit(this, form, QString::fromUtf8(f.caption), QString::fromUtf8(f.name));
+        (this->*f.edit)->setReadOnly(true);
+    }
     outer->addLayout(form);
-    QPushButton* remove = panel_widgets::newButton(p, QStringLiteral("Törlés"), QStringLiteral("Button24"));
-    outer->addWidget(remove, 0, Qt::AlignLeft);
+    Button24 = panel_widgets::newButton(this, QStringLiteral("Törlés"), QStringLiteral("Button24"));
+    outer->addWidget(Button24, 0, Qt::AlignLeft);
     outer->addStretch();
-    connect(remove, &QPushButton::clicked, this, &TForm2::Button24Click);
+    connect(Button24, &QPushButton::clicked, this, &DeletionPanel::Button24Click);
 }
 
-void TForm2::Knyvelstrlse1Click() {
-    panelki();  // as the menu does: every panel hidden, the journal unfiltered and in physical order
+void DeletionPanel::Knyvelstrlse1Click() {
+    TableComponent& Table1 = ws_.Table1;
+    ws_.panelki();  // as the menu does: every panel hidden, the journal unfiltered and in physical order
     deletion_posting = 0;
     deletion_last_recno = -1;
     try {
@@ -79,31 +87,34 @@ void TForm2::Knyvelstrlse1Click() {
             }
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    for (const Field& f : kFields) widget<QLineEdit>(f.edit)->setText(shownText(Table1, f.field));
-    panel(kPanel)->show();
+    for (const Field& f : kFields) (this->*f.edit)->setText(shownText(Table1, f.field));
+    show();
 }
 
-void TForm2::Button24Click() {
-    if (!platform::dialogs::confirm(this, QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"))) {
-        panelki();
+void DeletionPanel::Button24Click() {
+    if (!platform::dialogs::confirm(ws_.mainWindow(), QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"))) {
+        ws_.panelki();
         return;
     }
+    TableComponent& Table1 = ws_.Table1;
     try {
         if (!Table1.isOpen() || deletion_last_recno < 0) {
-            platform::dialogs::message(this, QStringLiteral("A naplóban nincs törölhető könyvelés."));
+            platform::dialogs::message(ws_.mainWindow(), QStringLiteral("A naplóban nincs törölhető könyvelés."));
         } else {
             const deletion::Result r = deletion::deleteLastPosting(
-                Table1.table(), companyFile(QString::fromUtf8(tables::layout::kSettings.data())),
+                Table1.table(), ws_.companyFile(QString::fromUtf8(tables::layout::kSettings.data())),
                 {static_cast<uint32_t>(deletion_last_recno), deletion_posting});
             Table1.refresh();
-            if (!r.refusal.isEmpty()) platform::dialogs::message(this, r.refusal);
+            if (!r.refusal.isEmpty()) platform::dialogs::message(ws_.mainWindow(), r.refusal);
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
     deletion_posting = 0;
     deletion_last_recno = -1;
-    panelki();
+    ws_.panelki();
 }
+
+}  // namespace posting
