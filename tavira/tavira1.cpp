@@ -21,6 +21,7 @@
 
 #include "books/repairs.h"
 #include "platform/dialogs.h"
+#include "posting/book_check.h"
 #include "posting/deletion.h"
 #include "posting/tetelek.h"
 #include "tables/layouts.h"
@@ -49,7 +50,6 @@ const char* const kPanelNames[] = {
     "Panel_ini",
     "Panel_szamlaimport",
     "Panel_kontir",
-    "Panel_ellenorzes",
     "Panel_info",
     "Panel_regi",
     "panel_nyitoadatok",
@@ -159,7 +159,7 @@ void TForm2::buildMenu() {
     on("Knyvels1", &TForm2::Knyvels1Click);
     on("sszevezets1", &TForm2::sszevezets1Click);
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
-    on("Knyvelsellenrzse1", &TForm2::Knyvelsellenrzse1Click);
+    on("Knyvelsellenrzse1", [this] { book_check_panel_->Knyvelsellenrzse1Click(); });
     on("Sztvezets1", &TForm2::Sztvezets1Click);
     on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
     on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
@@ -220,9 +220,9 @@ void TForm2::buildPanels() {
     buildJobPanel();
     buildPostingPanel();
     buildSettlementPanel();
-    buildBookCheckPanel();
     buildOldDataPanel();
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
+    book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
     buildCorrectionPanel();
     buildTrialBalancePanel();
     buildJournalListPanel();

@@ -25,6 +25,7 @@ class QKeyEvent;
 class QMenu;
 class QAction;
 namespace posting {
+class BookCheckPanel;
 class DeletionPanel;
 }  // namespace posting
 namespace reports {
@@ -261,14 +262,8 @@ public:
     // unset: platform::programs::start.  Tests put their own here.
     std::function<bool(const QString&, const QStringList&)> restart_starter;
 
-    // The book check (posting/book_check.cpp).
-    void buildBookCheckPanel();
-    void Knyvelsellenrzse1Click();  // menu "Könyvelés ellenőrzése"
-    void Button34Click();           // "ellenörzés"
-    void resetBookCheckStatus();    // the four status panels in the menu colour
-    // Phase 3: the reference chart fetched when the update server answers,
-    // and the chart completed from it when the folder holds one.
-    void checkChartAgainstReference();
+    // The book check (posting/book_check.h).
+    posting::BookCheckPanel& bookCheckPanel() const { return *book_check_panel_; }
 
     // Corrections of postings (posting/correction.cpp).
     void buildCorrectionPanel();
@@ -508,6 +503,7 @@ private:
 
     std::vector<QWidget*> panels_;
     posting::DeletionPanel* deletion_panel_ = nullptr;
+    posting::BookCheckPanel* book_check_panel_ = nullptr;
     QWidget* central_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;

@@ -1,12 +1,6 @@
-// The book check (Panel_ellenorzes): four passes over the company's books,
-// each shown by a status panel that turns lime green when it is done.  The
-// rules are in book_check_logic.
-//
-// Widgets of the panel:
-//   Edit70 "Iktatószám :" (read-only), CheckBox17 "Hibás összevezetés
-//   szétbontása", Button34 "ellenörzés"; the status panels Panel2
-//   "Összegek ellenőrzése", Panel3 "Összevezetések ellenőrzése", Panel5
-//   "Számlatükör ellenőrzése", Panel4 "ÁFA ellenőrzése".
+// The book check (Panel_ellenorzes); the widgets are named in book_check.h.
+#include "posting/book_check.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,20 +10,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 #include "posting/book_check_logic.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const QString kPanel = QStringLiteral("Panel_ellenorzes");
 // The status panels in the order of the phases.
 const char* const kStatus[][2] = {{"Panel2", "Összegek ellenőrzése"},
                                   {"Panel3", "Összevezetések ellenőrzése"},
@@ -48,57 +41,62 @@ void setColour(QLabel* status, const QColor& colour) {
 
 }  // namespace
 
-void TForm2::buildBookCheckPanel() {
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
+namespace posting {
+
+BookCheckPanel::BookCheckPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_ellenorzes"));
+    auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    panel_widgets::addEdit(p, form, QStringLiteral("Iktatószám :"), QStringLiteral("Edit70"))->setReadOnly(true);
+    Edit70 = panel_widgets::addEdit(this, form, QStringLiteral("Iktatószám :"), QStringLiteral("Edit70"));
+    Edit70->setReadOnly(true);
     outer->addLayout(form);
-    auto* repair = new QCheckBox(QStringLiteral("Hibás összevezetés szétbontása"), p);
-    repair->setObjectName(QStringLiteral("CheckBox17"));
-    outer->addWidget(repair);
-    for (const auto& s : kStatus) {
-        auto* status = new QLabel(QString::fromUtf8(s[1]), p);
-        status->setObjectName(QString::fromUtf8(s[0]));
-        status->setAutoFillBackground(true);
-        status->setFrameShape(QFrame::Panel);
-        status->setAlignment(Qt::AlignCenter);
+    CheckBox17 = new QCheckBox(QStringLiteral("Hibás összevezetés szétbontása"), this);
+    CheckBox17->setObjectName(QStringLiteral("CheckBox17"));
+    outer->addWidget(CheckBox17);
+    for (size_t i = 0; i < status.size(); ++i) {
+        auto* label = new QLabel(QString::fromUtf8(kStatus[i][1]), this);
+        label->setObjectName(QString::fromUtf8(kStatus[i][0]));
+        label->setAutoFillBackground(true);
+        label->setFrameShape(QFrame::Panel);
+        label->setAlignment(Qt::AlignCenter);
         // Room above and below the text inside the frame: the accents of
         // capitals ("Ö") are not cut by it.
-        status->setMargin(3);
-        outer->addWidget(status);
+        label->setMargin(3);
+        outer->addWidget(label);
+        status[i] = label;
     }
-    QPushButton* run = panel_widgets::newButton(p, QStringLiteral("ellenörzés"), QStringLiteral("Button34"));
-    outer->addWidget(run, 0, Qt::AlignLeft);
+    Button34 = panel_widgets::newButton(this, QStringLiteral("ellenörzés"), QStringLiteral("Button34"));
+    outer->addWidget(Button34, 0, Qt::AlignLeft);
     outer->addStretch();
-    connect(run, &QPushButton::clicked, this, &TForm2::Button34Click);
+    connect(Button34, &QPushButton::clicked, this, &BookCheckPanel::Button34Click);
 }
 
-void TForm2::resetBookCheckStatus() {
-    for (const auto& s : kStatus) setColour(widget<QLabel>(s[0]), menuColour());
+void BookCheckPanel::resetBookCheckStatus() {
+    for (QLabel* s : status) setColour(s, menuColour());
 }
 
-void TForm2::Knyvelsellenrzse1Click() {
+void BookCheckPanel::Knyvelsellenrzse1Click() {
     resetBookCheckStatus();
-    panel(kPanel)->show();
+    show();
 }
 
-void TForm2::Button34Click() {
-    mode = modes::kBookCheck;
+void BookCheckPanel::Button34Click() {
+    TableComponent& Table1 = ws_.Table1;
+    ws_.mode = modes::kBookCheck;
     resetBookCheckStatus();
-    auto* posting = widget<QLineEdit>("Edit70");
-    auto phaseDone = [this](int phase) { setColour(widget<QLabel>(kStatus[phase][0]), kDone); };
+    QLineEdit* posting = Edit70;
+    auto phaseDone = [this](int phase) { setColour(status[static_cast<size_t>(phase)], kDone); };
     try {
         if (!Table1.isOpen()) throw tables::TableError("A napló nincs megnyitva.");
         bookcheck::Events events;
-        events.finding = [this](const QString& text) { platform::dialogs::message(this, text); };
+        events.finding = [this](const QString& text) { platform::dialogs::message(ws_.mainWindow(), text); };
         events.reading = [posting](int64_t n) { posting->setText(QString::number(n)); };
         bookcheck::BookCheck check(Table1.table(), events);
 
         check.checkAmounts();
         phaseDone(0);
 
-        check.checkLinks(widget<QCheckBox>("CheckBox17")->isChecked());
+        check.checkLinks(CheckBox17->isChecked());
         Table1.refresh();
         phaseDone(1);
 
@@ -110,12 +108,12 @@ void TForm2::Button34Click() {
         phaseDone(3);
     } catch (const std::exception& e) {
         posting->clear();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
     posting->clear();
-    platform::dialogs::message(this, QStringLiteral("Ellenőrzés befejezve"));
-    panelki();
+    platform::dialogs::message(ws_.mainWindow(), QStringLiteral("Ellenőrzés befejezve"));
+    ws_.panelki();
 }
 
 // The reference chart is fetched anew when the update server answers; a
@@ -124,23 +122,24 @@ void TForm2::Button34Click() {
 // fetch has the time the start-up's fetches have in all, so a server that
 // stalls or trickles holds the check no longer, and a chart larger than
 // kReferenceChartSizeLimit is dropped.
-void TForm2::checkChartAgainstReference() {
+void BookCheckPanel::checkChartAgainstReference() {
     namespace files = platform::update_files;
+    TableComponent& Table2 = ws_.Table2;
     {
-        platform::UpdateServerOptions options = update_server_options;
-        platform::FetchBudget budget(kStartUpFetchTime);
+        platform::UpdateServerOptions options = ws_.update_server_options;
+        platform::FetchBudget budget(Workspace::kStartUpFetchTime);
         options.deadline = budget.start();
         platform::UpdateServer server(options);
         if (server.connect()) {
-            server.fetch(files::remote(files::kReferenceChart), data_folder, files::kReferenceChart,
+            server.fetch(files::remote(files::kReferenceChart), ws_.data_folder, files::kReferenceChart,
                          files::kReferenceChartSizeLimit);
             server.disconnect();
         }
     }
-    const fs::path reference = companyFile(files::kReferenceChart);
+    const fs::path reference = ws_.companyFile(files::kReferenceChart);
     if (!tables::resolvePath(reference)) return;
     auto ref = tables::Table::open(reference, tables::OpenMode::Shared);
-    const fs::path chartFile = companyFile(QString::fromUtf8(tables::layout::kChart.data()));
+    const fs::path chartFile = ws_.companyFile(QString::fromUtf8(tables::layout::kChart.data()));
     if (Table2.isOpen() && Table2.pointsAt(chartFile)) {
         bookcheck::completeChart(Table2.table(), *ref);
         Table2.refresh();
@@ -149,3 +148,5 @@ void TForm2::checkChartAgainstReference() {
         bookcheck::completeChart(*chart, *ref);
     }
 }
+
+}  // namespace posting
