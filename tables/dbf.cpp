@@ -163,6 +163,39 @@ std::string userText(std::string_view what) {
     return text;
 }
 
+int storedLength(const FieldDef& f) {
+    return f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
+}
+
+std::string tableHeader(const unsigned char (&prefix)[32], const std::vector<FieldDef>& fields, uint32_t count,
+                        const std::filesystem::path& path) {
+    if (fields.empty() || fields.size() > 255) throw TableError("Hibás mezőlista: " + path.string());
+    int recordLength = 1;  // the deletion mark
+    for (auto& f : fields) {
+        if (f.name.empty() || f.name.size() > 10) throw TableError("Hibás mezőnév: " + f.name);
+        const int len = storedLength(f);
+        if (len < 1 || len > 254) throw TableError("Hibás mezőhossz: " + f.name);
+        recordLength += len;  // 255 fields of 254 bytes stay below 65536
+    }
+    std::string header(32 + 32 * fields.size() + 1, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(header.data());
+    std::memcpy(h, prefix, 32);
+    put32(h + 4, count);
+    put16(h + 8, static_cast<uint16_t>(header.size()));
+    put16(h + 10, static_cast<uint16_t>(recordLength));
+    h[28] = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto* d = h + 32 + 32 * i;
+        const std::string name = upperAscii(fields[i].name);
+        std::memcpy(d, name.data(), name.size());
+        d[11] = static_cast<unsigned char>(fields[i].type);
+        d[16] = static_cast<unsigned char>(storedLength(fields[i]));
+        d[17] = static_cast<unsigned char>(isNumericType(fields[i].type) ? fields[i].decimals : 0);
+    }
+    header.back() = '\x0D';
+    return header;
+}
+
 std::string upperAscii(std::string_view s) {
     std::string r(s);
     for (auto& c : r)
@@ -905,37 +938,16 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& requested, OpenM
 }
 
 void Table::create(const std::filesystem::path& path, const std::vector<FieldDef>& fields, uint8_t languageByte) {
-    if (fields.empty() || fields.size() > 255) throw TableError("Hibás mezőlista: " + path.string());
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) throw TableError("A tábla már létezik: " + path.string());
     bool memo = false;
-    int recordLength = 1;
-    for (auto& f : fields) {
-        if (f.name.empty() || f.name.size() > 10) throw TableError("Hibás mezőnév: " + f.name);
+    for (auto& f : fields)
         if (f.type == 'M') memo = true;
-        int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
-        if (len < 1 || len > 254) throw TableError("Hibás mezőhossz: " + f.name);
-        recordLength += len;
-    }
-    std::string header(32 + 32 * fields.size() + 1, '\0');
-    auto* h = reinterpret_cast<unsigned char*>(header.data());
-    h[0] = memo ? 0x8B : 0x03;
-    todayBytes(h + 1);
-    put32(h + 4, 0);
-    put16(h + 8, static_cast<uint16_t>(header.size()));
-    put16(h + 10, static_cast<uint16_t>(recordLength));
-    h[28] = 0;
-    h[29] = languageByte;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        auto* d = h + 32 + 32 * i;
-        std::string name = upperAscii(fields[i].name);
-        std::memcpy(d, name.data(), name.size());
-        d[11] = static_cast<unsigned char>(fields[i].type);
-        const char t = fields[i].type;
-        d[16] = static_cast<unsigned char>(t == 'D' ? 8 : t == 'L' ? 1 : t == 'M' ? 10 : fields[i].length);
-        d[17] = static_cast<unsigned char>(isNumericType(t) ? fields[i].decimals : 0);
-    }
-    header.back() = '\x0D';
+    unsigned char prefix[32] = {};
+    prefix[0] = memo ? 0x8B : 0x03;
+    todayBytes(prefix + 1);
+    prefix[29] = languageByte;
+    std::string header = tableHeader(prefix, fields, 0, path);
     header += '\x1A';
 
     if (memo) {

@@ -27,6 +27,22 @@ struct Record::Layout {
 // (platform/input_file.h).  TableError in Hungarian naming the file.
 int openTableFile(const std::filesystem::path& path, int flags, const std::string& what);
 
+// The bytes a field takes in a record: 8 for a date, 1 for a logical, 10 for
+// a memo pointer, else its length.
+int storedLength(const FieldDef& f);
+
+// The one writer of a table's header, for a new table (Table::create) and a
+// rewrite with new columns (schema.cpp) alike: prefix's 32 bytes (the
+// version, the date of the last change, the language byte and whatever else
+// the caller keeps) with the record count, the header's and a record's
+// length and byte 28 (the index flag) cleared, then a descriptor of each
+// field (its name in capitals, type, stored length, decimals for N and F)
+// and the 0x0D that ends them.  TableError, before anything is written, for
+// fields no header holds: none or more than 255, a name of no or more than
+// 10 characters, a stored length outside 1..254.
+std::string tableHeader(const unsigned char (&prefix)[32], const std::vector<FieldDef>& fields, uint32_t count,
+                        const std::filesystem::path& path);
+
 std::string upperAscii(std::string_view s);
 std::string_view trimRight(std::string_view s);
 std::string_view trimBoth(std::string_view s);

@@ -93,10 +93,6 @@ void copyInto(const fs::path& from, Replacement& out) {
     out.copyFrom(in.fd, from);
 }
 
-int storedLength(const FieldDef& f) {
-    return f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.length;
-}
-
 // Rewrites a table with a new field list.  Each new field is filled from the
 // old field of the same name (blank-padded on the right when wider) or left
 // blank.  Records keep their numbers and deletion marks, memo pointers stay
@@ -111,35 +107,18 @@ void rewrite(const fs::path& requested, const std::function<std::vector<FieldDef
     for (auto& f : newFields)
         if (f.type == 'M') memo = true;
 
-    // The new header.
+    // The new header: the old one's first bytes (its date, language byte and
+    // the rest) with the new fields.
     const platform::OpenFd in(openTableFile(path, O_RDONLY, "A tábla"));
-    unsigned char oldHead[32];
-    if (::pread(in.fd, oldHead, 32, 0) != 32) fail("Olvasási hiba", path);
-    int recordLength = 1;
-    for (auto& f : newFields) recordLength += storedLength(f);
-    if (recordLength > 65535 || newFields.size() > 255) throw TableError("Túl sok vagy túl széles mező: " + path.string());
-    std::string header(32 + 32 * newFields.size() + 1, '\0');
-    auto* h = reinterpret_cast<unsigned char*>(header.data());
-    std::memcpy(h, oldHead, 32);
+    unsigned char prefix[32];
+    if (::pread(in.fd, prefix, 32, 0) != 32) fail("Olvasási hiba", path);
     // A table with memos keeps the form of its memo file: dBase III memos
     // (0x83) stay dBase III, so that every reader reads them as before.
-    h[0] = memo ? (oldHead[0] == 0x83 && siblingFile(path, "dbt") ? 0x83 : 0x8B)
-                : (oldHead[0] == 0x8B || oldHead[0] == 0x83 ? 0x03 : oldHead[0]);
-    uint32_t count = table->recordCount();
-    h[4] = count & 0xFF; h[5] = (count >> 8) & 0xFF; h[6] = (count >> 16) & 0xFF; h[7] = (count >> 24) & 0xFF;
-    h[8] = header.size() & 0xFF; h[9] = (header.size() >> 8) & 0xFF;
-    h[10] = recordLength & 0xFF; h[11] = (recordLength >> 8) & 0xFF;
-    h[28] = 0;
-    for (size_t i = 0; i < newFields.size(); ++i) {
-        auto* d = h + 32 + 32 * i;
-        std::string name = upperAscii(newFields[i].name);
-        if (name.empty() || name.size() > 10) throw TableError("Hibás mezőnév: " + newFields[i].name);
-        std::memcpy(d, name.data(), name.size());
-        d[11] = static_cast<unsigned char>(newFields[i].type);
-        d[16] = static_cast<unsigned char>(storedLength(newFields[i]));
-        d[17] = static_cast<unsigned char>(newFields[i].type == 'N' || newFields[i].type == 'F' ? newFields[i].decimals : 0);
-    }
-    header.back() = '\x0D';
+    const uint8_t oldVersion = prefix[0];
+    prefix[0] = memo ? (oldVersion == 0x83 && siblingFile(path, "dbt") ? 0x83 : 0x8B)
+                     : (oldVersion == 0x8B || oldVersion == 0x83 ? 0x03 : oldVersion);
+    const uint32_t count = table->recordCount();
+    const std::string header = tableHeader(prefix, newFields, count, path);
 
     // Where each new field comes from.
     std::vector<int> source;

@@ -1,7 +1,9 @@
 // Column changes, the header patch and table copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "scratch.h"
 #include "tables/dbf.h"
@@ -136,6 +138,81 @@ TEST_F(Schema, ALeftoverFromAnInterruptedChangeIsReplaced) {
     addColumn(path, {"TIPUS", 'C', 1, 0});
     expectValuesIntact();
     EXPECT_FALSE(std::filesystem::exists(file(".sz_tavir.dbf.new")));
+}
+
+// A column change writes its header through the writer that makes a new
+// table: the changed table's header is, byte for byte, the header of a new
+// table of its fields (but for the date of the last change, which it keeps).
+TEST_F(Schema, AChangedTableHasTheHeaderOfANewTableOfItsFields) {
+    using Change = std::function<void(const std::filesystem::path&)>;
+    const std::vector<FieldDef> chart = {{"SZAMLASZAM", 'C', 8, 0}, {"MERLEG", 'C', 3, 0}, {"SZAMLANEV", 'C', 40, 0},
+                                         {"SZAMLA", 'N', 4, 0}, {"AT_SZAMLA", 'C', 8, 0}};
+    struct Case {
+        const char* what;
+        std::vector<FieldDef> before;
+        uint8_t language;
+        Change change;
+        std::vector<FieldDef> after;
+    } cases[] = {
+        {"columns dropped and one added, no memo, code page 1250", chart, 0xC8,
+         [](const auto& p) {
+             for (const char* name : {"MERLEG", "SZAMLA", "AT_SZAMLA"}) dropColumn(p, name);
+             addColumn(p, {"osszeg", 'N', 12, 2});
+         },
+         {{"SZAMLASZAM", 'C', 8, 0}, {"SZAMLANEV", 'C', 40, 0}, {"OSSZEG", 'N', 12, 2}}},
+        {"the journal's upgrades, with memos", kOldJournal, 0x22,
+         [](const auto& p) {
+             addColumn(p, {"TIPUS", 'C', 1, 0});
+             widenColumn(p, "biz_szam", 25);
+             addColumn(p, {"DATUM", 'D', 8, 0});
+             addColumn(p, {"KIEGYENLIT", 'L', 1, 0});
+             addColumn(p, {"ARFOLYAM", 'F', 12, 4});
+         },
+         {{"IKTATOSZAM", 'N', 8, 0}, {"SZAMLASZAM", 'C', 8, 0}, {"OSSZEG", 'N', 15, 0}, {"REND_TETEL", 'M', 10, 0},
+          {"MUNKASZAM", 'C', 10, 0}, {"TIPUS", 'C', 1, 0}, {"BIZ_SZAM", 'C', 25, 0}, {"DATUM", 'D', 8, 0},
+          {"KIEGYENLIT", 'L', 1, 0}, {"ARFOLYAM", 'F', 12, 4}}},
+        {"the memo column dropped", kOldJournal, 0x22, [](const auto& p) { dropColumn(p, "rend_tetel"); },
+         {{"IKTATOSZAM", 'N', 8, 0}, {"SZAMLASZAM", 'C', 8, 0}, {"BIZ_SZAM", 'C', 10, 0}, {"OSSZEG", 'N', 15, 0},
+          {"MUNKASZAM", 'C', 10, 0}}},
+        {"a memo column added", chart, 0x22, [](const auto& p) { addColumn(p, {"MEGJEGYZES", 'M', 10, 0}); },
+         [&] {
+             auto f = chart;
+             f.push_back({"MEGJEGYZES", 'M', 10, 0});
+             return f;
+         }()},
+    };
+    const auto headerOf = [](const std::filesystem::path& p) {
+        std::string bytes = readBytes(p);
+        const size_t length = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+        bytes.resize(std::min(length, bytes.size()));
+        bytes.replace(1, 3, 3, '\0');  // the date of the last change
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto changed = file("valtozott.dbf"), made = file("uj.dbf");
+        for (const char* name : {"valtozott.dbf", "valtozott.dbt", "uj.dbf", "uj.dbt"}) std::filesystem::remove(file(name));
+        Table::create(changed, c.before, c.language);
+        c.change(changed);
+        Table::create(made, c.after, c.language);
+        EXPECT_EQ(headerOf(changed), headerOf(made));
+    }
+}
+
+// Fields no header can hold are refused before anything is written.
+TEST_F(Schema, FieldsNoHeaderHoldsAreRefusedByBothWriters) {
+    const std::string before = readBytes(path);
+    EXPECT_THROW(widenColumn(path, "biz_szam", 300), TableError);  // a length byte holds 254 at most
+    EXPECT_THROW(addColumn(path, {"TUL_HOSSZU_NEV", 'C', 1, 0}), TableError);
+    EXPECT_THROW(addColumn(path, {"URES", 'C', 0, 0}), TableError);
+    EXPECT_EQ(readBytes(path), before);
+    for (const char* name : {"IKTATOSZAM", "SZAMLASZAM", "BIZ_SZAM", "OSSZEG", "REND_TETEL"}) dropColumn(path, name);
+    const std::string fewer = readBytes(path);
+    EXPECT_THROW(dropColumn(path, "MUNKASZAM"), TableError);  // a table keeps one field at least
+    EXPECT_EQ(readBytes(path), fewer);
+    EXPECT_THROW(Table::create(file("uj.dbf"), {{"NEV", 'C', 255, 0}}), TableError);
+    EXPECT_THROW(Table::create(file("uj.dbf"), {}), TableError);
+    EXPECT_FALSE(std::filesystem::exists(file("uj.dbf")));
 }
 
 TEST_F(Schema, HeaderPatchClearsTheIndexFlagStampsTheLanguageAndRemovesTheMdx) {
