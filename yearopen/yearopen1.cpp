@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "books/intent_note.h"
 #include "books/journal.h"
 #include "books/leftovers.h"
 #include "books/year_change.h"
@@ -286,10 +287,10 @@ bool TForm2::CopyDir(const QString& source, const QString& target) {
         const mode_t folderMode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) | S_IRWXU : 0700;
         if (::chmod(to.c_str(), folderMode) != 0) throw platform::WriteError(to.string() + ": " + std::strerror(errno));
         runMark_ = QStringLiteral("%1 %2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
-        platform::writeFileWhole(to / kUnfinishedNote,
-                                 (QStringLiteral("Évnyitás folyamatban, a régi év könyvtára: %1\n%2\n").arg(source, runMark_))
-                                     .toStdString(),
-                                 folderMode & 0666);
+        books::intent_note::write(to / kUnfinishedNote,
+                                  (QStringLiteral("Évnyitás folyamatban, a régi év könyvtára: %1\n%2\n").arg(source, runMark_))
+                                      .toStdString(),
+                                  folderMode & 0666);
         marked = true;
         // The companies' journals are made empty, not copied: the opening
         // would only empty them, and makes its posting from the old year's.
@@ -354,7 +355,7 @@ void TForm2::finishNewYear(const QString& target) {
     int error = platform::syncFolder(named.parent_path()).error;
     // Named, the new year still holds its note until that goes too.
     const fs::path note = named / kUnfinishedNote;
-    if (!error) error = ::unlink(note.c_str()) == 0 ? platform::syncFolder(named).error : errno;
+    if (!error) error = books::intent_note::remove(note, books::intent_note::Removal::Synced);
     if (workHold_ >= 0) ::close(workHold_);
     workHold_ = -1;
     if (error) throw tables::TableError(note.string() + ": " + std::strerror(error));
@@ -364,11 +365,10 @@ QString TForm2::removeNewTree(const QString& target) {
     const fs::path root = toPath(target);
     const fs::path note = root / kUnfinishedNote;
     // Only the folder that this run made: its note holds this run's mark.
-    QFile file(QString::fromStdString(note.string()));
-    if (runMark_.isEmpty() || fs::is_symlink(root) || !file.open(QIODevice::ReadOnly) ||
-        !QString::fromUtf8(file.readAll()).contains(runMark_))
+    const books::intent_note::Contents own = books::intent_note::read(note, books::kUnfinishedYearNoteLimit);
+    if (runMark_.isEmpty() || fs::is_symlink(root) || !own.readable || own.lines.empty() ||
+        own.lines.back() != runMark_.toStdString())
         return QStringLiteral("Az új év könyvtárát az évnyitás nem törölte, mert nem ismeri fel a sajátjaként.");
-    file.close();
     // Everything but the note first: what is left of a failed removal stays marked.
     std::error_code ec;
     std::vector<fs::path> entries;

@@ -1,10 +1,8 @@
 #include "books/deletion.h"
 
-#include <charconv>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
+#include "books/intent_note.h"
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/repairs.h"
@@ -71,7 +69,7 @@ struct DeletionNote {
 
 void writeNote(const tables::Table& journal, const DeletionNote& n) {
     try {
-        platform::writeFileWhole(noteOf(journal), std::to_string(n.posting) + ";" + std::to_string(n.month) + "\n");
+        books::intent_note::write(noteOf(journal), std::to_string(n.posting) + ";" + std::to_string(n.month) + "\n");
     } catch (const platform::WriteError& e) {
         throw tables::TableError("A könyvelés nem törölhető, mert a törlés jegyzete nem írható. " +
                                  std::string(e.what()));
@@ -80,19 +78,14 @@ void writeNote(const tables::Table& journal, const DeletionNote& n) {
 
 // nullopt when there is no note; a note of posting 0 when it cannot be read.
 std::optional<DeletionNote> readNote(const tables::Table& journal) {
-    std::ifstream in(noteOf(journal), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    DeletionNote n;
-    const auto semi = text.find(';');
-    if (semi == std::string::npos) return DeletionNote{};
-    const char* end = text.data() + text.size();
-    while (end > text.data() + semi && (end[-1] == '\n' || end[-1] == '\r')) --end;
-    auto [p1, e1] = std::from_chars(text.data(), text.data() + semi, n.posting);
-    auto [p2, e2] = std::from_chars(text.data() + semi + 1, end, n.month);
-    if (e1 != std::errc() || e2 != std::errc() || p1 != text.data() + semi || p2 != end || n.posting <= 0)
-        return DeletionNote{};
-    return n;
+    namespace note = books::intent_note;
+    const note::Contents c = note::read(noteOf(journal), 4096);  // one line: "POSTING;MONTH"
+    if (!c.found) return std::nullopt;
+    const auto parts = c.readable && c.lines.size() == 1 ? note::fields(c.lines.front(), ';', 2) : std::nullopt;
+    const auto posting = parts ? note::number((*parts)[0]) : std::nullopt;
+    const auto month = parts ? note::number((*parts)[1]) : std::nullopt;
+    if (!posting || !month || *posting <= 0) return DeletionNote{};
+    return DeletionNote{*posting, *month};
 }
 
 }  // namespace

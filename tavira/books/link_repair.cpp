@@ -1,13 +1,14 @@
 #include "books/link_repair.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
+#include "books/intent_note.h"
 #include "books/settlement_note.h"
 #include "platform/file_writer.h"
+#include "platform/input_file.h"
 
 namespace books {
 
@@ -17,6 +18,9 @@ namespace layout = tables::layout;
 
 constexpr std::string_view kHead = "linkrepair 1 ";
 constexpr std::string_view kEnd = "end";
+// The largest note read back, and so written: far above a repair of every
+// line of a large journal.
+constexpr size_t kNoteLimit = size_t{1} << 30;
 
 std::string noteText(const std::vector<RepairedLine>& lines) {
     std::string text;
@@ -80,30 +84,20 @@ std::optional<RepairedLine> parseLine(std::string_view s) {
 }
 
 // The lines of the note; nullopt when it is not whole.
-std::optional<std::vector<RepairedLine>> parseNote(const std::string& text) {
-    std::string_view s = text;
-    const auto nextLine = [&](std::string_view& line) {
-        const size_t end = s.find('\n');
-        if (end == std::string_view::npos) return false;
-        line = s.substr(0, end);
-        s.remove_prefix(end + 1);
-        return true;
-    };
-    std::string_view line;
+std::optional<std::vector<RepairedLine>> parseNote(const std::vector<std::string>& text) {
+    // The head, the count it names, and "end" after as many lines.
+    if (text.size() < 2 || !text.front().starts_with(kHead) || text.back() != kEnd) return std::nullopt;
+    std::string_view head = text.front();
+    head.remove_prefix(kHead.size());
     size_t count = 0;
-    if (!nextLine(line) || !line.starts_with(kHead)) return std::nullopt;
-    line.remove_prefix(kHead.size());
-    // Each line of the note takes 8 bytes at least ("0;0;0;T\n").
-    if (!number(line, count) || !line.empty() || count > s.size() / 8) return std::nullopt;
+    if (!number(head, count) || !head.empty() || count != text.size() - 2) return std::nullopt;
     std::vector<RepairedLine> lines;
     lines.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (!nextLine(line)) return std::nullopt;
-        auto l = parseLine(line);
+    for (size_t i = 1; i <= count; ++i) {
+        auto l = parseLine(text[i]);
         if (!l) return std::nullopt;
         lines.push_back(std::move(*l));
     }
-    if (!nextLine(line) || line != kEnd || !s.empty()) return std::nullopt;
     return lines;
 }
 
@@ -149,16 +143,11 @@ size_t applyRepair(tables::Table& journal, const std::vector<RepairedLine>& line
 }
 
 void removeNote(const tables::Table& journal) {
+    // Synced: the note, run again after later changes of its lines, would undo them.
     const std::filesystem::path note = linkRepairFile(journal);
-    std::error_code ec;
-    std::filesystem::remove(note, ec);
-    if (!ec) {
-        const platform::SyncResult s = platform::syncFolder(note.parent_path());
-        if (s.error != 0) ec.assign(s.error, std::generic_category());
-    }
-    if (ec)
+    if (const int error = intent_note::remove(note, intent_note::Removal::Synced))
         throw tables::TableError("Az összevezetések javítása elkészült, de a jegyzete (" + note.string() +
-                                 ") nem törölhető: " + ec.message() +
+                                 ") nem törölhető: " + std::generic_category().message(error) +
                                  ". A program a következő megnyitáskor újra ellenőrzi a javítást.");
 }
 
@@ -175,8 +164,13 @@ void writeLinkRepair(tables::Table& journal, const std::vector<RepairedLine>& li
     if (journal.mode() == tables::OpenMode::ReadOnly)
         throw tables::TableError("A napló csak olvasásra van megnyitva: " + journal.path().string());
     tables::Table::WriteLock lock(journal);
+    const std::string note = noteText(lines);
+    if (note.size() > kNoteLimit)
+        throw tables::TableError("Az összevezetések javítása nem kezdhető el, mert túl sok sort érint (a jegyzete " +
+                                 platform::sizeText(note.size()) + ", legfeljebb " + platform::sizeText(kNoteLimit) +
+                                 " lehet); a napló nem változott.");
     try {
-        platform::writeFileWhole(linkRepairFile(journal), noteText(lines));
+        intent_note::write(linkRepairFile(journal), note);
     } catch (const platform::WriteError& e) {
         throw tables::TableError(std::string("Az összevezetések javítása nem kezdhető el, mert a jegyzete nem írható; "
                                              "a napló nem változott. ") +
@@ -190,11 +184,9 @@ bool completeInterruptedLinkRepair(tables::Table& journal, std::string* report) 
     const std::filesystem::path note = linkRepairFile(journal);
     tables::Table::WriteLock lock(journal);
     journal.refresh();
-    std::ifstream in(note, std::ios::binary);
-    if (!in) return false;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    in.close();
-    const auto lines = parseNote(text);
+    const intent_note::Contents contents = intent_note::read(note, kNoteLimit);
+    if (!contents.found) return false;
+    const auto lines = contents.readable ? parseNote(contents.lines) : std::nullopt;
     std::string told;
     if (!lines) {
         const int mended = repairOneSidedLinks(journal);

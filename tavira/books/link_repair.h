@@ -2,10 +2,10 @@
 // A run of appends is made whole by its one count (tables::SyncGroup), but
 // rewrites in place are not: a pass stopped half-way would leave a line
 // naming a counterpart that has already lost its link back.  So the repair is
-// written first as a note beside the journal (kLinkRepairFile): every line it
-// changes, with what the line gets.  The note is written whole and synced
-// before the first line is touched; then the lines are written and made
-// durable; the note goes last, and its removal is synced.  Whoever finds the
+// written first as an intent note beside the journal (kLinkRepairFile,
+// intent_note.h): every line it changes, with what the line gets.  Then the
+// lines are written and made durable; the note goes last, its removal synced
+// (a note that came back would write lines changed since).  Whoever finds the
 // note (the opening, and every writer of links before it reads them, through
 // completeInterruptedSettlement) writes the lines again as the note says, so
 // an interrupted repair ends exactly as an uninterrupted one; stopped before
@@ -46,7 +46,8 @@ struct RepairedLine {
 
 // Writes the repair under the journal's write lock: the note, the lines (in
 // one SyncGroup, their memos written ahead), and the note's removal.  Nothing
-// is written when lines is empty.  TableError when a step fails: before the
+// is written when lines is empty, nor when the note would pass the bound its
+// reader keeps (1 GB; a TableError says so).  TableError when a step fails: before the
 // note is on the disk no line has changed; after it, the note stays and the
 // next writer of links or opening completes the repair.
 void writeLinkRepair(tables::Table& journal, const std::vector<RepairedLine>& lines);

@@ -1,14 +1,13 @@
 #include "books/repairs.h"
 
-#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "books/intent_note.h"
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
@@ -62,22 +61,25 @@ std::filesystem::path pendingLinksFile(const tables::Table& journal) {
     return journal.path().parent_path() / kPendingLinksFile;
 }
 
-// The posting numbers of the note; nullopt when it cannot be read.
-std::optional<std::vector<int64_t>> readPendingLinks(const std::filesystem::path& note) {
-    std::ifstream in(note, std::ios::binary);
-    if (!in) return std::vector<int64_t>{};
+// The note's limit: a posting number a line, and few wait at a time.
+constexpr size_t kPendingLinksLimit = 1 << 20;
+
+// The posting numbers of the note (none when there is no note); nullopt when
+// it cannot be read.
+std::optional<std::vector<int64_t>> postingsOf(const intent_note::Contents& c) {
+    if (!c.found) return std::vector<int64_t>{};
+    if (!c.readable) return std::nullopt;
     std::vector<int64_t> postings;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : c.lines) {
         if (line.empty()) continue;
-        int64_t n = 0;
-        auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), n);
-        if (ec != std::errc() || p != line.data() + line.size() || n <= 0) return std::nullopt;
-        postings.push_back(n);
+        const auto n = intent_note::number(line);
+        if (!n || *n <= 0) return std::nullopt;
+        postings.push_back(*n);
     }
-    if (in.bad()) return std::nullopt;
     return postings;
+}
+std::optional<std::vector<int64_t>> readPendingLinks(const std::filesystem::path& note) {
+    return postingsOf(intent_note::read(note, kPendingLinksLimit));
 }
 
 void writePendingLinks(const std::filesystem::path& note, const std::vector<int64_t>& postings) {
@@ -88,7 +90,7 @@ void writePendingLinks(const std::filesystem::path& note, const std::vector<int6
     std::string text;
     for (int64_t n : postings) text += std::to_string(n) + "\n";
     try {
-        platform::writeFileWhole(note, text);
+        intent_note::write(note, text);
     } catch (const platform::WriteError& e) {
         throw tables::TableError(e.what());
     }
@@ -116,8 +118,9 @@ int completePendingLinks(tables::Table& journal, std::string* report) {
     tables::Table::WriteLock lock(journal);
     journal.refresh();
     const auto note = pendingLinksFile(journal);
-    if (!std::filesystem::exists(note)) return 0;
-    const auto postings = readPendingLinks(note);
+    const intent_note::Contents found = intent_note::read(note, kPendingLinksLimit);
+    if (!found.found) return 0;
+    const auto postings = postingsOf(found);
     int added = 0;
     if (!postings) {
         // Nothing tells which postings wait: the journal's links tell it all.

@@ -1,15 +1,12 @@
 #include "books/settlement_note.h"
 
-#include <QFile>
-#include <QStringList>
-#include <array>
-#include <map>
-#include <set>
-#include <cstring>
-#include <cerrno>
-#include <unistd.h>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
 
+#include "books/intent_note.h"
 #include "books/link_repair.h"
 #include "books/links.h"
 #include "platform/file_writer.h"
@@ -39,8 +36,6 @@ struct Note {
 // The note of an unlinking begins with this field.
 constexpr const char* kUnlinkMark = "U";
 
-QString fileName(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
 int64_t postingOf(const tables::Table& t, uint32_t r) { return t.get(r, "iktatoszam").asInt(); }
 int64_t lineOf(const tables::Table& t, uint32_t r) { return t.get(r, "al_iktato").asInt(); }
 
@@ -55,59 +50,69 @@ std::optional<uint32_t> locate(const tables::Table& t, const Side& s) {
     return findLine(t, s.posting, s.line);
 }
 
+// The note, one line of numbers separated by ';':
+//   "P1;L1;R1;B1;P2;L2;R2;B2;AMOUNT"   a settlement: each line's posting, line
+//                                       number, record and links held before
+//   "U;P;L;R;X"                        an unlinking; X 1 when the partner goes too
+constexpr size_t kNoteLimit = 4096;
+
 void writeNote(const std::filesystem::path& path, const Note& n) {
-    QStringList parts;
+    std::string text;
+    const auto add = [&](int64_t v) { text += (text.empty() ? "" : ";") + std::to_string(v); };
     if (n.unlink) {
-        parts << QLatin1String(kUnlinkMark) << QString::number(n.first.posting) << QString::number(n.first.line)
-              << QString::number(n.first.recno) << QString::number(n.removePartner ? 1 : 0);
+        text = kUnlinkMark;
+        for (int64_t v : {n.first.posting, n.first.line, int64_t{n.first.recno}, int64_t{n.removePartner}}) add(v);
     } else {
         for (const Side* s : {&n.first, &n.second})
-            parts << QString::number(s->posting) << QString::number(s->line) << QString::number(s->recno)
-                  << QString::number(s->linksBefore);
-        parts << QString::number(n.amount);
+            for (int64_t v : {s->posting, s->line, int64_t{s->recno}, s->linksBefore}) add(v);
+        add(n.amount);
     }
     try {
-        platform::writeFileWhole(path, (parts.join(QLatin1Char(';')) + QLatin1Char('\n')).toUtf8().toStdString());
+        intent_note::write(path, text + "\n");
     } catch (const platform::WriteError& e) {
         throw tables::TableError(std::string(n.unlink ? "A szétvezetés" : "Az összevezetés") +
                                  " nem kezdhető el, mert a jegyzete nem írható. " + e.what());
     }
 }
 
+// The numbers of a note's line after its first skipped fields; nullopt when
+// the line holds another number of fields or one is no number.
+std::optional<std::vector<int64_t>> numbersOf(std::string_view line, size_t count, size_t skipped) {
+    const auto parts = intent_note::fields(line, ';', count);
+    if (!parts) return std::nullopt;
+    std::vector<int64_t> v;
+    for (size_t i = skipped; i < count; ++i) {
+        const auto n = intent_note::number((*parts)[i]);
+        if (!n) return std::nullopt;
+        v.push_back(*n);
+    }
+    return v;
+}
+
+bool isRecno(int64_t v) { return v >= 0 && v <= UINT32_MAX; }
+
 std::optional<Note> readNote(const std::filesystem::path& path) {
-    QFile f(fileName(path));
-    if (!f.exists()) return std::nullopt;
+    const intent_note::Contents c = intent_note::read(path, kNoteLimit);
+    if (!c.found) return std::nullopt;
     const auto unreadable = [&] {
         return tables::TableError("Egy félbeszakadt összevezetés jegyzete olvashatatlan: " + path.string());
     };
-    if (!f.open(QIODevice::ReadOnly)) throw unreadable();
-    QStringList parts = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char(';'));
-    if (parts.size() == 5 && parts[0] == QLatin1String(kUnlinkMark)) {
-        std::array<int64_t, 4> v{};
-        for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            v[static_cast<size_t>(i)] = parts[i + 1].toLongLong(&ok);
-            if (!ok) throw unreadable();
-        }
-        if (v[2] < 0 || v[2] > UINT32_MAX || (v[3] != 0 && v[3] != 1)) throw unreadable();
-        Note n;
+    if (!c.readable || c.lines.size() != 1) throw unreadable();
+    const std::string& line = c.lines.front();
+    Note n;
+    if (line.starts_with(std::string(kUnlinkMark) + ";")) {
+        const auto v = numbersOf(line, 5, 1);
+        if (!v || !isRecno((*v)[2]) || ((*v)[3] != 0 && (*v)[3] != 1)) throw unreadable();
         n.unlink = true;
-        n.first = {v[0], v[1], static_cast<uint32_t>(v[2]), 0};
-        n.removePartner = v[3] == 1;
+        n.first = {(*v)[0], (*v)[1], static_cast<uint32_t>((*v)[2]), 0};
+        n.removePartner = (*v)[3] == 1;
         return n;
     }
-    if (parts.size() != 9) throw unreadable();
-    std::array<int64_t, 9> v{};
-    for (int i = 0; i < 9; ++i) {
-        bool ok = false;
-        v[static_cast<size_t>(i)] = parts[i].toLongLong(&ok);
-        if (!ok) throw unreadable();
-    }
-    if (v[2] < 0 || v[6] < 0 || v[2] > UINT32_MAX || v[6] > UINT32_MAX) throw unreadable();
-    Note n;
-    n.first = {v[0], v[1], static_cast<uint32_t>(v[2]), v[3]};
-    n.second = {v[4], v[5], static_cast<uint32_t>(v[6]), v[7]};
-    n.amount = v[8];
+    const auto v = numbersOf(line, 9, 0);
+    if (!v || !isRecno((*v)[2]) || !isRecno((*v)[6])) throw unreadable();
+    n.first = {(*v)[0], (*v)[1], static_cast<uint32_t>((*v)[2]), (*v)[3]};
+    n.second = {(*v)[4], (*v)[5], static_cast<uint32_t>((*v)[6]), (*v)[7]};
+    n.amount = (*v)[8];
     return n;
 }
 
@@ -122,16 +127,6 @@ void notePending(tables::Table& journal, uint32_t first, uint32_t second, int64_
     note.first.linksBefore = countLinks(journal, first, {note.second.posting, note.second.line, amount});
     note.second.linksBefore = countLinks(journal, second, {note.first.posting, note.first.line, amount});
     writeNote(pendingFile(journal), note);
-}
-
-void removeFinishedNote(const std::filesystem::path& note, const std::string& done) {
-    if (::unlink(note.c_str()) == 0 || errno == ENOENT) return;
-    const int error = errno;
-    const std::string what = done.ends_with('.') ? done.substr(0, done.size() - 1) : done;
-    throw tables::TableError(what + ", de a jegyzete (" + note.string() + ") nem törölhető (" + std::strerror(error) +
-                             "). A jegyzet megmarad: a program minden további írás előtt újra elvégzi a benne "
-                             "foglaltakat, ami már semmit sem változtat, és újra megpróbálja törölni. Ellenőrizze a "
-                             "lemezt.");
 }
 
 void writeSettledPair(tables::Table& journal, uint32_t first, uint32_t second, int64_t amount) {

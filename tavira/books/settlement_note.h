@@ -1,7 +1,8 @@
 // The two links of a settlement are two writes to two records.  So that an
 // interruption between them never leaves one line settled against a line
-// that does not know of it, the pair is first noted in a small file beside
-// the journal (kPendingFile); both writes follow, and the note goes last.
+// that does not know of it, the pair is first noted beside the journal
+// (kPendingFile, an intent note: intent_note.h); both writes follow, and the
+// note goes last.
 // Whoever finds the note later (the opening, the posting, the settlement,
 // deletion and correction screens and the book check, before they read or
 // write the journal's links) completes the missing link, so an interrupted
@@ -14,17 +15,10 @@
 #include <filesystem>
 #include <string>
 
+#include "books/intent_note.h"
 #include "tables/dbf.h"
 
 namespace books {
-
-// Removes the note of an operation that is done (settlement.pending,
-// deletion.pending, links.pending).  A note that is not there is no error.
-// One that cannot be removed (a failing disk) is a tables::TableError in
-// Hungarian: done (what was done, "Az összevezetés megtörtént") and that
-// the note stays, which the next writer of the journal completes again, to
-// no change, before it writes; nothing is undone.
-void removeFinishedNote(const std::filesystem::path& note, const std::string& done);
 
 // The note of a settlement being written, in the journal's folder.
 inline constexpr const char* kPendingFile = "settlement.pending";

@@ -1,7 +1,6 @@
 #include "books/unfinished_year.h"
 
-#include <fstream>
-
+#include "books/intent_note.h"
 #include "tables/paths.h"
 
 namespace books {
@@ -18,9 +17,9 @@ bool unfinishedYearChange(const std::filesystem::path& folder) {
 std::optional<std::string> oldYearOfUnfinished(const std::filesystem::path& folder) {
     const auto note = tables::resolvePath(folder / kUnfinishedYearChange);
     if (!note) return std::nullopt;
-    std::ifstream in(*note, std::ios::binary);
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
+    const intent_note::Contents c = intent_note::read(*note, kUnfinishedYearNoteLimit);
+    if (!c.readable || c.lines.empty()) return std::nullopt;
+    const std::string& line = c.lines.front();
     const size_t at = line.find(kOldYear);
     if (at == std::string::npos || at + kOldYear.size() == line.size()) return std::nullopt;
     return line.substr(at + kOldYear.size());

@@ -6,13 +6,17 @@
 // old year's settings.  Neither program works in it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace books {
 
+// An intent note (intent_note.h): its first line "Évnyitás folyamatban, a
+// régi év könyvtára: FOLDER", its last the mark of the run that made it.
 inline constexpr const char* kUnfinishedYearChange = "yearopen.pending";
+inline constexpr std::size_t kUnfinishedYearNoteLimit = 64 * 1024;
 
 // Whether folder holds the note (in any letter case).
 bool unfinishedYearChange(const std::filesystem::path& folder);

@@ -9,11 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
+#include "books/intent_note.h"
 #include "platform/file_writer.h"
 #include "tables/layouts.h"
 
@@ -140,6 +139,8 @@ struct Note {
 
 // The line after the working folder's in a note of a swap being undone.
 constexpr const char* kUndoMark = "undo";
+// The note names a folder and a few files.
+constexpr size_t kNoteLimit = 64 * 1024;
 
 bool plainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/;\r\n") == std::string::npos &&
@@ -171,38 +172,29 @@ std::string noteText(const Note& note) {
     return text;
 }
 
-// The note as written by noteText; nullopt when it is not in that form or
-// names a file the conversion does not make.
-std::optional<Note> parseNote(const std::string& text) {
+// The note as written by noteText (its lines); nullopt when it is not in
+// that form or names a file the conversion does not make.
+std::optional<Note> parseNote(const std::vector<std::string>& lines) {
+    if (lines.size() < 2 || !lines.front().starts_with(kWorkFolderPrefix) || !plainName(lines.front()))
+        return std::nullopt;
     Note note;
-    size_t at = 0;
-    bool first = true;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos) return std::nullopt;  // every line ends
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (first) {
-            if (!line.starts_with(kWorkFolderPrefix) || !plainName(line)) return std::nullopt;
-            note.workFolder = line;
-            first = false;
-            continue;
-        }
-        if (line == kUndoMark && note.files.empty() && !note.undo) {
+    note.workFolder = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line == kUndoMark && i == 1) {
             note.undo = true;
             continue;
         }
-        const size_t a = line.find(';');
-        const size_t b = a == std::string::npos ? a : line.find(';', a + 1);
-        if (b == std::string::npos) return std::nullopt;
-        SwapFile f{line.substr(0, a), line.substr(a + 1, b - a - 1)};
-        const std::string flag = line.substr(b + 1);
+        const auto parts = books::intent_note::fields(line, ';', 3);
+        if (!parts) return std::nullopt;
+        SwapFile f{std::string((*parts)[0]), std::string((*parts)[1])};
+        const std::string_view flag = (*parts)[2];
         if (!plainName(f.staged) || !plainName(f.company) || (flag != "0" && flag != "1")) return std::nullopt;
         if (!convertedName(f.staged) || !sameIgnoringCase(f.staged, f.company)) return std::nullopt;
         note.files.push_back(std::move(f));
         note.existed.push_back(flag == "1");
     }
-    if (first || note.files.empty()) return std::nullopt;
+    if (note.files.empty()) return std::nullopt;
     return note;
 }
 
@@ -214,6 +206,8 @@ std::vector<Entry> entriesOf(const Note& note) {
 }
 
 // Every rename on the disk, then the note goes, then the working folder.
+// The note goes through the company folder's descriptor, as every name of
+// the swap does, and its removal is synced like the renames.
 void finish(const Folders& f) {
     syncFolder(f.company.path);
     const fs::path note = f.company.path / kSwapNote;
@@ -228,7 +222,7 @@ void undo(const Folders& f, Note note, const std::vector<Entry>& entries) {
     if (!note.undo) {
         note.undo = true;
         try {
-            platform::writeFileWhole(f.company.path / kSwapNote, noteText(note));
+            books::intent_note::write(f.company.path / kSwapNote, noteText(note));
         } catch (const platform::WriteError& e) {
             throw SwapError(e.what());
         }
@@ -300,7 +294,7 @@ void swapIn(const fs::path& companyFolder, const fs::path& workFolder, const std
         }
         syncFolder(old);
         syncFolder(workFolder);
-        platform::writeFileWhole(companyFolder / kSwapNote, noteText(note));
+        books::intent_note::write(companyFolder / kSwapNote, noteText(note));
     } catch (const std::exception& e) {
         throw ConversionError(nothingChanged + e.what());
     }
@@ -321,9 +315,8 @@ bool swapPending(const fs::path& companyFolder) { return present(companyFolder /
 std::string completeInterruptedSwap(const fs::path& companyFolder) {
     const fs::path notePath = companyFolder / kSwapNote;
     if (!present(notePath)) return {};
-    std::ifstream in(notePath, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const std::optional<Note> note = in ? parseNote(text) : std::nullopt;
+    const books::intent_note::Contents contents = books::intent_note::read(notePath, kNoteLimit);
+    const std::optional<Note> note = contents.readable ? parseNote(contents.lines) : std::nullopt;
     if (!note)
         throw ConversionError("Az adatátvétel félbemaradt, és a jegyzete (" + notePath.string() +
                               ") nem olvasható, ezért a cég táblái nem nyithatók meg. Állítsa vissza a cég könyvtárát "

@@ -2,8 +2,8 @@
 // one change.  Before anything of the company changes, every new file is
 // synced in the working folder and every company file it replaces gets a
 // second name (a hard link) in "old" there, and both folders are synced; then
-// a note (kSwapNote) naming the working folder and every file is written and
-// synced.  Only then is each new file renamed over the company's, which so
+// an intent note (kSwapNote, books/intent_note.h) naming the working folder
+// and every file is written.  Only then is each new file renamed over the company's, which so
 // never lacks a table.  Whoever finds the note (the next opening) renames
 // what is still in the working folder, or, when a rename cannot be made,
 // marks the note as an undoing and puts the company's files back from "old";

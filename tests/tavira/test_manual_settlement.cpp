@@ -250,6 +250,39 @@ TEST_F(ManualSettlement, AnInterruptedSettlementIsCompleted) {
     }
 }
 
+// A note as an earlier build wrote it, byte for byte, is completed: the pair
+// (the invoice's side first, then the payment's, then the amount) and an
+// unlinking of the invoice's line (the partner kept).
+TEST_F(ManualSettlement, ANoteInAnEarlierBuildsBytesIsCompleted) {
+    const std::string pair = "1;2;1;0;3;2;5;0;6000\n";
+    {
+        auto t = Table::open(path, OpenMode::Shared);
+        books::notePending(*t, invoice(), payment(), 6000);
+        EXPECT_EQ(bytes(books::pendingFile(*t)), pair);  // the form is unchanged
+    }
+    struct Case {
+        const char* what;
+        std::string note;
+        State invoice, payment, earlierPayment;
+    } cases[] = {
+        {"a settlement", pair, {10000, true, {{2, 2, 4000}, {3, 2, 6000}}}, {6000, false, {{1, 2, 6000}}},
+         {4000, true, {{1, 2, 4000}}}},
+        {"an unlinking", "U;1;2;1;0\n", {0, false, {}}, {0, false, {}}, {0, false, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        addLines();
+        std::ofstream(path.parent_path() / books::kPendingFile, std::ios::binary) << c.note;
+        auto t = Table::open(path, OpenMode::Shared);
+        EXPECT_TRUE(books::completeInterruptedSettlement(*t));
+        EXPECT_FALSE(fs::exists(books::pendingFile(*t)));
+        EXPECT_EQ(stateOf(*t, invoice()), c.invoice);
+        EXPECT_EQ(stateOf(*t, payment()), c.payment);
+        EXPECT_EQ(stateOf(*t, recs[3]), c.earlierPayment);
+    }
+}
+
 // A full disk when the note is written: nothing of the pair is written, no
 // note is left, and the company opens as before.
 TEST_F(ManualSettlement, AFullDiskAtTheNoteWritesNothing) {
