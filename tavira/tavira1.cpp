@@ -24,6 +24,9 @@
 #include "posting/book_check.h"
 #include "posting/deletion.h"
 #include "posting/tetelek.h"
+#include "reports/chart_list.h"
+#include "reports/journal_list.h"
+#include "reports/trial_balance.h"
 #include "tables/layouts.h"
 
 namespace {
@@ -33,8 +36,6 @@ const char* const kPanelNames[] = {
     "Panel_konyveles",
     "Panel_osszevez",
     "panel_szetvezetes",
-    "Panel_kivonat",
-    "Panel_naplo",
     "Panel_afa",
     "Panel_szall_vevo",
     "Panel_kalk_lista",
@@ -161,13 +162,13 @@ void TForm2::buildMenu() {
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
     on("Knyvelsellenrzse1", [this] { book_check_panel_->Knyvelsellenrzse1Click(); });
     on("Sztvezets1", &TForm2::Sztvezets1Click);
-    on("Fknyvikivonat1", &TForm2::Fknyvikivonat1Click);
-    on("Fknyvikarton1", &TForm2::Fknyvikarton1Click);
-    on("Napl1", &TForm2::Napl1Click);
-    on("Nyomtatra1", &TForm2::Nyomtatra1Click);
+    on("Fknyvikivonat1", [this] { trial_balance_panel_->Fknyvikivonat1Click(); });
+    on("Fknyvikarton1", [this] { trial_balance_panel_->Fknyvikarton1Click(); });
+    on("Napl1", [this] { journal_list_panel_->Napl1Click(); });
+    on("Nyomtatra1", [this] { reports::Nyomtatra1Click(*this); });
     on("Szlltvevlista1", &TForm2::Szlltvelista1Click);
     on("Utkalkulci1", &TForm2::Utkalkulci1Click);
-    on("Kpernyre1", &TForm2::Kpernyre1Click);
+    on("Kpernyre1", [this] { reports::Kpernyre1Click(*this); });
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
     on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
@@ -224,8 +225,8 @@ void TForm2::buildPanels() {
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
     buildCorrectionPanel();
-    buildTrialBalancePanel();
-    buildJournalListPanel();
+    trial_balance_panel_ = addPanel(new reports::TrialBalancePanel(*this));
+    journal_list_panel_ = addPanel(new reports::JournalListPanel(*this));
     buildCurrentAccountPanel();
     buildJobCostingPanel();
     buildVatTablePanel();

@@ -29,16 +29,8 @@ class BookCheckPanel;
 class DeletionPanel;
 }  // namespace posting
 namespace reports {
-class ReportFrame;
-namespace trial_balance {
-struct Window;
-}  // namespace trial_balance
-namespace journal_list {
-struct Selection;
-}  // namespace journal_list
-namespace ledger_card {
-class Cards;
-}  // namespace ledger_card
+class TrialBalancePanel;
+class JournalListPanel;
 namespace vat_table {
 struct Selection;
 struct VatAccounts;
@@ -287,43 +279,9 @@ public:
     class QLineEdit* swap_original_edit = nullptr;  // Edit52 "Eredeti iktatószám "
     class QLineEdit* swap_last_edit = nullptr;      // Edit53 "Új iktatószám"
 
-    // Trial balance and ledger card (reports/trial_balance.cpp, reports/ledger_card.cpp).
-    void buildTrialBalancePanel();
-    void Fknyvikivonat1Click();  // menu "Főkönyvi kivonat"
-    void Fknyvikarton1Click();   // menu "Főkönyvi számla"
-    // Button19: the trial balance, or the ledger card when its caption is "Karton készítése".
-    void Button19Click();
-    void buildLedgerCard();  // Button19 with the caption "Karton készítése" (ledger_card.cpp)
-    // The start of either run: the journal read again, ProgressBar1 at 0, the
-    // window of the month and account boxes, the months' names in
-    // report_header.  Throws when the books are not open.
-    reports::trial_balance::Window startAccountReport();
-    // ProgressBar1 following the walk, the window kept painted; no input is
-    // taken meanwhile.
-    void showAccountReportProgress(uint64_t done, uint64_t total);
-    std::chrono::steady_clock::time_point account_progress_shown_{};  // when the window last had its turn during a list
-    // Draws report_rows as the trial balance; result_totals: [0] the debit and
-    // [1] the credit side of the postings that cross between classes 0-4 and 5-9.
-    bool fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals);
-    // Draws the ledger cards, one account a page, each line as it is read
-    // from the journal; false when there was nothing to draw or the document
-    // failed.
-    bool fokonyvi_szamla(const reports::ledger_card::Cards& cards);
-
-    // Journal list (reports/journal_list.cpp).
-    void buildJournalListPanel();
-    void Napl1Click();    // menu "Napló"
-    void Button20Click();  // "Napló készítése"
-    // Draws the journal list of the selected postings, each line as the
-    // journal is read; false when the document failed.
-    bool naplo(const reports::journal_list::Selection& selection);
-
-    // Chart-of-accounts list (reports/chart_list.cpp).
-    void Nyomtatra1Click();  // menu Listák / Számlarend / "Nyomtatóra"
-    void Kpernyre1Click();   // menu Listák / Számlarend / "Képernyőre"
-    // Draws the chart of accounts as a tree in the shared chart table's
-    // current order; false when the document failed (shown).
-    bool szamlarend(bool toPrinter);
+    // The trial balance and ledger card's panel, the journal list's panel (reports/).
+    reports::TrialBalancePanel& trialBalancePanel() const { return *trial_balance_panel_; }
+    reports::JournalListPanel& journalListPanel() const { return *journal_list_panel_; }
 
     // Current-account list (reports/current_account.cpp).
     void buildCurrentAccountPanel();
@@ -345,18 +303,6 @@ public:
     void Button31Click();     // "Lista készítés"
     bool kalkulacios_lista();  // draws report_rows as the cost summary
     bool utokalkulacio();      // draws report_rows as the costing sheet
-
-    // Cash vouchers, the cash report and the itemised cost list
-    // (reports/cash_documents.cpp); no screen starts them: a caller fills
-    // report_rows (and report_header for the cost list).  False when they
-    // failed (shown).
-    bool masolat();           // the vouchers, one a page, on the printer
-    bool penztar_jelentes();  // the periodic cash report, on the printer
-    bool teteles_koltseg();   // the itemised cost list, printer or PDF by report_header
-    // The signature block of one, two, three or five names at y.
-    void Alairas(reports::ReportFrame& frame, int y, const std::vector<QString>& names);
-    // The amount in Hungarian words; throws beyond 999 999 999 999.
-    static QString szamkiiras(int64_t value);
 
     // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
     void buildVatTablePanel();
@@ -505,6 +451,8 @@ private:
     posting::DeletionPanel* deletion_panel_ = nullptr;
     posting::BookCheckPanel* book_check_panel_ = nullptr;
     QWidget* central_ = nullptr;
+    reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
+    reports::JournalListPanel* journal_list_panel_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;
     bool unfinished_year_ = false;  // the program folder is a year change's unfinished new year

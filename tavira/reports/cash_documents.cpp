@@ -1,6 +1,6 @@
 // The cash vouchers, the periodic cash report and the itemised cost list
 // drawn through the report frame (see cash_documents.h), and their routines
-// on the main window.  No screen starts them: a caller fills report_rows
+// over the open company.  No screen starts them: a caller fills report_rows
 // (and report_header for the cost list) and calls them.
 #include "reports/cash_documents.h"
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace reports::cash_documents {
 
@@ -232,48 +232,43 @@ bool costListToPrinter(const Rows& header) {
     return header.size() > 2 && cell(header[2], 1) == QStringLiteral("nyomtato");
 }
 
-}  // namespace reports::cash_documents
+// ---- the documents of the open company ---------------------------------------------------
 
-// ---- the main window's routines ------------------------------------------------------------
-
-namespace cd = reports::cash_documents;
-
-void TForm2::Alairas(reports::ReportFrame& frame, int y, const std::vector<QString>& names) {
-    cd::drawSignatures(frame, y, names, company_data[6] + QStringLiteral(", ") + reports::reportDate());
+void Alairas(const Workspace& ws, ReportFrame& frame, int y, const std::vector<QString>& names) {
+    drawSignatures(frame, y, names, ws.company_data[6] + QStringLiteral(", ") + reportDate());
 }
 
-QString TForm2::szamkiiras(int64_t value) { return cd::szamkiiras(value); }
-
-bool TForm2::masolat() {
+bool masolat(Workspace& ws) {
     try {
-        const std::vector<cd::Voucher> vouchers = cd::vouchers(report_rows);
-        std::unique_ptr<reports::ReportFrame> frame = reports::beginReport(*this, cd::voucherSettings(), true);
+        const std::vector<Voucher> list = vouchers(ws.report_rows);
+        std::unique_ptr<ReportFrame> frame = beginReport(ws, voucherSettings(), true);
         if (!frame) return false;
-        cd::drawVouchers(*frame, vouchers, reports::companyBlockLines(*this));
-        return reports::finishReport(*this, *frame);
+        drawVouchers(*frame, list, companyBlockLines(ws));
+        return finishReport(ws, *frame);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-bool TForm2::penztar_jelentes() {
+bool penztar_jelentes(Workspace& ws) {
     try {
-        const cd::CashClosing closing = cd::cashClosing(report_rows);
-        std::unique_ptr<reports::ReportFrame> frame = reports::beginReport(*this, cd::cashReportSettings(), true);
+        const CashClosing closing = cashClosing(ws.report_rows);
+        std::unique_ptr<ReportFrame> frame = beginReport(ws, cashReportSettings(), true);
         if (!frame) return false;
-        cd::drawCashReport(*frame, report_rows, closing, reports::companyBlockLines(*this));
-        return reports::finishReport(*this, *frame);
+        drawCashReport(*frame, ws.report_rows, closing, companyBlockLines(ws));
+        return finishReport(ws, *frame);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-bool TForm2::teteles_koltseg() {
-    std::unique_ptr<reports::ReportFrame> frame =
-        reports::beginReport(*this, cd::costListSettings(), cd::costListToPrinter(report_header));
+bool teteles_koltseg(Workspace& ws) {
+    std::unique_ptr<ReportFrame> frame = beginReport(ws, costListSettings(), costListToPrinter(ws.report_header));
     if (!frame) return false;
-    cd::drawCostList(*frame, report_rows, reports::companyBlockLines(*this));
-    return reports::finishReport(*this, *frame);
+    drawCostList(*frame, ws.report_rows, companyBlockLines(ws));
+    return finishReport(ws, *frame);
 }
+
+}  // namespace reports::cash_documents

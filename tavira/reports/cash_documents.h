@@ -11,6 +11,8 @@
 #include "reports/cash_documents_logic.h"
 #include "reports/report_frame.h"
 
+class Workspace;
+
 namespace reports::cash_documents {
 
 // The frame settings of the three documents.
@@ -34,5 +36,16 @@ void drawCostList(ReportFrame& frame, const Rows& rows, const QStringList& compa
 
 // Whether the cost list goes to the printer: cell 1 of row 2 of report_header is "nyomtato".
 bool costListToPrinter(const Rows& header);
+
+// ---- the documents of the open company ------------------------------------
+// A caller fills ws.report_rows (and ws.report_header for the cost list);
+// each returns false when it failed (shown).
+
+bool masolat(Workspace& ws);           // the vouchers, one a page, on the printer
+bool penztar_jelentes(Workspace& ws);  // the periodic cash report, on the printer
+bool teteles_koltseg(Workspace& ws);   // the itemised cost list, printer or PDF by report_header
+// The signature block of one, two, three or five names at y, with the
+// company's place and today's date.
+void Alairas(const Workspace& ws, ReportFrame& frame, int y, const std::vector<QString>& names);
 
 }  // namespace reports::cash_documents

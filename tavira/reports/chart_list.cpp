@@ -1,42 +1,38 @@
-// The chart-of-accounts list: the menu Listák / Számlarend draws the shared
-// chart table as a tree, "Nyomtatóra" on the printer and "Képernyőre" as a
-// PDF in the viewer.  The tree's lines come from chart_list_logic.
+// The chart-of-accounts list (see chart_list.h).
+#include "reports/chart_list.h"
+
 #include <QPainter>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "reports/chart_list_logic.h"
 #include "reports/report_frame.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
-namespace cl = reports::chart_list;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
 
-void TForm2::Nyomtatra1Click() { szamlarend(true); }
+namespace cl = chart_list;
 
-void TForm2::Kpernyre1Click() { szamlarend(false); }
-
-bool TForm2::szamlarend(bool toPrinter) {
+bool szamlarend(Workspace& ws, bool toPrinter) {
     std::vector<cl::TreeLine> lines;
     try {
-        if (!Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
-        lines = cl::layOut(cl::accounts(Table2.table(), Table2.cursor().visible()));
+        if (!ws.Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        lines = cl::layOut(cl::accounts(ws.Table2.table(), ws.Table2.cursor().visible()));
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
         return false;
     }
     std::unique_ptr<ReportFrame> frame =
-        reports::beginReport(*this, {QStringLiteral("Számlarend"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        beginReport(ws, {QStringLiteral("Számlarend"), Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
+    const PageGeometry& g = frame->geometry();
     int levelX[cl::kLevels + 1] = {};
     for (int l = 1; l <= cl::kLevels; ++l) levelX[l] = g.x(cl::levelFraction(l));
     const int nameX = g.x(cl::kNameFraction);
     const int lh = g.lineHeight;
 
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Főkönyvi számlarend"));
         f.setBodyFont();
         f.y = g.lineY(3);
@@ -46,8 +42,8 @@ bool TForm2::szamlarend(bool toPrinter) {
         ReportFrame& f = *frame;
         f.text(levelX[line.level], f.y, line.number);
         if (line.connector) {
-            const int middle = reports::roundHalfEven(lh * 0.5 + f.y);
-            const int above = reports::roundHalfEven(f.y - lh * 0.5);
+            const int middle = roundHalfEven(lh * 0.5 + f.y);
+            const int above = roundHalfEven(f.y - lh * 0.5);
             f.line(levelX[line.level - 1], middle, levelX[line.level], middle);
             for (int k : line.verticals) f.line(levelX[k], middle, levelX[k], above);
         }
@@ -56,5 +52,7 @@ bool TForm2::szamlarend(bool toPrinter) {
     }
     // An empty chart gives one empty page.
     if (frame->page() == 0) frame->beforeRow();
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws, *frame);
 }
+
+}  // namespace reports

@@ -1,8 +1,9 @@
-// The journal list ("Főkönyvi napló") and its panel Panel_naplo: the range of
-// posting numbers, the one-partner choice and the target.  The lines are
-// chosen by journal_list_logic; this file reads the panel and draws each
-// line through the report frame as the journal is read, so that no list
-// holds more than the page being drawn.
+// The journal list ("Főkönyvi napló") and its panel Panel_naplo (see
+// journal_list.h).  The lines are chosen by journal_list_logic; this file
+// reads the panel and draws each line through the report frame as the
+// journal is read, so that no list holds more than the page being drawn.
+#include "reports/journal_list.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,11 +19,11 @@
 #include "platform/registry.h"
 #include "reports/journal_list_logic.h"
 #include "reports/report_frame.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
-namespace jl = reports::journal_list;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
+
+namespace jl = journal_list;
 
 namespace {
 
@@ -53,98 +54,100 @@ void fillPartnerBox(QComboBox* box, TableComponent& partners) {
 
 }  // namespace
 
-void TForm2::buildJournalListPanel() {
+JournalListPanel::JournalListPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     using namespace panel_widgets;
-    QWidget* p = panel(kPanel);
+    setObjectName(kPanel);
+    QWidget* p = this;
     auto* outer = new QVBoxLayout(p);
     auto* form = new QFormLayout;
-    QLineEdit* from = addEdit(p, form, QStringLiteral("Sorszámtól"), QStringLiteral("Edit35"));
-    QLineEdit* to = addEdit(p, form, QStringLiteral("Sorszámig"), QStringLiteral("Edit36"));
-    useWholeNumberKeys(from);
-    useWholeNumberKeys(to);
+    Edit35 = addEdit(p, form, QStringLiteral("Sorszámtól"), QStringLiteral("Edit35"));
+    Edit36 = addEdit(p, form, QStringLiteral("Sorszámig"), QStringLiteral("Edit36"));
+    ws_.useWholeNumberKeys(Edit35);
+    ws_.useWholeNumberKeys(Edit36);
     outer->addLayout(form);
 
-    auto* onePartner = new QCheckBox(QStringLiteral("          Egy partner"), p);
-    onePartner->setObjectName(QStringLiteral("CheckBox4"));
-    auto* partner = new QComboBox(p);
-    partner->setObjectName(QStringLiteral("DBLookupCombo6"));
-    partner->setMinimumContentsLength(30);
+    CheckBox4 = new QCheckBox(QStringLiteral("          Egy partner"), p);
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+    DBLookupCombo6 = new QComboBox(p);
+    DBLookupCombo6->setObjectName(QStringLiteral("DBLookupCombo6"));
+    DBLookupCombo6->setMinimumContentsLength(30);
     auto* partnerRow = new QHBoxLayout;
-    partnerRow->addWidget(onePartner);
-    partnerRow->addWidget(partner, 1);
+    partnerRow->addWidget(CheckBox4);
+    partnerRow->addWidget(DBLookupCombo6, 1);
     outer->addLayout(partnerRow);
 
-    auto* print = new QCheckBox(QStringLiteral("       Nyomtatás"), p);
-    print->setObjectName(QStringLiteral("CheckBox5"));
-    outer->addWidget(print);
+    CheckBox5 = new QCheckBox(QStringLiteral("       Nyomtatás"), p);
+    CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
+    outer->addWidget(CheckBox5);
     auto* buttons = new QHBoxLayout;
-    QPushButton* make = addButton(p, buttons, QStringLiteral("Napló készítése"), QStringLiteral("Button20"));
+    Button20 = addButton(p, buttons, QStringLiteral("Napló készítése"), QStringLiteral("Button20"));
     buttons->addStretch();
     outer->addLayout(buttons);
     outer->addStretch();
-    QWidget::setTabOrder(from, to);
-    QWidget::setTabOrder(to, onePartner);
-    QWidget::setTabOrder(onePartner, partner);
-    QWidget::setTabOrder(partner, print);
-    QWidget::setTabOrder(print, make);
-    connect(make, &QPushButton::clicked, this, &TForm2::Button20Click);
+    QWidget::setTabOrder(Edit35, Edit36);
+    QWidget::setTabOrder(Edit36, CheckBox4);
+    QWidget::setTabOrder(CheckBox4, DBLookupCombo6);
+    QWidget::setTabOrder(DBLookupCombo6, CheckBox5);
+    QWidget::setTabOrder(CheckBox5, Button20);
+    connect(Button20, &QPushButton::clicked, this, &JournalListPanel::Button20Click);
 }
 
-void TForm2::Napl1Click() {
+void JournalListPanel::Napl1Click() {
     int64_t last = 0;
     try {
-        if (Table1.isOpen()) last = jl::lastPostingNumber(Table1.table());
+        if (ws_.Table1.isOpen()) last = jl::lastPostingNumber(ws_.Table1.table());
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    widget<QLineEdit>("Edit35")->setText(QStringLiteral("1"));
-    widget<QLineEdit>("Edit36")->setText(QString::number(last));
-    fillPartnerBox(widget<QComboBox>("DBLookupCombo6"), Table3);
-    panel(kPanel)->show();
+    Edit35->setText(QStringLiteral("1"));
+    Edit36->setText(QString::number(last));
+    fillPartnerBox(DBLookupCombo6, ws_.Table3);
+    show();
 }
 
-void TForm2::Button20Click() {
+void JournalListPanel::Button20Click() {
     try {
-        if (!Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
-        Table1.reopen();  // with what other programs wrote since
-        Table1.setTag({});  // the journal in posting order, and left so
+        if (!ws_.Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        ws_.Table1.reopen();    // with what other programs wrote since
+        ws_.Table1.setTag({});  // the journal in posting order, and left so
 
-        const QString first = widget<QLineEdit>("Edit35")->text().trimmed();
-        const QString last = widget<QLineEdit>("Edit36")->text().trimmed();
+        const QString first = Edit35->text().trimmed();
+        const QString last = Edit36->text().trimmed();
+        std::vector<std::vector<QString>>& report_header = ws_.report_header;
         report_header.assign(2, std::vector<QString>());
         report_header[1].assign(4, QString());
         report_header[1][2] = first;
         report_header[1][3] = last;
 
         jl::Selection selection{jl::postingNumberOf(first), jl::postingNumberOf(last), std::nullopt};
-        if (widget<QCheckBox>("CheckBox4")->isChecked()) {
+        if (CheckBox4->isChecked()) {
             // No partner chosen: no posting is of that partner.
-            const QVariant code = widget<QComboBox>("DBLookupCombo6")->currentData();
+            const QVariant code = DBLookupCombo6->currentData();
             selection.partner = code.isValid() ? code.toLongLong() : 0;
         }
         // The lines go to the page as they are read; report_rows keeps none.
-        report_rows.clear();
+        ws_.report_rows.clear();
         naplo(selection);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-bool TForm2::naplo(const jl::Selection& selection) {
-    const bool toPrinter = widget<QCheckBox>("CheckBox5")->isChecked();
-    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
+bool JournalListPanel::naplo(const jl::Selection& selection) {
+    const bool toPrinter = CheckBox5->isChecked();
+    std::unique_ptr<ReportFrame> frame = beginReport(ws_, {kTitle, Orientation::Portrait, 0.018, 6}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
+    const PageGeometry& g = frame->geometry();
     const int xSide = g.x(0.0151), xPosting = g.x(0.0424), xHeadAccount = g.x(0.1132), xAccount = g.x(0.2041),
               xDate = g.x(0.3041), xAmount = g.x(0.471), xText = g.x(0.4841), xDocument = g.x(0.6841),
               xPartner = g.x(0.8041);
-    auto headerCell = [this](size_t i) {
+    auto headerCell = [&report_header = ws_.report_header](size_t i) {
         return report_header.size() > 1 && i < report_header[1].size() ? report_header[1][i] : QString();
     };
     const QString range = headerCell(2) + QStringLiteral(" - ") + headerCell(3);
 
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.title(kTitle);
         f.setFontSize(10);
         f.text(g.x(0.5), g.lineY(1), range, Align::Center);
@@ -178,12 +181,14 @@ bool TForm2::naplo(const jl::Selection& selection) {
         }
         f.down();
     });
-    jl::forEachEntry(Table1.table(), selection, platform::registry::shortDateFormat(),
+    jl::forEachEntry(ws_.Table1.table(), selection, platform::registry::shortDateFormat(),
                      [&](const jl::Entry& e) { lines.add(e); });
     lines.finish();
     // An empty list still has its page with the header.
     if (frame->page() == 0) frame->beforeRow();
     frame->ensureRoom();
     frame->rule(frame->y);
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
+
+}  // namespace reports

@@ -5,17 +5,20 @@
 // journal, so that no card is held whole.
 #include <QCheckBox>
 #include <QPushButton>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "reports/ledger_card_logic.h"
 #include "reports/report_frame.h"
-#include "tavira1.h"
+#include "reports/trial_balance.h"
+#include "reports/trial_balance_logic.h"
+#include "workspace/workspace.h"
 
-namespace lc = reports::ledger_card;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
+
+namespace lc = ledger_card;
 
 namespace {
 
@@ -24,49 +27,49 @@ const QString kTitle = QStringLiteral("Főkönyvi számla");
 
 }  // namespace
 
-void TForm2::Fknyvikarton1Click() {
+void TrialBalancePanel::Fknyvikarton1Click() {
     // The trial balance's opening of the panel (progress, months, the account
     // boxes), then the card's caption.
     Fknyvikivonat1Click();
-    widget<QPushButton>("Button19")->setText(kLedgerCardCaption);
+    Button19->setText(kLedgerCardCaption);
 }
 
-void TForm2::buildLedgerCard() {
+void TrialBalancePanel::buildLedgerCard() {
     try {
         const lc::Window window = startAccountReport();
-        const lc::Cards cards(Table1.table(), Table2.table(), window,
+        const lc::Cards cards(ws_.Table1.table(), ws_.Table2.table(), window,
                               [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
         // The lines go to the pages as they are read; report_rows keeps none.
-        report_rows.clear();
+        ws_.report_rows.clear();
         fokonyvi_szamla(cards);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
+bool TrialBalancePanel::fokonyvi_szamla(const lc::Cards& cards) {
     if (cards.empty()) {
-        platform::dialogs::message(this, QStringLiteral("Nincs megjelenítendő adat"));
-        panelki();
+        platform::dialogs::message(ws_.mainWindow(), QStringLiteral("Nincs megjelenítendő adat"));
+        ws_.panelki();
         return false;
     }
-    const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
-    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 6}, toPrinter);
+    const bool toPrinter = CheckBox3->isChecked();
+    std::unique_ptr<ReportFrame> frame = beginReport(ws_, {kTitle, Orientation::Portrait, 0.018, 6}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
+    const PageGeometry& g = frame->geometry();
     const int xPosting = g.x(0.0751), xDate = g.x(0.0924), xContra = g.x(0.1832), xDocument = g.x(0.2541),
               xText = g.x(0.3741), xDebit = g.x(0.6232), xCredit = g.x(0.7441), xBalance = g.x(0.8441),
               xPartner = g.x(0.8541);
-    auto headerCell = [this](size_t i) {
+    auto headerCell = [&report_header = ws_.report_header](size_t i) {
         return report_header.size() > 1 && i < report_header[1].size() ? report_header[1][i] : QString();
     };
-    const QString period = QStringLiteral("20") + current_year + " " + headerCell(2) + QStringLiteral(" - 20") +
-                           current_year + " " + headerCell(3);
-    const QString date = reports::reportDate();
+    const QString period = QStringLiteral("20") + ws_.current_year + " " + headerCell(2) + QStringLiteral(" - 20") +
+                           ws_.current_year + " " + headerCell(3);
+    const QString date = reportDate();
     QString accountTitle;  // of the account whose rows the page holds
 
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.dateAndPageLines(date);
         f.title(kTitle);
         f.setFontSize(10);
@@ -115,5 +118,7 @@ bool TForm2::fokonyvi_szamla(const lc::Cards& cards) {
     };
     lc::forEachPrintedRow(cards, platform::registry::shortDateFormat(), draw,
                           [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
+
+}  // namespace reports

@@ -1,7 +1,9 @@
 // The trial balance ("Főkönyvi kivonat") and its panel Panel_kivonat, which the
-// ledger card shares: the months, the account bounds, the target and the
-// progress.  The figures are computed by trial_balance_logic; this file reads
-// the panel, fills the report arrays and draws them through the report frame.
+// ledger card shares (see trial_balance.h).  The figures are computed by
+// trial_balance_logic; this file reads the panel, fills the report arrays and
+// draws them through the report frame.
+#include "reports/trial_balance.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +21,11 @@
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
 #include "reports/trial_balance_logic.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
-namespace tb = reports::trial_balance;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
+
+namespace tb = trial_balance;
 
 namespace {
 
@@ -69,77 +71,78 @@ QString amount(int64_t value) { return QString::number(value); }
 
 }  // namespace
 
-void TForm2::buildTrialBalancePanel() {
+TrialBalancePanel::TrialBalancePanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     using namespace panel_widgets;
-    QWidget* p = panel(kPanel);
+    setObjectName(kPanel);
+    QWidget* p = this;
     auto* outer = new QVBoxLayout(p);
     auto* form = new QFormLayout;
-    auto* first = new QComboBox(p);
-    first->setObjectName(QStringLiteral("ComboBox9"));
-    auto* last = new QComboBox(p);
-    last->setObjectName(QStringLiteral("ComboBox10"));
+    ComboBox9 = new QComboBox(p);
+    ComboBox9->setObjectName(QStringLiteral("ComboBox9"));
+    ComboBox10 = new QComboBox(p);
+    ComboBox10->setObjectName(QStringLiteral("ComboBox10"));
     // The twelve month names; a box takes no other text.
-    first->addItems(tb::monthNames());
-    last->addItems(tb::monthNames());
-    QComboBox* from = panel_widgets::newAccountBox(p, "DBLookupCombo3", 10);
-    QComboBox* to = panel_widgets::newAccountBox(p, "DBLookupCombo5", 10);
-    useWholeNumberKeys(from);
-    useWholeNumberKeys(to);
-    form->addRow(newLabel(p, QStringLiteral("Kezdő könyvelési hónap"), first), first);
-    form->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési hónap"), last), last);
-    form->addRow(newLabel(p, QStringLiteral("Kezdő számlaszám"), from), from);
-    form->addRow(newLabel(p, QStringLiteral("Végső számlaszám"), to), to);
+    ComboBox9->addItems(tb::monthNames());
+    ComboBox10->addItems(tb::monthNames());
+    DBLookupCombo3 = newAccountBox(p, "DBLookupCombo3", 10);
+    DBLookupCombo5 = newAccountBox(p, "DBLookupCombo5", 10);
+    ws_.useWholeNumberKeys(DBLookupCombo3);
+    ws_.useWholeNumberKeys(DBLookupCombo5);
+    form->addRow(newLabel(p, QStringLiteral("Kezdő könyvelési hónap"), ComboBox9), ComboBox9);
+    form->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési hónap"), ComboBox10), ComboBox10);
+    form->addRow(newLabel(p, QStringLiteral("Kezdő számlaszám"), DBLookupCombo3), DBLookupCombo3);
+    form->addRow(newLabel(p, QStringLiteral("Végső számlaszám"), DBLookupCombo5), DBLookupCombo5);
     outer->addLayout(form);
 
-    auto* print = new QCheckBox(QStringLiteral("Nyomtatás"), p);
-    print->setObjectName(QStringLiteral("CheckBox3"));
-    outer->addWidget(print);
+    CheckBox3 = new QCheckBox(QStringLiteral("Nyomtatás"), p);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    outer->addWidget(CheckBox3);
     auto* buttons = new QHBoxLayout;
-    QPushButton* make = addButton(p, buttons, kTrialBalanceCaption, QStringLiteral("Button19"));
+    Button19 = addButton(p, buttons, kTrialBalanceCaption, QStringLiteral("Button19"));
     buttons->addStretch();
     outer->addLayout(buttons);
 
-    auto* bar = new QProgressBar(p);
-    bar->setObjectName(QStringLiteral("ProgressBar1"));
-    bar->setRange(0, 1000);
-    bar->setValue(0);
+    ProgressBar1 = new QProgressBar(p);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(0);
     auto* barRow = new QHBoxLayout;
-    barRow->addWidget(newLabel(p, QStringLiteral("Feldolgozva"), bar));
-    barRow->addWidget(bar, 1);
+    barRow->addWidget(newLabel(p, QStringLiteral("Feldolgozva"), ProgressBar1));
+    barRow->addWidget(ProgressBar1, 1);
     outer->addLayout(barRow);
     outer->addStretch();
-    QWidget::setTabOrder(first, last);
-    QWidget::setTabOrder(last, from);
-    QWidget::setTabOrder(from, to);
-    QWidget::setTabOrder(to, print);
-    QWidget::setTabOrder(print, make);
-    connect(make, &QPushButton::clicked, this, &TForm2::Button19Click);
+    QWidget::setTabOrder(ComboBox9, ComboBox10);
+    QWidget::setTabOrder(ComboBox10, DBLookupCombo3);
+    QWidget::setTabOrder(DBLookupCombo3, DBLookupCombo5);
+    QWidget::setTabOrder(DBLookupCombo5, CheckBox3);
+    QWidget::setTabOrder(CheckBox3, Button19);
+    connect(Button19, &QPushButton::clicked, this, &TrialBalancePanel::Button19Click);
 }
 
-void TForm2::Fknyvikivonat1Click() {
-    auto* bar = widget<QProgressBar>("ProgressBar1");
-    bar->setValue(0);
-    repaint();
-    widget<QComboBox>("ComboBox9")->setCurrentIndex(0);
-    widget<QComboBox>("ComboBox10")->setCurrentIndex(11);
-    widget<QPushButton>("Button19")->setText(kTrialBalanceCaption);
+void TrialBalancePanel::Fknyvikivonat1Click() {
+    ProgressBar1->setValue(0);
+    ws_.mainWindow()->repaint();
+    ComboBox9->setCurrentIndex(0);
+    ComboBox10->setCurrentIndex(11);
+    Button19->setText(kTrialBalanceCaption);
     // The bounds keep their texts; their lists follow the chart.
-    fillAccountBox(widget<QComboBox>("DBLookupCombo3"), Table2);
-    fillAccountBox(widget<QComboBox>("DBLookupCombo5"), Table2);
-    panel(kPanel)->show();
+    fillAccountBox(DBLookupCombo3, ws_.Table2);
+    fillAccountBox(DBLookupCombo5, ws_.Table2);
+    show();
 }
 
-void TForm2::Button19Click() {
-    if (widget<QPushButton>("Button19")->text() == kLedgerCardCaption) {
+void TrialBalancePanel::Button19Click() {
+    if (Button19->text() == kLedgerCardCaption) {
         buildLedgerCard();
         return;
     }
     try {
         const tb::Window window = startAccountReport();
+        std::vector<std::vector<QString>>& report_rows = ws_.report_rows;
         report_rows.assign(1, std::vector<QString>(5));
 
         const tb::Figures figures =
-            tb::build(Table1.table(), Table2.table(), window,
+            tb::build(ws_.Table1.table(), ws_.Table2.table(), window,
                       [this](uint64_t done, uint64_t total) { showAccountReportProgress(done, total); });
         for (const tb::AccountRow& r : figures.rows)
             report_rows.push_back({QString(), r.account, r.name, amount(r.debit), amount(r.credit)});
@@ -148,24 +151,24 @@ void TForm2::Button19Click() {
         report_rows.push_back({QString(), end.account, end.name, amount(end.debit), amount(end.credit)});
         fokonyvi_kivonat(figures.resultTotals);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-tb::Window TForm2::startAccountReport() {
-    if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+tb::Window TrialBalancePanel::startAccountReport() {
+    if (!ws_.Table1.isOpen() || !ws_.Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
     // The journal again, with what other programs wrote since.
-    Table1.reopen();
-    auto* bar = widget<QProgressBar>("ProgressBar1");
-    bar->setRange(0, 1000);
-    bar->setValue(0);
-    bar->repaint();
+    ws_.Table1.reopen();
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(0);
+    ProgressBar1->repaint();
 
     tb::Window window;
-    window.firstMonth = widget<QComboBox>("ComboBox9")->currentIndex() + 1;
-    window.lastMonth = widget<QComboBox>("ComboBox10")->currentIndex() + 1;
-    window.from = boundOf(widget<QComboBox>("DBLookupCombo3"), QStringLiteral("0"));
-    window.to = boundOf(widget<QComboBox>("DBLookupCombo5"), QStringLiteral("9"));
+    window.firstMonth = ComboBox9->currentIndex() + 1;
+    window.lastMonth = ComboBox10->currentIndex() + 1;
+    window.from = boundOf(DBLookupCombo3, QStringLiteral("0"));
+    window.to = boundOf(DBLookupCombo5, QStringLiteral("9"));
+    std::vector<std::vector<QString>>& report_header = ws_.report_header;
     report_header.assign(2, std::vector<QString>());
     report_header[1].assign(4, QString());
     const QStringList& months = tb::monthNames();
@@ -174,8 +177,8 @@ tb::Window TForm2::startAccountReport() {
     return window;
 }
 
-void TForm2::showAccountReportProgress(uint64_t done, uint64_t total) {
-    auto* bar = widget<QProgressBar>("ProgressBar1");
+void TrialBalancePanel::showAccountReportProgress(uint64_t done, uint64_t total) {
+    QProgressBar* bar = ProgressBar1;
     const int value = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
     // Each move of the bar paints it again, which costs about as much as
     // reading 5,000 journal lines: the bar moves by twentieths, and by
@@ -193,7 +196,9 @@ void TForm2::showAccountReportProgress(uint64_t done, uint64_t total) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
+bool TrialBalancePanel::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
+    const std::vector<std::vector<QString>>& report_rows = ws_.report_rows;
+    const std::vector<std::vector<QString>>& report_header = ws_.report_header;
     // Rows 1 to n-2 are drawn; row 0 and the end row never.
     std::vector<tb::AccountRow> rows;
     for (size_t i = 1; i + 1 < report_rows.size(); ++i) {
@@ -201,25 +206,25 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
         rows.push_back({cell(r, 1), cell(r, 2), cell(r, 3).toLongLong(), cell(r, 4).toLongLong()});
     }
     if (rows.empty()) {
-        platform::dialogs::message(this, kNoData);
-        panelki();
+        platform::dialogs::message(ws_.mainWindow(), kNoData);
+        ws_.panelki();
         return false;
     }
     // Every sum is made (and one too large refused) before the list's file is begun.
     const tb::Layout layout = tb::layOut(rows);
-    const bool toPrinter = widget<QCheckBox>("CheckBox3")->isChecked();
-    std::unique_ptr<ReportFrame> frame = reports::beginReport(*this, {kTitle, reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+    const bool toPrinter = CheckBox3->isChecked();
+    std::unique_ptr<ReportFrame> frame = beginReport(ws_, {kTitle, Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
+    const PageGeometry& g = frame->geometry();
     const int x1 = g.x(0.0701), x2 = g.x(0.16), x3 = g.x(0.5032), x4 = g.x(0.7041), x5 = g.x(0.9041);
     const QString header2 = report_header.size() > 1 ? cell(report_header[1], 2) : QString();
     const QString header3 = report_header.size() > 1 ? cell(report_header[1], 3) : QString();
     const QString period =
-        QStringLiteral("20") + current_year + " " + header2 + QStringLiteral(" - 20") + current_year + " " + header3;
-    const QString date = reports::reportDate();
+        QStringLiteral("20") + ws_.current_year + " " + header2 + QStringLiteral(" - 20") + ws_.current_year + " " + header3;
+    const QString date = reportDate();
     // The head of every page: the company, date and page, title and period.
     auto pageHead = [&](ReportFrame& f, int periodFontSize) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.dateAndPageLines(date);
         f.title(kTitle);
         f.setFontSize(periodFontSize);
@@ -305,5 +310,7 @@ bool TForm2::fokonyvi_kivonat(const std::array<int64_t, 2>& result_totals) {
         if (s.value) frame->text(x3, g.lineY(s.line), ft(*s.value), Align::Right);
     }
     frame->setStyle(false);
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
+
+}  // namespace reports
