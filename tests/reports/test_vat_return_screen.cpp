@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,9 +75,7 @@ protected:
             return true;
         };
         window->show();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 100) QApplication::processEvents();  // the activation opens the company
+        ASSERT_TRUE(queued_calls::runQueuedCalls());  // the activation opens the company
         asked_.clear();
     }
     void TearDown() override {

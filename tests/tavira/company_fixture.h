@@ -27,6 +27,7 @@
 #include "workspace/ini_file.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "queued_calls.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -171,7 +172,8 @@ protected:
         auto w = std::make_unique<TForm2>(folder.isEmpty() ? company_->path() : folder);
         if (beforeShow) beforeShow(*w);
         w->show();
-        QTest::qWait(50);  // the activation runs right after the first show
+        // The activation, queued at the first show, has run (a log-in it waits for included).
+        if (!queued_calls::runQueuedCalls()) qFatal("the activation did not end");
         return w;
     }
 

@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(edit(*w, "Edit63")->text(), QString("M9"));
         // Moving away does not drop a stored row.
         selectRow(*w, "Híd");
-        QTest::qWait(10);
+        QVERIFY(queued_calls::runQueuedCalls());  // what the move left for later has run
         QCOMPARE(stored(*w).size(), 3);
     }
 
@@ -308,7 +308,7 @@ private slots:
         click(*w, "Button28");
         QTest::keyClicks(edit(*w, "Edit63"), "M8");
         selectRow(*w, "Híd");
-        QTest::qWait(10);
+        QVERIFY(queued_calls::runQueuedCalls());  // the new row is dropped once the move is over
         QCOMPARE(stored(*w), rows);
         QCOMPARE(gridNames(*w), (QStringList{"Híd", "Gát"}));
         QCOMPARE(grid(*w)->currentIndex().row(), 0);

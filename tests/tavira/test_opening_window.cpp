@@ -685,7 +685,7 @@ private slots:
             f.findChild<QLineEdit*>("Edit_bejel_jelszo")->setText("titok1");
             f.findChild<QPushButton*>("Button38")->click();
         });
-        QTest::qWait(300);  // the log-in, when there is one, is over by now
+        QTRY_VERIFY_WITH_TIMEOUT(modeSeen != "no wait", 60000);  // the log-in, when there is one, is over by now
         QVERIFY(!w->closing());
         QVERIFY(w->isVisible());
         QVERIFY(!texts().contains(kDamageMessage));

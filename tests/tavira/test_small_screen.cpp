@@ -41,14 +41,14 @@ private slots:
         QCOMPARE(normal, QSize(1024, 700));
         w->showMaximized();
         QTRY_COMPARE(w->frameGeometry(), screenArea());
-        QTest::qWait(100);  // no snap back comes after
+        QVERIFY(queued_calls::runQueuedCalls());  // no snap back comes after
         QCOMPARE(w->frameGeometry(), screenArea());
         QVERIFY(w->isMaximized());
 
         // Back to its former size: the design's proportions again.
         w->showNormal();
         QTRY_COMPARE(w->size(), normal);
-        QTest::qWait(100);
+        QVERIFY(queued_calls::runQueuedCalls());
         QCOMPARE(w->size(), normal);
     }
 
@@ -85,7 +85,7 @@ private slots:
         auto* action = w->findChild<QAction*>(item);
         QVERIFY(action);
         action->trigger();
-        QTest::qWait(50);
+        QVERIFY(queued_calls::runQueuedCalls());  // the screen's layout and scroll bars
         int grids = 0;
         for (DbGrid* grid : w->findChildren<DbGrid*>()) {
             if (!grid->isVisible() || grid->model()->columnCount() == 0) continue;

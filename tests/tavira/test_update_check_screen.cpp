@@ -420,7 +420,8 @@ private slots:
             QCOMPARE(lines, (QStringList{"1", kTaxNumber, QDir(program_->path()).canonicalPath()}));
         } else {
             QCOMPARE(texts(), QStringList{"Az évnyitó program nem indítható el: " + yearOpen});
-            QTest::qWait(300);
+            // Refused before it started (a detached start reports a failed exec
+            // at once): nothing runs that could write it later.
             QVERIFY(!QFile::exists(yearOpen + ".args"));
         }
     }
