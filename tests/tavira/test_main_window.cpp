@@ -10,11 +10,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
-#include <thread>
 
 #include "journal_lines.h"
 #include "company_fixture.h"
+#include "file_clock.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -185,7 +184,7 @@ private slots:
         QCOMPARE(tables::tagWork().checks, built.checks);
 
         // Another program appends a line; the file system's clock moves on first.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QVERIFY(file_clock::waitUntilBehind(journal));
         {
             auto other = tables::Table::open(journal, tables::OpenMode::Shared);
             line(*other, "384", "M1", 5);

@@ -5,9 +5,8 @@
 #include <QCollator>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <chrono>
-#include <thread>
 
+#include "file_clock.h"
 #include "workspace/table_component.h"
 #include "tables/layouts.h"
 
@@ -40,7 +39,7 @@ TEST(TableComponentReopen, KeepsTheTagsOfAnUnchangedJournalAndTakesInWhatOthersA
         appendLine(*t, "384", 3);
     }
     // Written by another program a moment ago: the file system's clock moves on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(file_clock::waitUntilBehind(journal));
     TableComponent c;
     c.openFile(journal, tables::OpenMode::Shared, "szamlaszam", layout::journalTags());
     EXPECT_EQ(walk(c), (std::vector<uint32_t>{1, 0}));

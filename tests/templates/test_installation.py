@@ -131,8 +131,15 @@ class Installation(unittest.TestCase):
         self.change_the_sources()
         os.remove(os.path.join(self.program, "sz_nev.dbf"))
         self.build_step()
-        time.sleep(0.01)
-        write(os.path.join(self.program, "tavira"), STAND_IN + b"# 2\n", 0o755)
+        # Written again until the file system's clock has moved past the
+        # user's copy: the new program is newer than that copy.
+        deadline = time.monotonic() + 10
+        while True:
+            write(os.path.join(self.program, "tavira"), STAND_IN + b"# 2\n", 0o755)
+            if (os.stat(os.path.join(self.program, "tavira")).st_mtime_ns >
+                    os.stat(os.path.join(folder, "tavira")).st_mtime_ns or time.monotonic() > deadline):
+                break
+            time.sleep(0.001)
         again = self.start()
         self.assertNotIn("elkészült", again.stderr)
         for name, data in books.items():
