@@ -713,7 +713,7 @@ bool parse(const QString& path, std::vector<Step>& steps) {
 
 void startWatchdog(int seconds, const std::vector<Step>* steps) {
     std::thread([seconds, steps] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));  // the run's time limit: a hang ends it
         const int line = g_watchedLine;
         std::string text;
         for (const Step& s : *steps)

@@ -331,6 +331,7 @@ TEST_F(Safety, AColumnChangeKilledHalfWayLeavesTheOldTableWhole) {
     fill(200000);
     for (int delayMs : {2, 8, 20, 60}) {
         pid_t pid = child([&] { widenColumn(path, "nev", 40 + delayMs); });
+        // The kill comes at a moment of the change's work: time itself is what is varied here.
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ::kill(pid, SIGKILL);
         wait(pid);
