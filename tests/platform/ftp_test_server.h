@@ -103,7 +103,7 @@ public:
         process_.start(QStringLiteral("/usr/bin/python3"), args);
         QElapsedTimer timer;
         timer.start();
-        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 15000)
+        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning && timer.elapsed() < 60000)
             process_.waitForReadyRead(500);
         port_ = process_.readLine().trimmed().toInt();
     }

@@ -95,7 +95,7 @@ using program_signing::signatureFile;
 
 class UpdateServerTest : public ::testing::Test {
 protected:
-    // One server and one set of remote files for the whole suite.
+    // One set of remote files for the whole suite; a server of each test's own.
     static void SetUpTestSuite() {
         ASSERT_GE(sodium_init(), 0);
         remoteRoot = new QTemporaryDir;
@@ -144,16 +144,15 @@ protected:
         writeFile(tavira + QStringLiteral("noend.sig"), signature("noend", program).chopped(1));
 
         loginLog = remoteRoot->path() + QStringLiteral("-logins.txt");
-        server = new FtpServer(remoteRoot->path(), {QStringLiteral("--login-log"), loginLog});
     }
     static void TearDownTestSuite() {
-        delete server;
         QFile::remove(loginLog);
         delete remoteRoot;
     }
 
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
+        server = std::make_unique<FtpServer>(remoteRoot->path(), QStringList{QStringLiteral("--login-log"), loginLog});
         ASSERT_NE(server->port(), 0);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
         folder = scratch.path() + QStringLiteral("/company");
@@ -183,7 +182,7 @@ protected:
     QString folder;
 
     static inline QTemporaryDir* remoteRoot = nullptr;
-    static inline FtpServer* server = nullptr;
+    std::unique_ptr<FtpServer> server;  // stopped, and waited for, as the test ends
     static inline QString loginLog;
     static inline platform::UpdateKey publicKey{};
     static inline SecretKey secretKey{};
@@ -490,7 +489,7 @@ TEST_F(UpdateServerTest, DeadlineEndsTheWholeRun) {
     budget.stop();
     EXPECT_LE(budget.left(), 100ms);  // spent, to within the timer's grain
     const auto spent = budget.left();
-    std::this_thread::sleep_for(200ms);  // between runs: not counted
+    std::this_thread::sleep_for(200ms);  // time passing between runs is what is tested: not counted
     EXPECT_EQ(budget.left(), spent);
     const auto before = std::chrono::steady_clock::now();
     const auto deadline = budget.start();
