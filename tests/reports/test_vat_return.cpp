@@ -853,7 +853,6 @@ TEST(VatReturnFile, AFileThatCannotBeMadeIsReported) {
 }
 
 TEST(VatReturnFile, AFailedWriteKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
     QTemporaryDir dir;
     const QString folder = dir.filePath("ro");
     ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
@@ -862,9 +861,10 @@ TEST(VatReturnFile, AFailedWriteKeepsTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The folder refuses the new file, as a read-only one does (to every user but root).
+    platform::write_faults::inject(platform::write_faults::Step::Open, EACCES);
     EXPECT_THROW(vat_return::writeFile(folder + "/afa.xml", returnOfPartners(1), plainTaxpayer()), vat_return::FileError);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform::write_faults::clear();
     QFile f(folder + "/afa.xml");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <csignal>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -54,6 +56,33 @@ std::map<QString, QByteArray> readBack(const QString& archive) {
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Root writes into any folder (CAP_DAC_OVERRIDE): while this lives, the
+// calling thread works without that override, so that a read-only folder
+// refuses it as it refuses any other user.  The capability stays permitted
+// and is taken up again at the end.  held(): the folder's mode now binds
+// (always for another user).
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    bool held() const { return ::geteuid() != 0 || lowered_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
 
 class Backup : public ::testing::Test {
 protected:
@@ -283,8 +312,8 @@ TEST_F(Backup, FailedWriteSaysWhereAndKeepsTheEarlierArchive) {
         expectKept();
     }
 
-    // A folder this user may not write to (root writes into any folder).
-    if (::geteuid() != 0) {
+    // A folder this user may not write to (root too, without its override).
+    if (const WithoutPermissionOverride asAUser; asAUser.held()) {
         ASSERT_EQ(::chmod(QFile::encodeName(mentes).constData(), 0555), 0);
         const QString refused = backup::writeArchive(company, mentes, day);
         ::chmod(QFile::encodeName(mentes).constData(), 0755);
