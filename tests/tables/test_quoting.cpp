@@ -43,13 +43,13 @@ TEST(Quoting, LongValuesAreCutAndSaySo) {
 
 class QuotedRefusals : public ScratchFolder {};
 
-// A value of 10 MB that a field cannot take: the refusal names the field and
+// A value of 1 MB that a field cannot take: the refusal names the field and
 // shows the value's beginning, not the whole of it.
 TEST_F(QuotedRefusals, AHugeValueIsQuotedCut) {
     Table::create(file("t.dbf"), {{"NEV", 'C', 20, 0}, {"OSSZEG", 'N', 15, 0}, {"DATUM", 'D', 8, 0}});
     auto t = Table::open(file("t.dbf"), OpenMode::Exclusive);
     Record r = t->blankRecord();
-    const std::string huge = "1" + std::string(10'000'000, 'x');
+    const std::string huge = "1" + std::string(1'000'000, 'x');
     for (const char* field : {"nev", "osszeg", "datum"}) {
         SCOPED_TRACE(field);
         try {

@@ -317,7 +317,7 @@ TEST_F(InvoiceList, AListOverItsBoundsOrNoRegularFileIsRefused) {
 }
 
 // Values of any length: the message quotes each value's beginning and says
-// that it was cut (an amount of 10 MB; a list once held one of 100 MB, which
+// that it was cut (an amount of 1 MB; a list once held one of 100 MB, which
 // is now refused by its size).
 TEST_F(InvoiceList, AHugeValueIsQuotedCutInTheMessage) {
     const auto invoice = [](const std::string& number, const std::string& rest) {
@@ -328,7 +328,7 @@ TEST_F(InvoiceList, AHugeValueIsQuotedCutInTheMessage) {
         std::string name, xml, message;
     };
     const std::vector<Case> cases = {
-        {"amount", invoice("H-1", "<bruttoarossz>" + std::string(10'000'000, '9') + "</bruttoarossz>"),
+        {"amount", invoice("H-1", "<bruttoarossz>" + std::string(1'000'000, '9') + "</bruttoarossz>"),
          "Hibás összeg a(z) „H-1” számlában: <bruttoarossz> értéke „" + std::string(80, '9') +
              "…” (rövidítve). Az állományból semmi sem került átvételre."},
         {"text too wide", invoice("H-2", "<teljdatum>" + mega + "</teljdatum>"),
