@@ -181,7 +181,7 @@ TEST_F(Package, APackageOverItsBoundsIsRefusedBeforeItIsRead) {
         QProcess maker;
         maker.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), script, package, QString::fromUtf8(c.kind), QString::number(ar::kFormDataLimit)});
-        ASSERT_TRUE(maker.waitForFinished(60000));
+        ASSERT_TRUE(maker.waitForFinished(600000));  // minutes on a busy machine
         ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
         const QStringList before = files();
         // The copy takes the form already filled: only a package it cannot copy is refused by it.

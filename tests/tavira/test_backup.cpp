@@ -209,7 +209,7 @@ TEST_F(Backup, ADaysArchiveThatWouldGrowManyTimesIsLeftAsItWas) {
         SCOPED_TRACE(c.kind);
         QProcess maker;
         maker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, archive, QString::fromUtf8(c.kind)});
-        ASSERT_TRUE(maker.waitForFinished(60000));
+        ASSERT_TRUE(maker.waitForFinished(600000));  // minutes on a busy machine
         ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
         const QByteArray before = readFile(archive);
         const QString why = backup::writeArchive(company, mentes, day);

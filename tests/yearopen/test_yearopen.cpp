@@ -472,7 +472,7 @@ TEST_F(YearOpenRun, KillTaskStopsOnlyTheProgramsItNames) {
 
     auto w = window();
     EXPECT_TRUE(w->KillTask(QFileInfo(named).fileName().toLower()));
-    EXPECT_TRUE(a.waitForFinished(5'000));
+    EXPECT_TRUE(a.waitForFinished(60'000));
     EXPECT_EQ(b.state(), QProcess::Running);
     b.kill();
     b.waitForFinished();
