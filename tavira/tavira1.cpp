@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -20,6 +21,10 @@
 #include <cmath>
 
 #include "books/repairs.h"
+#include "company/ini_editor.h"
+#include "company/opening_balances.h"
+#include "company/partners.h"
+#include "company/users.h"
 #include "platform/dialogs.h"
 #include "posting/book_check.h"
 #include "posting/deletion.h"
@@ -42,18 +47,13 @@ const char* const kPanelNames[] = {
     "panel_afabevallas",
     "panel_beszamolo",
     "panel_merleg",
-    "Panel_partner",
     "Panel_szamlarend",
     "panel_szamlaszamok",
     "Panel_munkaszam",
-    "panel_felhasz",
-    "Panel_bejel",
-    "Panel_ini",
     "Panel_szamlaimport",
     "Panel_kontir",
     "Panel_info",
     "Panel_regi",
-    "panel_nyitoadatok",
 };
 
 }  // namespace
@@ -150,10 +150,10 @@ void TForm2::buildMenu() {
         if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
     };
     on("Cgvlts1", &TForm2::Cgvlts1Click);
-    on("INIszerkeszts2", &TForm2::INIszerkeszts2Click);
-    on("Nyomtatk2", &TForm2::nyomi_setup);
-    on("Fehasznlk1", &TForm2::Fehasznlk1Click);
-    on("Partnerek1", &TForm2::Partnerek1Click);
+    on("INIszerkeszts2", [this] { ini_panel_->INIszerkeszts2Click(); });
+    on("Nyomtatk2", [this] { company::nyomi_setup(*this); });
+    on("Fehasznlk1", [this] { users_panel_->Fehasznlk1Click(); });
+    on("Partnerek1", [this] { partner_panel_->Partnerek1Click(); });
     on("Szmlarend1", &TForm2::Szmlarend1Click);
     on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
@@ -175,7 +175,7 @@ void TForm2::buildMenu() {
     on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
     on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
     on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
-    on("Nyitegyenlegektadsa1", &TForm2::NyitoAdatokShow);
+    on("Nyitegyenlegektadsa1", [this] { opening_balance_panel_->NyitoAdatokShow(); });
     on("Hnapvlts1", &TForm2::Hnapvlts1Click);
     on("Programinfo1", &TForm2::Programinfo1Click);
     on("vnyits1", &TForm2::vzrs1Click);
@@ -214,9 +214,22 @@ void TForm2::buildPanels() {
     ListBox1->hide();
     grid->addWidget(ListBox1, 0, 0);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
-    buildIniPanel();
-    buildUserPanels();
-    buildPartnerPanel();
+    ini_panel_ = addPanel(new company::IniPanel(*this));
+    reload_company_data = [this] { loadCompanyData(); };
+    users_panel_ = addPanel(new company::UsersPanel(*this));
+    log_in_panel_ = addPanel(new company::LogInPanel(*this));
+    partner_panel_ = addPanel(new company::PartnerPanel(*this));
+    back_to_posting = [this] { panel(QStringLiteral("Panel_konyveles"))->show(); };
+    posting_partner_moved = [this](const QString& code, const QString& name) {
+        const size_t line = static_cast<size_t>(std::max(current_line, 0));
+        if (posting_lines.size() <= line) posting_lines.resize(line + 1);
+        posting_lines[line][posting::partner_code] = code;
+        posting_lines[line][posting::partner_name] = name;
+    };
+    clear_posting_partner_search = [this] { clearPartnerSearch(); };
+    settlement_partner_moved = [this](const QString& name) {
+        if (auto* partner = widget<QLineEdit>("Edit30")) partner->setText(name);
+    };
     buildChartPanels();
     buildJobPanel();
     buildPostingPanel();
@@ -233,7 +246,8 @@ void TForm2::buildPanels() {
     buildVatReturnPanel();
     buildInvoiceImportPanels();
     buildReportLinePanels();
-    buildOpeningBalancePanel();
+    opening_balance_panel_ = addPanel(new company::OpeningBalancePanel(*this));
+    posting_month_changed = [this](int64_t month) { current_month = month; };
     buildInfoPanel();
 }
 
@@ -257,6 +271,17 @@ void TForm2::panelki() {
     Table4.clearFilter();
     if (Table1.pointsAt(companyFile(QString::fromUtf8(tables::layout::kJournal.data())))) removeUnfinishedJournalTail();
 }
+
+void TForm2::showOnly(QWidget* shown) {
+    for (QWidget* p : panels_)
+        if (p != shown) p->hide();
+    shown->show();
+}
+
+void TForm2::nyomi_betolt() { company::nyomi_betolt(*this); }
+void TForm2::askForMissingCompanyData() { ini_panel_->askForMissingCompanyData(); }
+void TForm2::Table3AfterScroll() { partner_panel_->Table3AfterScroll(); }
+void TForm2::Button32Click() { partner_panel_->Button32Click(); }
 
 void TForm2::holdWhileShown(TableComponent& component) { screen_tables_.emplace_back(&component, component.file()); }
 
@@ -377,7 +402,7 @@ bool TForm2::handleEnterKey(QObject* watched, QKeyEvent* event) {
     if (!enter_key_on_) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
-    if (Memo_ini && (w == Memo_ini || Memo_ini->isAncestorOf(w))) return false;  // the INI editor takes line breaks
+    if (QWidget* memo = ini_panel_->Memo_ini; w == memo || memo->isAncestorOf(w)) return false;  // the INI editor takes line breaks
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->click();
         return true;

@@ -40,6 +40,14 @@ struct List;
 }  // namespace current_account
 }  // namespace reports
 
+namespace company {
+class UsersPanel;
+class LogInPanel;
+class PartnerPanel;
+class IniPanel;
+class OpeningBalancePanel;
+}  // namespace company
+
 class TForm2 : public QMainWindow, public Workspace {
     Q_OBJECT
 
@@ -56,6 +64,7 @@ public:
     bool closing() const override { return closing_; }
     void restrictTo(const std::vector<QWidget*>& usable) override;
     void liftRestriction() override;
+    void showOnly(QWidget* panel) override;
     void setEnterKeyHandling(bool on) override { enter_key_on_ = on; }
     bool enterKeyHandling() const override { return enter_key_on_; }
     void useWholeNumberKeys(QWidget* field) override;
@@ -84,35 +93,22 @@ public:
     void backToCompanyChoice(const QString& why);
     void Deletetmp();
 
-    void nyomi_setup();
+    // The INI editor and the printer (company/ini_editor.h); the start-up's
+    // calls passed on.
+    company::IniPanel& iniPanel() const { return *ini_panel_; }
     void nyomi_betolt();
-    void INIszerkeszts2Click();
-    void Button12Click();  // INI editor "Mentés"
-    void Button13Click();  // INI editor "Kilépés"
-    // A company opened without its name (a new one) shows the INI editor
-    // first, saying what to fill in.
     void askForMissingCompanyData();
 
-    // Users and log-in (company/users.cpp).
-    void buildUserPanels();
-    void Fehasznlk1Click();  // menu "Fehasználók"
-    void ListBox2Click();
-    void Button35Click();    // "Új felhasználó"
-    void Button36Click();    // "Felhasználó törlése"
-    void Button37Click();    // "Módosítás"
-    void Button38Click();    // "Bejelentkezés"
+    // Users and log-in (company/users.h).
+    company::UsersPanel& usersPanel() const { return *users_panel_; }
+    company::LogInPanel& logInPanel() const { return *log_in_panel_; }
 
-    // Partners (company/partners.cpp).
-    void buildPartnerPanel();
-    void Partnerek1Click();   // menu "Partnerek"
-    void Edit11Change();      // search
-    void Button7Click();      // "Új"
-    void Button8Click();      // "Rögzítés"
-    void Button9Click();      // "Törlés"
+    // Partners (company/partners.h).
+    company::PartnerPanel& partnerPanel() const { return *partner_panel_; }
+    // The partner screen's handlers that the posting and settlement screens
+    // call, passed on to the panel.
     void Table3AfterScroll();
-    void Button32Click();     // "Új partner" during posting
-    static int adoszam(const QString& taxNumber);  // 0 valid, 1 empty, 3 invalid
-    static QString cim_osszerak(const QString& address);
+    void Button32Click();  // "Új partner" during posting
 
     // Chart of accounts and general accounts (company/chart_of_accounts.cpp).
     void buildChartPanels();
@@ -126,10 +122,8 @@ public:
     void ltszmlaszmok1Click();  // menu "Ált. számlaszámok"
     void Button22Click();     // "Rögzítés" of the general accounts
 
-    // Opening-balance transfer (company/opening_balances.cpp).
-    void buildOpeningBalancePanel();
-    void NyitoAdatokShow();              // menu "Nyitó egyenlegek átadása"
-    void Nyitegyenlegektadsa1Click();    // "Start"
+    // Opening-balance transfer (company/opening_balances.h).
+    company::OpeningBalancePanel& openingBalancePanel() const { return *opening_balance_panel_; }
 
     // Jobs (company/jobs.cpp).
     void buildJobPanel();
@@ -387,7 +381,6 @@ public:
 
     // ---- Widgets -----------------------------------------------------------
     QListWidget* ListBox1 = nullptr;
-    QPlainTextEdit* Memo_ini = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -407,7 +400,6 @@ private:
         addPanelWidget(panel);
         return panel;
     }
-    void buildIniPanel();
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
     void removeUnfinishedJournalTail();
     // Steps of the table opening.
@@ -457,6 +449,11 @@ private:
     bool closing_ = false;
     bool unfinished_year_ = false;  // the program folder is a year change's unfinished new year
     bool backup_checked_ = false;  // the automatic backup check ran in this program run
+    company::UsersPanel* users_panel_ = nullptr;
+    company::LogInPanel* log_in_panel_ = nullptr;
+    company::PartnerPanel* partner_panel_ = nullptr;
+    company::IniPanel* ini_panel_ = nullptr;
+    company::OpeningBalancePanel* opening_balance_panel_ = nullptr;
     bool opening_ = false;         // a company's tables are being opened (file_nyitasok)
     bool enter_key_on_ = false;
     std::vector<std::pair<QWidget*, int>> key_filters_;  // field, 1 whole number / 2 amount

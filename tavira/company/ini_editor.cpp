@@ -1,5 +1,6 @@
-// The company settings file: reading and writing keys, the printer choice and
-// the INI editor panel.
+// The company settings file: the printer choice and the INI editor panel.
+#include "company/ini_editor.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -7,114 +8,118 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "workspace/ini_file.h"
 #include "platform/dialogs.h"
-#include "tavira1.h"
+#include "workspace/ini_file.h"
+#include "workspace/workspace.h"
+
+namespace company {
 
 namespace {
-QString iniPathOf(const TForm2& f) { return f.companyPath(QStringLiteral("tavira.ini")); }
+QString iniPathOf(const Workspace& ws) { return ws.companyPath(QStringLiteral("tavira.ini")); }
 }  // namespace
 
-void TForm2::nyomi_setup() {
-    std::optional<QString> chosen = platform::dialogs::choosePrinter(this, current_printer);
+void nyomi_setup(Workspace& ws) {
+    std::optional<QString> chosen = platform::dialogs::choosePrinter(ws.mainWindow(), ws.current_printer);
     if (chosen && chosen->isEmpty()) {
         // "Print to a file" is no printer: the lists make their PDF without one.
         platform::dialogs::message(
-            this, QStringLiteral("A „Nyomtatás fájlba (PDF)” nem nyomtató, ezért nem választható itt; a nyomtató "
-                                 "beállítása nem változott.\nPDF-et nyomtató nélkül kap: vegye ki a lista „Nyomtatás” "
-                                 "jelölését, és a lista PDF-je megnyílik a PDF-nézőben (onnan menthető)."));
+            ws.mainWindow(), QStringLiteral("A „Nyomtatás fájlba (PDF)” nem nyomtató, ezért nem választható itt; a nyomtató "
+                                            "beállítása nem változott.\nPDF-et nyomtató nélkül kap: vegye ki a lista „Nyomtatás” "
+                                            "jelölését, és a lista PDF-je megnyílik a PDF-nézőben (onnan menthető)."));
         return;
     }
     const QString name = chosen.value_or(QString());
-    if (chosen) current_printer = name;
+    if (chosen) ws.current_printer = name;
     try {
-        QStringList lines = ini::loadForWriting(iniPathOf(*this));
+        QStringList lines = ini::loadForWriting(iniPathOf(ws));
         ini::setPrinterName(lines, name);
-        ini::save(iniPathOf(*this), lines);
+        ini::save(iniPathOf(ws), lines);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-void TForm2::nyomi_betolt() {
-    const QString name = ini::printerName(ini::load(iniPathOf(*this)).value_or(QStringList{QStringLiteral(";")}));
+void nyomi_betolt(Workspace& ws) {
+    const QString name = ini::printerName(ini::load(iniPathOf(ws)).value_or(QStringList{QStringLiteral(";")}));
     // No printer named, none to look for: the printing system (its plugin,
     // its libraries and a connection to its server) is not asked at every
     // start.
     if (name.isEmpty()) return;
     for (const QString& printer : QPrinterInfo::availablePrinterNames())
         if (printer == name) {
-            current_printer = printer;
+            ws.current_printer = printer;
             return;
         }
 }
 
-void TForm2::buildIniPanel() {
-    QWidget* p = panel(QStringLiteral("Panel_ini"));
-    auto* layout = new QVBoxLayout(p);
-    Memo_ini = new QPlainTextEdit(p);
+IniPanel::IniPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_ini"));
+    auto* layout = new QVBoxLayout(this);
+    Memo_ini = new QPlainTextEdit(this);
     Memo_ini->setObjectName(QStringLiteral("Memo_ini"));
     Memo_ini->setLineWrapMode(QPlainTextEdit::NoWrap);
     // What a new company fills in first (askForMissingCompanyData).
-    auto* hint = new QLabel(p);
-    hint->setObjectName(QStringLiteral("Label_ini_hint"));
-    hint->setWordWrap(true);
-    hint->hide();
-    layout->addWidget(hint);
+    Label_ini_hint = new QLabel(this);
+    Label_ini_hint->setObjectName(QStringLiteral("Label_ini_hint"));
+    Label_ini_hint->setWordWrap(true);
+    Label_ini_hint->hide();
+    layout->addWidget(Label_ini_hint);
     layout->addWidget(Memo_ini);
     auto* buttons = new QHBoxLayout;
-    auto* save = new QPushButton(QStringLiteral("Mentés"), p);
-    save->setObjectName(QStringLiteral("Button12"));
-    auto* quit = new QPushButton(QStringLiteral("Kilépés"), p);
-    quit->setObjectName(QStringLiteral("Button13"));
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
+    Button12 = new QPushButton(QStringLiteral("Mentés"), this);
+    Button12->setObjectName(QStringLiteral("Button12"));
+    Button13 = new QPushButton(QStringLiteral("Kilépés"), this);
+    Button13->setObjectName(QStringLiteral("Button13"));
+    buttons->addWidget(Button12);
+    buttons->addWidget(Button13);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, &TForm2::Button12Click);
-    connect(quit, &QPushButton::clicked, this, &TForm2::Button13Click);
+    connect(Button12, &QPushButton::clicked, this, &IniPanel::Button12Click);
+    connect(Button13, &QPushButton::clicked, this, &IniPanel::Button13Click);
 }
 
-void TForm2::INIszerkeszts2Click() {
+void IniPanel::INIszerkeszts2Click() {
     QString why;
-    auto lines = ini::load(iniPathOf(*this), &why);
+    auto lines = ini::load(iniPathOf(ws_), &why);
     if (!lines) {
-        platform::dialogs::error(this, why.isEmpty() ? QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(*this) : why);
+        platform::dialogs::error(ws_.mainWindow(),
+                                 why.isEmpty() ? QStringLiteral("A beállítófájl nem nyitható meg: ") + iniPathOf(ws_) : why);
         return;
     }
-    mode = modes::kIniEditor;
-    findChild<QLabel*>(QStringLiteral("Label_ini_hint"))->hide();
+    ws_.mode = modes::kIniEditor;
+    Label_ini_hint->hide();
     Memo_ini->setPlainText(lines->join(QLatin1Char('\n')));
-    panel(QStringLiteral("Panel_ini"))->show();
+    show();
     Memo_ini->setFocus();
 }
 
-void TForm2::Button12Click() {
+void IniPanel::Button12Click() {
     try {
-        ini::saveText(iniPathOf(*this), Memo_ini->toPlainText());
+        ini::saveText(iniPathOf(ws_), Memo_ini->toPlainText());
     } catch (const std::exception& e) {
         // Nothing was written: the editor keeps the text so that it can be mended.
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
     // The company's data take effect at once: the title shows the new name,
     // the lists print the new address and tax number.
-    loadCompanyData();
-    for (int i = 0; i <= 6; ++i) company_data[static_cast<size_t>(i)] = company_data[static_cast<size_t>(i)].trimmed();
-    panelki();
+    if (ws_.reload_company_data) ws_.reload_company_data();
+    for (int i = 0; i <= 6; ++i) ws_.company_data[static_cast<size_t>(i)] = ws_.company_data[static_cast<size_t>(i)].trimmed();
+    ws_.panelki();
 }
 
-void TForm2::askForMissingCompanyData() {
+void IniPanel::askForMissingCompanyData() {
     // Only after an opening that went through, and with a file that can be
     // read: what went wrong has been said already.
-    if (!company_data[1].trimmed().isEmpty() || !Table1.isOpen() || !ini::load(iniPathOf(*this))) return;
+    if (!ws_.company_data[1].trimmed().isEmpty() || !ws_.Table1.isOpen() || !ini::load(iniPathOf(ws_))) return;
     INIszerkeszts2Click();
-    QLabel* hint = findChild<QLabel*>(QStringLiteral("Label_ini_hint"));
-    hint->setText(QStringLiteral(
+    Label_ini_hint->setText(QStringLiteral(
         "A cég adatai még nincsenek megadva. Írja be az [ADATOK] részbe a cég nevét (név1=), címét (ir_szám=, "
         "város=, közterület=, közter_jelleg=, házszám=) és adószámát (adószám=), majd nyomja meg a „Mentés” gombot. "
         "Később a Karbantartás / INI szerkesztés menüpontban módosíthatja őket."));
-    hint->show();
+    Label_ini_hint->show();
 }
 
-void TForm2::Button13Click() { panelki(); }
+void IniPanel::Button13Click() { ws_.panelki(); }
+
+}  // namespace company

@@ -1,100 +1,98 @@
-// The opening-balance transfer: the open company's opening entries appended
-// to the journal of another folder (normally the same company in the next
-// year's program folder).  The entries are computed by the books layer, as
-// the year-change program computes them.
+// The opening-balance transfer; see opening_balances.h.
+#include "company/opening_balances.h"
+
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QLabel>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/qt_texts.h"
 #include "books/year_change.h"
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
+
+namespace company {
 
 using panel_widgets::addButton;
 using panel_widgets::addEdit;
 
-void TForm2::buildOpeningBalancePanel() {
-    QWidget* p = panel(QStringLiteral("panel_nyitoadatok"));
-    auto* layout = new QVBoxLayout(p);
-    auto* title = new QLabel(QStringLiteral("Nyitó adatok átadása"), p);
+OpeningBalancePanel::OpeningBalancePanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("panel_nyitoadatok"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Nyitó adatok átadása"), this);
     layout->addWidget(title);
     auto* form = new QFormLayout;
-    addEdit(p, form, QStringLiteral("2023-as tavira könyvtár neve"), QStringLiteral("Edit86"));
-    addEdit(p, form, QStringLiteral("Nyitó számlaszám"), QStringLiteral("Edit89"))->setText(QStringLiteral("491"));
-    auto* date = new QDateEdit(QDate::currentDate(), p);
-    date->setObjectName(QStringLiteral("DateTimePicker1"));
-    date->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-    date->setCalendarPopup(true);
-    platform::useHungarianCalendar(date);
-    form->addRow(QStringLiteral("Nyitás dátuma"), date);
-    auto* bar = new QProgressBar(p);
-    bar->setObjectName(QStringLiteral("ProgressBar6"));
-    form->addRow(bar);
+    Edit86 = addEdit(this, form, QStringLiteral("2023-as tavira könyvtár neve"), QStringLiteral("Edit86"));
+    Edit89 = addEdit(this, form, QStringLiteral("Nyitó számlaszám"), QStringLiteral("Edit89"));
+    Edit89->setText(QStringLiteral("491"));
+    DateTimePicker1 = panel_widgets::newDatePicker(this, "DateTimePicker1");
+    form->addRow(QStringLiteral("Nyitás dátuma"), DateTimePicker1);
+    ProgressBar6 = new QProgressBar(this);
+    ProgressBar6->setObjectName(QStringLiteral("ProgressBar6"));
+    form->addRow(ProgressBar6);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    QPushButton* start = addButton(p, buttons, QStringLiteral("Start"), QStringLiteral("Button52"));
-    QPushButton* leave = addButton(p, buttons, QStringLiteral("kilépés"), QStringLiteral("Button53"));
+    Button52 = addButton(this, buttons, QStringLiteral("Start"), QStringLiteral("Button52"));
+    Button53 = addButton(this, buttons, QStringLiteral("kilépés"), QStringLiteral("Button53"));
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addStretch();
-    connect(start, &QPushButton::clicked, this, &TForm2::Nyitegyenlegektadsa1Click);
-    connect(leave, &QPushButton::clicked, this, &TForm2::panelki);
+    connect(Button52, &QPushButton::clicked, this, &OpeningBalancePanel::Nyitegyenlegektadsa1Click);
+    connect(Button53, &QPushButton::clicked, this, [this] { ws_.panelki(); });
 }
 
-void TForm2::NyitoAdatokShow() {
-    panelki();
-    panel(QStringLiteral("panel_nyitoadatok"))->show();
+void OpeningBalancePanel::NyitoAdatokShow() {
+    ws_.panelki();
+    show();
 }
 
-void TForm2::Nyitegyenlegektadsa1Click() {
-    QWidget* p = panel(QStringLiteral("panel_nyitoadatok"));
-    const QString target = p->findChild<QLineEdit*>(QStringLiteral("Edit86"))->text().trimmed();
-    const QString account = p->findChild<QLineEdit*>(QStringLiteral("Edit89"))->text().trimmed();
-    const QDate date = p->findChild<QDateEdit*>(QStringLiteral("DateTimePicker1"))->date();
-    auto* bar = p->findChild<QProgressBar*>(QStringLiteral("ProgressBar6"));
+void OpeningBalancePanel::Nyitegyenlegektadsa1Click() {
+    const QString target = Edit86->text().trimmed();
+    const QString account = Edit89->text().trimmed();
+    const QDate date = DateTimePicker1->date();
+    QProgressBar* bar = ProgressBar6;
+    QWidget* parent = ws_.mainWindow();
 
-    Table1.close();
-    Table5.close();
+    ws_.Table1.close();
+    ws_.Table5.close();
     try {
         books::TransferResult result;
         if (!target.isEmpty()) {
             // The chart as the program holds it open; read on its own otherwise.
-            const auto chartFile = companyFile(QString::fromUtf8(tables::layout::kChart.data()));
+            const auto chartFile = ws_.companyFile(QString::fromUtf8(tables::layout::kChart.data()));
             std::unique_ptr<tables::Table> ownChart;
-            if (!Table2.isOpen() || !Table2.pointsAt(chartFile))
+            if (!ws_.Table2.isOpen() || !ws_.Table2.pointsAt(chartFile))
                 ownChart = tables::Table::open(chartFile, tables::OpenMode::ReadOnly);
-            result = books::transferOpening(data_folder.toStdString(), ownChart ? *ownChart : Table2.table(), target.toStdString(), account,
-                                            date,
-                                            [bar](int done, int total) {
+            result = books::transferOpening(ws_.data_folder.toStdString(), ownChart ? *ownChart : ws_.Table2.table(),
+                                            target.toStdString(), account, date, [bar](int done, int total) {
                                                 bar->setMaximum(total);
                                                 bar->setValue(done);
                                                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                             });
         }
         if (!result.targetFound) {
-            platform::dialogs::message(this, QStringLiteral("Hibás nyitókönytár"));
+            platform::dialogs::message(parent, QStringLiteral("Hibás nyitókönytár"));
             return;
         }
-        current_month = result.month;
-        platform::dialogs::message(this, QStringLiteral("Átadás befejezve"));
+        if (ws_.posting_month_changed) ws_.posting_month_changed(result.month);
+        platform::dialogs::message(parent, QStringLiteral("Átadás befejezve"));
         // Both components again on their tables, in physical order.
-        for (TableComponent* component : {&Table1, &Table5})
+        for (TableComponent* component : {&ws_.Table1, &ws_.Table5})
             if (!component->file().empty()) {
                 component->setTag({});
                 component->reopen();
             }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromStdString(tables::userText(e.what())));
+        platform::dialogs::error(parent, QString::fromStdString(tables::userText(e.what())));
     }
-    panelki();
+    ws_.panelki();
 }
+
+}  // namespace company

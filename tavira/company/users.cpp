@@ -1,6 +1,8 @@
 // Users of a company and the log-in: the users screen (panel_felhasz) and the
 // log-in panel (Panel_bejel).  The rules are in users_logic; the handlers work
 // on Table4, open on the company's settings table.
+#include "company/users.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,21 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "company/users_logic.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
 #include "workspace/panel_widgets.h"
-#include "tavira1.h"
-#include "users_logic.h"
+#include "workspace/workspace.h"
 
 namespace {
-
-const QString kUsersPanel = QStringLiteral("panel_felhasz");
-const QString kLogInPanel = QStringLiteral("Panel_bejel");
-const QString kUserList = QStringLiteral("ListBox2");
-const QString kUserName = QStringLiteral("Edit_felh_nev");
-const QString kUserPassword = QStringLiteral("Edit_felh_jelszo");
-const QString kLogInName = QStringLiteral("Edit_bejel_nev");
-const QString kLogInPassword = QStringLiteral("Edit_bejel_jelszo");
 
 const QString kNotAllowedToAdd = QStringLiteral("Ön nem rögzíthet új felhasználót");
 const QString kNotAllowedToDelete = QStringLiteral("Ön nem törölhet felhasználót");
@@ -36,9 +30,6 @@ const QString kUnsuitableName = QStringLiteral("Nem megfelelő felhasználónév
 
 // Each list entry remembers the row it shows.
 constexpr int kRecnoRole = Qt::UserRole;
-
-QLineEdit* lineEdit(const TForm2& f, const QString& name) { return f.findChild<QLineEdit*>(name); }
-QListWidget* userList(const TForm2& f) { return f.findChild<QListWidget*>(kUserList); }
 
 using panel_widgets::addButton;
 using panel_widgets::addEdit;
@@ -82,154 +73,155 @@ QListWidgetItem* entryOf(QListWidget* list, uint32_t recno) {
 
 }  // namespace
 
-void TForm2::buildUserPanels() {
-    // The users screen.
-    QWidget* users = panel(kUsersPanel);
-    auto* layout = new QVBoxLayout(users);
-    auto* heading = new QLabel(QStringLiteral("Felhasználó adatok"), users);
+namespace company {
+
+UsersPanel::UsersPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("panel_felhasz"));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("Felhasználó adatok"), this);
     heading->setObjectName(QStringLiteral("Label_felhasz"));
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);
     auto* row = new QHBoxLayout;
-    auto* list = new QListWidget(users);
-    list->setObjectName(kUserList);
-    row->addWidget(list);
+    ListBox2 = new QListWidget(this);
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    row->addWidget(ListBox2);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
-    QLineEdit* name = addEdit(users, form, QStringLiteral("Felhasználó neve "), kUserName);
-    QLineEdit* password = addPasswordEdit(users, form, QStringLiteral("Fehasználó jelszava"), kUserPassword);
+    Edit_felh_nev = addEdit(this, form, QStringLiteral("Felhasználó neve "), QStringLiteral("Edit_felh_nev"));
+    Edit_felh_jelszo = addPasswordEdit(this, form, QStringLiteral("Fehasználó jelszava"), QStringLiteral("Edit_felh_jelszo"));
     right->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = addButton(users, buttons, QStringLiteral("Új felhasználó"), QStringLiteral("Button35"));
-    QPushButton* remove = addButton(users, buttons, QStringLiteral("Felhasználó törlése"), QStringLiteral("Button36"));
-    QPushButton* change = addButton(users, buttons, QStringLiteral("Módosítás"), QStringLiteral("Button37"));
+    Button35 = addButton(this, buttons, QStringLiteral("Új felhasználó"), QStringLiteral("Button35"));
+    Button36 = addButton(this, buttons, QStringLiteral("Felhasználó törlése"), QStringLiteral("Button36"));
+    Button37 = addButton(this, buttons, QStringLiteral("Módosítás"), QStringLiteral("Button37"));
     buttons->addStretch();
     right->addLayout(buttons);
     right->addStretch();
     row->addLayout(right, 1);
     layout->addLayout(row);
-    QWidget::setTabOrder(list, name);
-    QWidget::setTabOrder(name, password);
-    QWidget::setTabOrder(password, add);
-    QWidget::setTabOrder(add, remove);
-    QWidget::setTabOrder(remove, change);
-    connect(list, &QListWidget::itemClicked, this, &TForm2::ListBox2Click);
-    connect(add, &QPushButton::clicked, this, &TForm2::Button35Click);
-    connect(remove, &QPushButton::clicked, this, &TForm2::Button36Click);
-    connect(change, &QPushButton::clicked, this, &TForm2::Button37Click);
+    QWidget::setTabOrder(ListBox2, Edit_felh_nev);
+    QWidget::setTabOrder(Edit_felh_nev, Edit_felh_jelszo);
+    QWidget::setTabOrder(Edit_felh_jelszo, Button35);
+    QWidget::setTabOrder(Button35, Button36);
+    QWidget::setTabOrder(Button36, Button37);
+    connect(ListBox2, &QListWidget::itemClicked, this, &UsersPanel::ListBox2Click);
+    connect(Button35, &QPushButton::clicked, this, &UsersPanel::Button35Click);
+    connect(Button36, &QPushButton::clicked, this, &UsersPanel::Button36Click);
+    connect(Button37, &QPushButton::clicked, this, &UsersPanel::Button37Click);
+}
 
-    // The log-in panel.
-    QWidget* logIn = panel(kLogInPanel);
-    auto* outer = new QVBoxLayout(logIn);
+LogInPanel::LogInPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_bejel"));
+    auto* outer = new QVBoxLayout(this);
     outer->addStretch();
     auto* centre = new QHBoxLayout;
     centre->addStretch();
     auto* box = new QVBoxLayout;
     auto* logInForm = new QFormLayout;
-    QLineEdit* logInName = addEdit(logIn, logInForm, QStringLiteral("Felhasználó neve "), kLogInName);
-    QLineEdit* logInPassword = addPasswordEdit(logIn, logInForm, QStringLiteral("Felhasználó jelszava"), kLogInPassword);
+    Edit_bejel_nev = addEdit(this, logInForm, QStringLiteral("Felhasználó neve "), QStringLiteral("Edit_bejel_nev"));
+    Edit_bejel_jelszo =
+        addPasswordEdit(this, logInForm, QStringLiteral("Felhasználó jelszava"), QStringLiteral("Edit_bejel_jelszo"));
     box->addLayout(logInForm);
-    QPushButton* enter = addButton(logIn, box, QStringLiteral("Bejelentkezés"), QStringLiteral("Button38"));
+    Button38 = addButton(this, box, QStringLiteral("Bejelentkezés"), QStringLiteral("Button38"));
     centre->addLayout(box);
     centre->addStretch();
     outer->addLayout(centre);
     outer->addStretch();
-    QWidget::setTabOrder(logInName, logInPassword);
-    QWidget::setTabOrder(logInPassword, enter);
-    connect(enter, &QPushButton::clicked, this, &TForm2::Button38Click);
+    QWidget::setTabOrder(Edit_bejel_nev, Edit_bejel_jelszo);
+    QWidget::setTabOrder(Edit_bejel_jelszo, Button38);
+    connect(Button38, &QPushButton::clicked, this, &LogInPanel::Button38Click);
 }
 
-void TForm2::Fehasznlk1Click() {
-    panelki();
-    panel(kUsersPanel)->show();
-    QListWidget* list = userList(*this);
-    list->clear();
-    lineEdit(*this, kUserName)->clear();
-    lineEdit(*this, kUserPassword)->clear();
+void UsersPanel::Fehasznlk1Click() {
+    ws_.panelki();
+    show();
+    ListBox2->clear();
+    Edit_felh_nev->clear();
+    Edit_felh_jelszo->clear();
     try {
-        Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kSettings.data(), tables::layout::kSettings.size())),
-                        tables::OpenMode::Exclusive);
-        holdWhileShown(Table4);
-        for (const users::UserRow& row : users::userRows(Table4.table())) addEntry(list, row.name, row.recno);
+        ws_.Table4.openFile(ws_.companyFile(QString::fromUtf8(tables::layout::kSettings.data(), tables::layout::kSettings.size())),
+                            tables::OpenMode::Exclusive);
+        ws_.holdWhileShown(ws_.Table4);
+        for (const users::UserRow& row : users::userRows(ws_.Table4.table())) addEntry(ListBox2, row.name, row.recno);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    lineEdit(*this, kUserName)->setFocus();
+    Edit_felh_nev->setFocus();
 }
 
-void TForm2::ListBox2Click() {
-    if (QListWidgetItem* item = userList(*this)->currentItem()) lineEdit(*this, kUserName)->setText(item->text());
+void UsersPanel::ListBox2Click() {
+    if (QListWidgetItem* item = ListBox2->currentItem()) Edit_felh_nev->setText(item->text());
 }
 
-void TForm2::Button35Click() {
-    QLineEdit* name = lineEdit(*this, kUserName);
-    QLineEdit* password = lineEdit(*this, kUserPassword);
+void UsersPanel::Button35Click() {
     try {
-        const users::AddResult r = users::addUser(Table4.table(), current_user, name->text(), password->text());
-        if (refusedNameOrPassword(this, r.refusal, name, password)) return;
-        if (r.refusal == users::Refusal::NotAllowed) platform::dialogs::message(this, kNotAllowedToAdd);
-        else addEntry(userList(*this), r.storedName, r.recno);
+        const users::AddResult r =
+            users::addUser(ws_.Table4.table(), ws_.current_user, Edit_felh_nev->text(), Edit_felh_jelszo->text());
+        if (refusedNameOrPassword(ws_.mainWindow(), r.refusal, Edit_felh_nev, Edit_felh_jelszo)) return;
+        if (r.refusal == users::Refusal::NotAllowed) platform::dialogs::message(ws_.mainWindow(), kNotAllowedToAdd);
+        else addEntry(ListBox2, r.storedName, r.recno);
     } catch (const std::exception& e) {
         // Nothing was written; the edits keep the text so that it can be mended.
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    name->clear();
-    password->clear();
+    Edit_felh_nev->clear();
+    Edit_felh_jelszo->clear();
 }
 
-void TForm2::Button36Click() {
-    QListWidget* list = userList(*this);
+void UsersPanel::Button36Click() {
+    QWidget* parent = ws_.mainWindow();
     try {
-        if (!list->selectedItems().isEmpty()) {
-            if (users::rowsNamed(Table4.table(), current_user).empty()) {
-                platform::dialogs::message(this, kNotAllowedToDelete);
-            } else if (platform::dialogs::confirm(this, QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"),
+        if (!ListBox2->selectedItems().isEmpty()) {
+            if (users::rowsNamed(ws_.Table4.table(), ws_.current_user).empty()) {
+                platform::dialogs::message(parent, kNotAllowedToDelete);
+            } else if (platform::dialogs::confirm(parent, QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"),
                                                   platform::dialogs::Icon::Question)) {
                 // Always the logged-in user's own row, whichever entry is selected.
-                if (std::optional<uint32_t> deleted = users::deleteOwnRow(Table4.table(), current_user))
-                    delete entryOf(list, *deleted);
+                if (std::optional<uint32_t> deleted = users::deleteOwnRow(ws_.Table4.table(), ws_.current_user))
+                    delete entryOf(ListBox2, *deleted);
             }
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(parent, QString::fromUtf8(e.what()));
     }
-    lineEdit(*this, kUserName)->clear();
-    lineEdit(*this, kUserPassword)->clear();
+    Edit_felh_nev->clear();
+    Edit_felh_jelszo->clear();
 }
 
-void TForm2::Button37Click() {
-    QLineEdit* name = lineEdit(*this, kUserName);
-    QLineEdit* password = lineEdit(*this, kUserPassword);
+void UsersPanel::Button37Click() {
     try {
-        const users::ChangeResult r = users::changeOwnRows(Table4.table(), current_user, name->text(), password->text());
-        if (refusedNameOrPassword(this, r.refusal, name, password)) return;
+        const users::ChangeResult r =
+            users::changeOwnRows(ws_.Table4.table(), ws_.current_user, Edit_felh_nev->text(), Edit_felh_jelszo->text());
+        if (refusedNameOrPassword(ws_.mainWindow(), r.refusal, Edit_felh_nev, Edit_felh_jelszo)) return;
         for (uint32_t recno : r.changed)
-            if (QListWidgetItem* item = entryOf(userList(*this), recno)) item->setText(r.storedName);
+            if (QListWidgetItem* item = entryOf(ListBox2, recno)) item->setText(r.storedName);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    name->clear();
-    password->clear();
+    Edit_felh_nev->clear();
+    Edit_felh_jelszo->clear();
 }
 
-void TForm2::Button38Click() {
-    current_user.clear();
-    QLineEdit* password = lineEdit(*this, kLogInPassword);
+void LogInPanel::Button38Click() {
+    ws_.current_user.clear();
     std::optional<QString> user;
     try {
-        user = users::logIn(Table4.table(), lineEdit(*this, kLogInName)->text(), password->text());
+        user = users::logIn(ws_.Table4.table(), Edit_bejel_nev->text(), Edit_bejel_jelszo->text());
     } catch (const std::exception& e) {
         // The users could not be read: that is no log-in either.
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    password->clear();
+    Edit_bejel_jelszo->clear();
     if (user)
-        current_user = *user;
+        ws_.current_user = *user;
     else
-        close();  // a failed log-in ends the program, without a message
-    mode = QString();  // ends the table opening's wait
+        ws_.mainWindow()->close();  // a failed log-in ends the program, without a message
+    ws_.mode = QString();  // ends the table opening's wait
 }
+
+}  // namespace company

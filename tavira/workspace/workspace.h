@@ -134,6 +134,31 @@ public:
     // file cannot be changed).
     void ini_beszur(const QString& section, const QString& key, const QString& value);
 
+    // ---- Hooks that the main window sets ----------------------------------------
+    // The chart screen, opened by a posting for an account it lacks, gives
+    // the posting screen back when it ends.
+    std::function<void()> back_to_posting;
+
+    // The INI editor saved tavira.ini: the company's data are read again
+    // (the title, the lists' company block).
+    std::function<void()> reload_company_data;
+
+    // The opening-balance transfer ended: the posting's current month takes
+    // the month it gives.
+    std::function<void(int64_t month)> posting_month_changed;
+
+    // ---- What the partner screen does to the posting and settlement screens ------
+    // While a document is typed on the posting screen (mode kPosting), the
+    // partner the partner screen moves to goes onto the shown item (its code
+    // and name).
+    std::function<void(const QString& code, const QString& name)> posting_partner_moved;
+    // A partner saved during the posting's partner choice is the one chosen:
+    // the choice's search is emptied.
+    std::function<void()> clear_posting_partner_search;
+    // The settlement screen's partner field names the partner the partner
+    // component moved to (on one line; empty without one).
+    std::function<void(const QString& name)> settlement_partner_moved;
+
     static double sstrtofloat(const QString& text);      // throws std::invalid_argument
     static QStringList memotoarray(const QString& text);  // splits at CR LF
 
@@ -143,6 +168,9 @@ public:
     // A table that a screen keeps open while it is shown (the users screen's
     // settings): panelki, which every way out of a screen runs, gives it back.
     virtual void holdWhileShown(TableComponent& component) = 0;
+    // Shows this panel and hides the others, without giving back what they
+    // held: a posting that opened the screen goes on behind it.
+    virtual void showOnly(QWidget* panel) = 0;
     // Processes window events while `mode` equals value; false when the
     // window is closing meanwhile (the waiting action must then stop).
     virtual bool waitWhileMode(const QString& value) = 0;

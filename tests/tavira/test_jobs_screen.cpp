@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "company/users.h"
 #include "tavira1.h"
 
 namespace {
@@ -342,7 +343,7 @@ private slots:
     void otherTablesAreNotShown() {
         auto w = makeWindow({{"M1", "Híd", "", 1}});
         openScreen(*w);
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
         QVERIFY(w->Table4.pointsAt(w->companyFile("m1adatok.dbf")));
         QCOMPARE(shown(*w), QString("M1 (locked)|Híd| (locked)|") + kJob);
     }

@@ -16,6 +16,7 @@
 #include "file_clock.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
+#include "company/ini_editor.h"
 #include "tavira1.h"
 
 class MainWindow : public company_fixture::ScreenTest {
@@ -129,12 +130,12 @@ private slots:
         QTest::keyClick(ok, Qt::Key_Return);
         QCOMPARE(pressed, 1);
         // ... but the INI editor's text takes Enter as a line break.
-        w->Memo_ini->setPlainText("[ADATOK]");
+        w->iniPanel().Memo_ini->setPlainText("[ADATOK]");
         w->panel("Panel_ini")->show();
-        w->Memo_ini->setFocus();
-        w->Memo_ini->moveCursor(QTextCursor::End);
-        QTest::keyClick(w->Memo_ini, Qt::Key_Return);
-        QCOMPARE(w->Memo_ini->toPlainText(), QString("[ADATOK]\n"));
+        w->iniPanel().Memo_ini->setFocus();
+        w->iniPanel().Memo_ini->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->iniPanel().Memo_ini, Qt::Key_Return);
+        QCOMPARE(w->iniPanel().Memo_ini->toPlainText(), QString("[ADATOK]\n"));
     }
 
     // Opening a top-level menu opens the journal again (the panel switch)

@@ -12,6 +12,7 @@
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "company/partners.h"
 #include "tavira1.h"
 
 namespace {
@@ -244,7 +245,7 @@ private slots:
         w->panelki();
         w->panel("Panel_konyveles")->show();
         w->mode = modes::kChoosePartner;
-        w->Button32Click();
+        w->partnerPanel().Button32Click();
         QCOMPARE(w->mode, modes::kChoosePartner);
         QVERIFY(w->panel("Panel_partner")->isVisible());
         QVERIFY(!w->panel("Panel_konyveles")->isVisible());

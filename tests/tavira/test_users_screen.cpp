@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "company/users.h"
 #include "tavira1.h"
 
 class UsersScreen : public company_fixture::ScreenTest {
@@ -103,7 +104,7 @@ private slots:
 
     void firstUserThenRefusalUntilTheLogIn() {
         auto w = makeWindow();
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
         QCOMPARE(entries(*w), QStringList{});
 
         type(*w, "Anna", " abcd ");
@@ -133,10 +134,10 @@ private slots:
         awaitLogIn(*w);
         edit(*w, "Edit_bejel_nev")->setText("Anna");
         edit(*w, "Edit_bejel_jelszo")->setText("titok1");
-        w->Button38Click();
+        w->logInPanel().Button38Click();
         QCOMPARE(w->current_user, QString("Anna"));
         asked_.clear();
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
         type(*w, "Béla", "jelszo2");
         button(*w, "Button35")->click();
         QCOMPARE(texts(), QStringList{});
@@ -169,7 +170,7 @@ private slots:
         w->current_user = "Zoli";  // left from an earlier log-in
         edit(*w, "Edit_bejel_nev")->setText(name);
         edit(*w, "Edit_bejel_jelszo")->setText(password);
-        w->Button38Click();
+        w->logInPanel().Button38Click();
         QCOMPARE(w->mode, QString(""));
         QCOMPARE(w->current_user, user);
         QCOMPARE(w->closing(), user.isEmpty());  // a failed log-in ends the program ...
@@ -183,7 +184,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w->enterKeyHandling());
         w->activateWindow();
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
         QLineEdit* name = edit(*w, "Edit_felh_nev");
         name->setFocus();
         QTest::keyClicks(name, "Anna");
@@ -219,7 +220,7 @@ private slots:
         auto w = makeWindow();
         addAnnaAndBela(*w);
         w->current_user = "Anna";
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
         QCOMPARE(entries(*w), (QStringList{"Anna", "Béla"}));
 
         // Nothing selected: the edits are emptied, nothing asked.
@@ -258,7 +259,7 @@ private slots:
         auto w = makeWindow();
         addAnnaAndBela(*w);
         w->current_user = "Anna";
-        w->Fehasznlk1Click();
+        w->usersPanel().Fehasznlk1Click();
 
         type(*w, "Béla", "újjelszó");
         button(*w, "Button37")->click();
