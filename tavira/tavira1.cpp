@@ -22,8 +22,11 @@
 
 #include "books/repairs.h"
 #include "company/ini_editor.h"
+#include "company/maintenance.h"
+#include "company/old_data.h"
 #include "company/opening_balances.h"
 #include "company/partners.h"
+#include "company/update_check.h"
 #include "company/users.h"
 #include "platform/dialogs.h"
 #include "posting/book_check.h"
@@ -52,8 +55,6 @@ const char* const kPanelNames[] = {
     "Panel_munkaszam",
     "Panel_szamlaimport",
     "Panel_kontir",
-    "Panel_info",
-    "Panel_regi",
 };
 
 }  // namespace
@@ -176,14 +177,13 @@ void TForm2::buildMenu() {
     on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
     on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
     on("Nyitegyenlegektadsa1", [this] { opening_balance_panel_->NyitoAdatokShow(); });
-    on("Hnapvlts1", &TForm2::Hnapvlts1Click);
-    on("Programinfo1", &TForm2::Programinfo1Click);
-    on("vnyits1", &TForm2::vzrs1Click);
-    on("Programfrisstse1", &TForm2::rogramfriistse1Click);
-    on("Tvsegtsg1", &TForm2::vsegtsg1Click);
-    on("Lers1", &TForm2::Lers1Click);
-    if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("Adatokmentse1")))
-        connect(a, &QAction::triggered, this, [this] { Ments1Click(); });
+    on("Hnapvlts1", [this] { company::Hnapvlts1Click(*this); });
+    on("Programinfo1", [this] { info_panel_->Programinfo1Click(); });
+    on("vnyits1", [this] { company::vzrs1Click(*this); });
+    on("Programfrisstse1", [this] { company::rogramfriistse1Click(*this); });
+    on("Tvsegtsg1", [this] { company::vsegtsg1Click(*this); });
+    on("Lers1", [this] { company::Lers1Click(*this); });
+    on("Adatokmentse1", [this] { company::Ments1Click(*this); });
 }
 
 // ---------------------------------------------------------------- panels
@@ -234,7 +234,8 @@ void TForm2::buildPanels() {
     buildJobPanel();
     buildPostingPanel();
     buildSettlementPanel();
-    buildOldDataPanel();
+    old_data_panel_ = addPanel(new company::OldDataPanel(*this));
+    open_company_tables = [this] { file_nyitasok(); };
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
     buildCorrectionPanel();
@@ -248,7 +249,7 @@ void TForm2::buildPanels() {
     buildReportLinePanels();
     opening_balance_panel_ = addPanel(new company::OpeningBalancePanel(*this));
     posting_month_changed = [this](int64_t month) { current_month = month; };
-    buildInfoPanel();
+    info_panel_ = addPanel(new company::InfoPanel(*this));
 }
 
 QWidget* TForm2::panel(const QString& name) const {
@@ -278,6 +279,30 @@ void TForm2::showOnly(QWidget* shown) {
     shown->show();
 }
 
+void TForm2::closeWithoutBackup() {
+    backup_checked_ = true;
+    close();
+}
+
+void TForm2::adatmentes() {
+    if (backup_checked_) return;
+    backup_checked_ = true;
+    company::adatmentes(*this);
+}
+
+void TForm2::Kilps1Click() {
+    mode = modes::kIdle;  // ends any wait in progress
+    Table1.close();
+    Table2.close();
+    Table3.close();
+    Table4.close();
+    adatmentes();
+    close();
+    QCoreApplication::quit();
+}
+
+QString TForm2::secondBackupFolder() const { return company::secondBackupFolder(*this); }
+void TForm2::ujverzioell() { company::ujverzioell(*this); }
 void TForm2::nyomi_betolt() { company::nyomi_betolt(*this); }
 void TForm2::askForMissingCompanyData() { ini_panel_->askForMissingCompanyData(); }
 void TForm2::Table3AfterScroll() { partner_panel_->Table3AfterScroll(); }

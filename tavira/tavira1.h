@@ -46,6 +46,8 @@ class LogInPanel;
 class PartnerPanel;
 class IniPanel;
 class OpeningBalancePanel;
+class OldDataPanel;
+class InfoPanel;
 }  // namespace company
 
 class TForm2 : public QMainWindow, public Workspace {
@@ -65,6 +67,7 @@ public:
     void restrictTo(const std::vector<QWidget*>& usable) override;
     void liftRestriction() override;
     void showOnly(QWidget* panel) override;
+    void closeWithoutBackup() override;
     void setEnterKeyHandling(bool on) override { enter_key_on_ = on; }
     bool enterKeyHandling() const override { return enter_key_on_; }
     void useWholeNumberKeys(QWidget* field) override;
@@ -134,27 +137,18 @@ public:
     void ComboBox7Change();
     void Table4AfterScroll();
 
-    // Month change, backup and exit (company/maintenance.cpp).
-    void Hnapvlts1Click();  // menu "Hónapváltás"
-    // Menu "Adatok mentése": the tables into mentes/mentYYMMDD.zip and into
-    // the second folder of tavira.ini; false when an archive failed (shown).
-    bool Ments1Click();
+    // The exit (the month change and the backups: company/maintenance.h).
     // The automatic backup at exit, when none was made in the last 30 days;
     // it runs at most once a program run.
     void adatmentes();
     void Kilps1Click();  // menu "Kilépés"
-    // The second backup folder ("Mentés=" of [BEALLITASOK]) as a path; empty when none.
+    // The second backup folder, for the table opening (company::secondBackupFolder).
     QString secondBackupFolder() const;
 
-    // Update check and program launches (company/update_check.cpp).
-    void ujverzioell();            // at creation, before a company is chosen
-    void rogramfriistse1Click();   // menu "Program frissítése"
-    void vzrs1Click();             // menu "Évnyitás"
-    void vsegtsg1Click();          // menu "Távsegítség"
-    void Lers1Click();             // menu "Leírás"
-    void Lers2Click();
-    void Programinfo1Click();      // menu "Program info."
-    void buildInfoPanel();
+    // Update check, program launches and the about panel (company/update_check.h);
+    // the start-up's update check passed on.
+    company::InfoPanel& infoPanel() const { return *info_panel_; }
+    void ujverzioell();
     // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
     posting::Buffer posting_lines;
     int current_line = 1;  // the item shown on the posting screen
@@ -240,13 +234,8 @@ public:
     // Deletion of the last posting (posting/deletion.h).
     posting::DeletionPanel& deletionPanel() const { return *deletion_panel_; }
 
-    // The old-data conversion (company/old_data.cpp); no menu item shows its panel.
-    void buildOldDataPanel();
-    void Button33Click();  // "Adat átvétel"
-    QMetaObject::Connection old_data_click_;
-    // How the conversion starts the program again (program, argument list);
-    // unset: platform::programs::start.  Tests put their own here.
-    std::function<bool(const QString&, const QStringList&)> restart_starter;
+    // The old-data conversion (company/old_data.h); no menu item shows its panel.
+    company::OldDataPanel& oldDataPanel() const { return *old_data_panel_; }
 
     // The book check (posting/book_check.h).
     posting::BookCheckPanel& bookCheckPanel() const { return *book_check_panel_; }
@@ -454,6 +443,8 @@ private:
     company::PartnerPanel* partner_panel_ = nullptr;
     company::IniPanel* ini_panel_ = nullptr;
     company::OpeningBalancePanel* opening_balance_panel_ = nullptr;
+    company::OldDataPanel* old_data_panel_ = nullptr;
+    company::InfoPanel* info_panel_ = nullptr;
     bool opening_ = false;         // a company's tables are being opened (file_nyitasok)
     bool enter_key_on_ = false;
     std::vector<std::pair<QWidget*, int>> key_filters_;  // field, 1 whole number / 2 amount

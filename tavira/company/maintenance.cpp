@@ -1,19 +1,18 @@
-// The maintenance road of the main window: the month change, the backup of
-// the company's tables (by hand, at exit and into a second folder), and the
-// exit.
-#include <QApplication>
+// The maintenance road: the month change and the backups; see maintenance.h.
+#include "company/maintenance.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include "platform/quoted_text.h"
-#include "backup.h"
+#include "company/backup.h"
 #include "books/journal.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -29,56 +28,58 @@ bool sameFolder(const QString& a, const QString& b) {
 
 }  // namespace
 
-void TForm2::Hnapvlts1Click() {
+namespace company {
+
+void Hnapvlts1Click(Workspace& ws) {
     try {
-        Table4.openFile(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
-        const int64_t month = books::currentMonth(Table4.table());
-        const bool yes = platform::dialogs::confirm(this, QStringLiteral("Hónapváltás megerősítése"),
+        ws.Table4.openFile(ws.companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
+        const int64_t month = books::currentMonth(ws.Table4.table());
+        const bool yes = platform::dialogs::confirm(ws.mainWindow(), QStringLiteral("Hónapváltás megerősítése"),
                                                     QStringLiteral("Befejezi az ") + QString::number(month) +
                                                         QStringLiteral(". hónap könyvelését ?"));
         // The month only grows, and never beyond 12.
-        if (yes && month < 12) books::setCurrentMonth(Table4.table(), month + 1);
+        if (yes && month < 12) books::setCurrentMonth(ws.Table4.table(), month + 1);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
     }
-    Table4.close();
-    Table4.clearFile();
+    ws.Table4.close();
+    ws.Table4.clearFile();
 }
 
-QString TForm2::secondBackupFolder() const {
-    const QString value = ini_beolvas(QStringLiteral("[BEALLITASOK]"), QStringLiteral("Mentés=")).trimmed();
+QString secondBackupFolder(const Workspace& ws) {
+    const QString value = ws.ini_beolvas(QStringLiteral("[BEALLITASOK]"), QStringLiteral("Mentés=")).trimmed();
     if (value.isEmpty()) return {};
     // A folder written without its full path is taken inside the company folder.
-    return QDir::cleanPath(QDir(data_folder).absoluteFilePath(value));
+    return QDir::cleanPath(QDir(ws.data_folder).absoluteFilePath(value));
 }
 
-bool TForm2::Ments1Click() {
-    const QString folder = companyPath(QStringLiteral("mentes"));
+bool Ments1Click(Workspace& ws) {
+    const QString folder = ws.companyPath(QStringLiteral("mentes"));
     const QDate today = QDate::currentDate();
 
     // The tables are closed while they are copied, so that nothing of this
     // program writes to them meanwhile; those that were open open again.
-    TableComponent* components[] = {&Table1, &Table2, &Table3, &Table4, &Table5};
+    TableComponent* components[] = {&ws.Table1, &ws.Table2, &ws.Table3, &ws.Table4, &ws.Table5};
     bool wasOpen[5];
     for (int i = 0; i < 5; ++i) {
         wasOpen[i] = components[i]->isOpen() && !components[i]->file().empty();
         components[i]->close();
     }
 
-    auto failed = [this](const QString& where, const QString& why) {
-        platform::dialogs::error(this, QStringLiteral("Az adatok mentése nem sikerült a(z) ") + where +
+    auto failed = [&ws](const QString& where, const QString& why) {
+        platform::dialogs::error(ws.mainWindow(), QStringLiteral("Az adatok mentése nem sikerült a(z) ") + where +
                                            QStringLiteral(" könyvtárba.\n") + why +
                                            QStringLiteral("\nA korábbi mentések változatlanok."));
     };
     bool ok = true;
-    const QString company = QDir(data_folder).absolutePath();
+    const QString company = QDir(ws.data_folder).absolutePath();
     if (const QString why = backup::writeArchive(company, folder, today); why.isEmpty()) {
-        platform::dialogs::message(this, QStringLiteral("A mentést a ") + folder + QStringLiteral(" könyvtárban találja"));
+        platform::dialogs::message(ws.mainWindow(), QStringLiteral("A mentést a ") + folder + QStringLiteral(" könyvtárban találja"));
     } else {
         failed(folder, why);
         ok = false;
     }
-    const QString second = secondBackupFolder();
+    const QString second = secondBackupFolder(ws);
     if (!second.isEmpty() && !sameFolder(second, folder)) {
         if (const QString why = backup::writeArchive(company, second, today); !why.isEmpty()) {
             failed(second, why);
@@ -91,27 +92,16 @@ bool TForm2::Ments1Click() {
         try {
             components[i]->reopen();
         } catch (const std::exception& e) {
-            platform::dialogs::error(this, QString::fromUtf8(e.what()));
+            platform::dialogs::error(ws.mainWindow(), QString::fromUtf8(e.what()));
         }
     }
     return ok;
 }
 
-void TForm2::adatmentes() {
-    if (backup_checked_) return;
-    backup_checked_ = true;
-    if (backup::due(companyPath(QStringLiteral("mentes")), platform::registry::shortDateFormat(),
+void adatmentes(Workspace& ws) {
+    if (backup::due(ws.companyPath(QStringLiteral("mentes")), platform::registry::shortDateFormat(),
                     QDateTime::currentDateTime()))
-        Ments1Click();
+        Ments1Click(ws);
 }
 
-void TForm2::Kilps1Click() {
-    mode = modes::kIdle;  // ends any wait in progress
-    Table1.close();
-    Table2.close();
-    Table3.close();
-    Table4.close();
-    adatmentes();
-    close();
-    QCoreApplication::quit();
-}
+}  // namespace company

@@ -1,10 +1,6 @@
-// The old-data conversion (Panel_regi): the books of the earlier DOS-era
-// program are taken over from the folder typed into Edit_regi, and the
-// program starts itself again.  No menu item shows the panel.  The rules are
-// in old_data_logic.
-//
-// Widgets of the panel: the four lines of warning, Edit_regi "Régi
-// könyvelés helye " and Button33 "Adat átvétel".
+// The old-data conversion panel; see old_data.h.
+#include "company/old_data.h"
+
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
@@ -13,61 +9,60 @@
 #include <QVBoxLayout>
 
 #include "company/old_data_logic.h"
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/programs.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
+
+namespace company {
 
 namespace {
-
-const QString kPanel = QStringLiteral("Panel_regi");
 const QString kCaption = QStringLiteral("Adat átvétel");
-
 }  // namespace
 
-void TForm2::buildOldDataPanel() {
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
+OldDataPanel::OldDataPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_regi"));
+    auto* outer = new QVBoxLayout(this);
     for (const char* text : {"A menüpont a korábbi (DOS) könyvelések átalakítását végzi.",
                              "Ebben a programban tárolt, jelenlegi, összes könyvelési adat törlődik",
                              "és csak az átvett adatok maradnak meg.",
                              "Amennyiben szüksége van a jelenlegi könyvelésu adatokra, a könyvtárról készítsen másolatot."})
-        outer->addWidget(new QLabel(QString::fromUtf8(text), p));
+        outer->addWidget(new QLabel(QString::fromUtf8(text), this));
     auto* form = new QFormLayout;
-    panel_widgets::addEdit(p, form, QStringLiteral("Régi  könyvelés helye "), QStringLiteral("Edit_regi"));
+    Edit_regi = panel_widgets::addEdit(this, form, QStringLiteral("Régi  könyvelés helye "), QStringLiteral("Edit_regi"));
     outer->addLayout(form);
-    QPushButton* run = panel_widgets::newButton(p, kCaption, QStringLiteral("Button33"));
-    outer->addWidget(run, 0, Qt::AlignLeft);
+    Button33 = panel_widgets::newButton(this, kCaption, QStringLiteral("Button33"));
+    outer->addWidget(Button33, 0, Qt::AlignLeft);
     outer->addStretch();
-    old_data_click_ = connect(run, &QPushButton::clicked, this, &TForm2::Button33Click);
+    old_data_click_ = connect(Button33, &QPushButton::clicked, this, &OldDataPanel::Button33Click);
 }
 
-void TForm2::Button33Click() {
-    const QString folder = widget<QLineEdit>("Edit_regi")->text().trimmed();
+void OldDataPanel::Button33Click() {
+    QWidget* parent = ws_.mainWindow();
+    const QString folder = Edit_regi->text().trimmed();
     const std::filesystem::path old = folder.toStdString();
     if (folder.isEmpty() || olddata::missingOldTable(old)) {
-        platform::dialogs::message(this, QStringLiteral("Hibás könyvtárnév"));
+        platform::dialogs::message(parent, QStringLiteral("Hibás könyvtárnév"));
         return;
     }
-    if (!platform::dialogs::confirm(this, QStringLiteral("Törlés megerősítése"),
-                                    QStringLiteral("Indulhat az átalakítás ?")))
+    if (!platform::dialogs::confirm(parent, QStringLiteral("Törlés megerősítése"), QStringLiteral("Indulhat az átalakítás ?")))
         return;
-    for (TableComponent* t : {&Table1, &Table2, &Table3, &Table4, &Table5}) t->close();
+    for (TableComponent* t : {&ws_.Table1, &ws_.Table2, &ws_.Table3, &ws_.Table4, &ws_.Table5}) t->close();
     // A second click does nothing while the conversion runs.
-    auto* button = widget<QPushButton>("Button33");
+    QPushButton* button = Button33;
     disconnect(old_data_click_);
     button->setText(QStringLiteral("könyvelés átalakítása"));
     olddata::Progress progress;
     progress.row = [button](uint32_t row) { button->setText(QString::number(row)); };
     progress.phase = [button](const QString& caption) { button->setText(caption); };
     try {
-        olddata::convert(old, std::filesystem::path(data_folder.toStdString()), progress);
+        olddata::convert(old, std::filesystem::path(ws_.data_folder.toStdString()), progress);
     } catch (const std::exception& e) {
         // Nothing of the company changed: it is opened again as it was.
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(parent, QString::fromUtf8(e.what()));
         button->setText(kCaption);
-        old_data_click_ = connect(button, &QPushButton::clicked, this, &TForm2::Button33Click);
-        file_nyitasok();
+        old_data_click_ = connect(button, &QPushButton::clicked, this, &OldDataPanel::Button33Click);
+        if (ws_.open_company_tables) ws_.open_company_tables();
         return;
     }
     // The program starts again on the converted tables, and this one ends.
@@ -76,9 +71,10 @@ void TForm2::Button33Click() {
     if (restart_starter)
         restart_starter(program, arguments);
     else
-        platform::programs::start(program, arguments, current_folder);
+        platform::programs::start(program, arguments, ws_.current_folder);
     // The new program opens the converted tables at once: no automatic backup
     // of this one may hold them meanwhile.
-    backup_checked_ = true;
-    close();
+    ws_.closeWithoutBackup();
 }
+
+}  // namespace company

@@ -1,7 +1,5 @@
-// The update check at start, the outside programs that the menu Egyéb starts
-// (the updater, the year-change program, the remote-help client, the manual)
-// and the about panel.
-#include "update_check.h"
+// The update check, the program launches and the about panel; see update_check.h.
+#include "company/update_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "about.h"
+#include "company/about.h"
 #include "workspace/ini_file.h"
 #include "platform/dialogs.h"
 #include "platform/program_signature.h"
@@ -19,7 +17,7 @@
 #include "platform/update_server.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace files = platform::update_files;
 
@@ -118,20 +116,22 @@ bool startProgram(QWidget* parent, const QString& what, const QString& program, 
 
 }  // namespace
 
-void TForm2::ujverzioell() {
-    const QString local = update_check::versionIn(currentFolderPath(files::kVersion));
+namespace company {
+
+void ujverzioell(Workspace& ws) {
+    const QString local = update_check::versionIn(ws.currentFolderPath(files::kVersion));
     // No settings, no network, a server that does not answer or never sends:
     // the start-up goes on when the start-up's fetch time is over at the
     // latest, silently; what was not fetched is fetched at a later start.
-    platform::UpdateServerOptions options = update_server_options;
-    options.deadline = start_up_fetches.start();
-    const auto stopClock = qScopeGuard([this] { start_up_fetches.stop(); });
+    platform::UpdateServerOptions options = ws.update_server_options;
+    options.deadline = ws.start_up_fetches.start();
+    const auto stopClock = qScopeGuard([&ws] { ws.start_up_fetches.stop(); });
     platform::UpdateServer server(options);
     if (!server.connect()) return;
 
     // The remote-help kit: its folder made when missing, and the files it
     // lacks fetched.
-    const QString vnc = currentFolderPath(files::kRemoteHelpFolder.chopped(1));
+    const QString vnc = ws.currentFolderPath(files::kRemoteHelpFolder.chopped(1));
     if (!QFileInfo::exists(vnc)) QDir().mkpath(vnc);
     if (QFileInfo(vnc).isDir())
         update_check::fetchKit(server, files::kRemoteHelpFolder, update_check::missingFiles(files::remoteHelpKit(), vnc),
@@ -140,12 +140,12 @@ void TForm2::ujverzioell() {
     // The invoice download kit: offered while the nav folder is missing, and
     // completed at every start while the folder lacks a file of it (the
     // files are the empty invoice tables, never put over ones there).
-    const QString nav = companyPath(QString::fromUtf8(tables::layout::kNavFolder.data()));
+    const QString nav = ws.companyPath(QString::fromUtf8(tables::layout::kNavFolder.data()));
     if (!QFileInfo::exists(nav)) {
-        start_up_fetches.stop();  // the user's answer takes none of the fetches' time
-        const bool wanted = platform::dialogs::confirm(this, QStringLiteral("Másolás megerősítése"),
+        ws.start_up_fetches.stop();  // the user's answer takes none of the fetches' time
+        const bool wanted = platform::dialogs::confirm(ws.mainWindow(), QStringLiteral("Másolás megerősítése"),
                                                        QStringLiteral("Letölthetemm a NAV rendszert ?"));
-        server.setDeadline(start_up_fetches.start());
+        server.setDeadline(ws.start_up_fetches.start());
         if (wanted) QDir().mkpath(nav);
     }
     if (QFileInfo(nav).isDir())
@@ -154,7 +154,7 @@ void TForm2::ujverzioell() {
 
     // The server's version.
     QString serverVersion;
-    if (auto lines = update_check::fetchLines(server, files::remote(files::kVersion), current_folder, files::kVersionCopy);
+    if (auto lines = update_check::fetchLines(server, files::remote(files::kVersion), ws.current_folder, files::kVersionCopy);
         lines && !lines->isEmpty())
         serverVersion = lines->first();
     // Versions compare as text, character by character: "7.10" is newer than
@@ -162,80 +162,80 @@ void TForm2::ujverzioell() {
     if (!platform::versionBefore(local, serverVersion)) return;
 
     const std::optional<QStringList> changes =
-        update_check::fetchLines(server, files::remote(files::kChanges), current_folder, files::kChanges);
+        update_check::fetchLines(server, files::remote(files::kChanges), ws.current_folder, files::kChanges);
     server.disconnect();  // no connection stays open while the user reads
-    start_up_fetches.stop();
-    if (!platform::dialogs::confirm(this, QStringLiteral("Program frissítés"), update_check::offerText(changes)))
+    ws.start_up_fetches.stop();
+    if (!platform::dialogs::confirm(ws.mainWindow(), QStringLiteral("Program frissítés"), update_check::offerText(changes)))
         return;
-    data_folder = program_folder;
-    company_data[7] = ini_beolvas(QStringLiteral("[CEG ADATOK]"), QStringLiteral("adószám"));
-    rogramfriistse1Click();
+    ws.data_folder = ws.program_folder;
+    ws.company_data[7] = ws.ini_beolvas(QStringLiteral("[CEG ADATOK]"), QStringLiteral("adószám"));
+    rogramfriistse1Click(ws);
 }
 
-void TForm2::rogramfriistse1Click() {
-    const QString updater = programFolderPath(program_folder, files::kUpdater);
+void rogramfriistse1Click(Workspace& ws) {
+    const QString updater = programFolderPath(ws.program_folder, files::kUpdater);
     if (!QFileInfo(updater).isFile()) {
-        notInstalled(this, QStringLiteral("A programfrissítő"), updater, kFromTheUpdateServer);
+        notInstalled(ws.mainWindow(), QStringLiteral("A programfrissítő"), updater, kFromTheUpdateServer);
         return;
     }
     // The updater replaces the program's files: nothing of ours stays open on
     // them, and nothing opens them again.
-    Table1.close();
-    Table2.close();
-    Table3.close();
-    Table4.close();
-    Table5.close();
-    startProgram(this, QStringLiteral("A programfrissítő"), updater, {company_data[7]}, current_folder);
+    ws.Table1.close();
+    ws.Table2.close();
+    ws.Table3.close();
+    ws.Table4.close();
+    ws.Table5.close();
+    startProgram(ws.mainWindow(), QStringLiteral("A programfrissítő"), updater, {ws.company_data[7]}, ws.current_folder);
 }
 
 // The year-change program is measured, fetched and started in the program
 // folder, next to this program.
-void TForm2::vzrs1Click() {
-    const QString yearOpen = programFolderPath(program_folder, files::kYearOpen);
+void vzrs1Click(Workspace& ws) {
+    const QString yearOpen = programFolderPath(ws.program_folder, files::kYearOpen);
     const QFileInfo info(yearOpen);
     if (info.isFile() && info.size() >= 2) {
-        startProgram(this, QStringLiteral("Az évnyitó program"), yearOpen, {company_data[7]}, current_folder);
+        startProgram(ws.mainWindow(), QStringLiteral("Az évnyitó program"), yearOpen, {ws.company_data[7]}, ws.current_folder);
         return;
     }
     // A build without the release key refuses every downloaded program: said
     // at once, with where it is explained, and the server is not asked.
-    if (!platform::isUpdateKeySet(update_server_options.publicKey)) {
-        platform::dialogs::message(this, update_check::kYearOpenWithoutKey);
+    if (!platform::isUpdateKeySet(ws.update_server_options.publicKey)) {
+        platform::dialogs::message(ws.mainWindow(), update_check::kYearOpenWithoutKey);
         return;
     }
-    platform::UpdateServer server(update_server_options);
+    platform::UpdateServer server(ws.update_server_options);
     if (!server.connect()) {
-        platform::dialogs::message(this, QStringLiteral("Évnyitás letöltése nem sikerült"));
+        platform::dialogs::message(ws.mainWindow(), QStringLiteral("Évnyitás letöltése nem sikerült"));
         return;
     }
-    const bool fetched = server.fetchProgram(files::remote(files::kYearOpen), program_folder, files::kYearOpen);
+    const bool fetched = server.fetchProgram(files::remote(files::kYearOpen), ws.program_folder, files::kYearOpen);
     server.disconnect();
-    platform::dialogs::message(this, fetched ? QStringLiteral("Évnyitás letöltve") : QStringLiteral("Évnyitás nem elérhető"));
+    platform::dialogs::message(ws.mainWindow(), fetched ? QStringLiteral("Évnyitás letöltve") : QStringLiteral("Évnyitás nem elérhető"));
 }
 
-void TForm2::vsegtsg1Click() {
-    startProgram(this, QStringLiteral("A távsegítség programja"),
-                 currentFolderPath(files::kRemoteHelpFolder + files::kRemoteHelpClient), {}, current_folder);
+void vsegtsg1Click(Workspace& ws) {
+    startProgram(ws.mainWindow(), QStringLiteral("A távsegítség programja"),
+                 ws.currentFolderPath(files::kRemoteHelpFolder + files::kRemoteHelpClient), {}, ws.current_folder);
 }
 
-void TForm2::Lers1Click() {
-    const QString manual = currentFolderPath(files::kManual);
+void Lers1Click(Workspace& ws) {
+    const QString manual = ws.currentFolderPath(files::kManual);
     if (!QFileInfo(manual).isFile()) {
-        notInstalled(this, QStringLiteral("A leírás"), manual, kFromTheUpdateServer);
+        notInstalled(ws.mainWindow(), QStringLiteral("A leírás"), manual, kFromTheUpdateServer);
         return;
     }
     // The manual opens at 80 % on every screen (the zoom of a narrow one).
-    if (!platform::programs::openInViewer(pdf_viewer, manual, 0))
-        platform::dialogs::error(this, QStringLiteral("A leírás nem nyitható meg, a PDF-megjelenítő nem indítható: ") + manual);
+    if (!platform::programs::openInViewer(ws.pdf_viewer, manual, 0))
+        platform::dialogs::error(ws.mainWindow(), QStringLiteral("A leírás nem nyitható meg, a PDF-megjelenítő nem indítható: ") + manual);
 }
 
-void TForm2::Lers2Click() { Lers1Click(); }
+void Lers2Click(Workspace& ws) { Lers1Click(ws); }
 
-void TForm2::buildInfoPanel() {
-    QWidget* p = panel(QStringLiteral("Panel_info"));
-    auto* layout = new QVBoxLayout(p);
-    auto label = [p, layout](const char* name, const QString& text) {
-        auto* l = new QLabel(text, p);
+InfoPanel::InfoPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_info"));
+    auto* layout = new QVBoxLayout(this);
+    auto label = [this, layout](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromUtf8(name));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(l);
@@ -254,7 +254,9 @@ void TForm2::buildInfoPanel() {
     layout->addStretch();
 }
 
-void TForm2::Programinfo1Click() {
-    panelki();
-    panel(QStringLiteral("Panel_info"))->show();
+void InfoPanel::Programinfo1Click() {
+    ws_.panelki();
+    show();
 }
+
+}  // namespace company

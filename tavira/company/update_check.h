@@ -1,14 +1,20 @@
-// The rules of the update check that need no window: the version file, the
-// comparison of versions, the question that offers an update, and the
-// fetches of kits and text files from the update server.
+// The update check at start, the outside programs that the menu Egyéb starts
+// (the updater, the year-change program, the remote-help client, the manual)
+// and the about panel (Panel_info).  The rules that need no window (the
+// version file, the comparison of versions, the question that offers an
+// update, the fetches of kits and text files from the update server) are in
+// namespace update_check.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "platform/update_files.h"
+
+class Workspace;
 
 namespace platform {
 class UpdateServer;
@@ -47,3 +53,28 @@ std::optional<QStringList> fetchLines(platform::UpdateServer& server, const QStr
                                       const QString& localName);
 
 }  // namespace update_check
+
+namespace company {
+
+// The about panel: the program's name, version and maker.
+class InfoPanel : public QWidget {
+public:
+    explicit InfoPanel(Workspace& ws, QWidget* parent = nullptr);
+
+    void Programinfo1Click();  // menu "Program info."
+
+private:
+    Workspace& ws_;
+};
+
+// At the window's creation, before a company is chosen: the remote-help and
+// invoice download kits completed, and an update offered when the server has
+// a newer version.
+void ujverzioell(Workspace& ws);
+void rogramfriistse1Click(Workspace& ws);  // menu "Program frissítése"
+void vzrs1Click(Workspace& ws);            // menu "Évnyitás"
+void vsegtsg1Click(Workspace& ws);         // menu "Távsegítség"
+void Lers1Click(Workspace& ws);            // menu "Leírás"
+void Lers2Click(Workspace& ws);
+
+}  // namespace company

@@ -147,6 +147,10 @@ public:
     // the month it gives.
     std::function<void(int64_t month)> posting_month_changed;
 
+    // The old-data conversion failed with nothing changed: the company's
+    // tables are opened again as after the company choice (file_nyitasok).
+    std::function<void()> open_company_tables;
+
     // ---- What the partner screen does to the posting and settlement screens ------
     // While a document is typed on the posting screen (mode kPosting), the
     // partner the partner screen moves to goes onto the shown item (its code
@@ -184,6 +188,9 @@ public:
     // Binds a whole-number or an amount key filter to a field.
     virtual void useWholeNumberKeys(QWidget* field) = 0;
     virtual void useAmountKeys(QWidget* field) = 0;
+    // Ends the program without the automatic backup at exit (the old-data
+    // conversion, whose new program opens the tables at once).
+    virtual void closeWithoutBackup() = 0;
     // The main window: the parent of the panels' message boxes.
     virtual QWidget* mainWindow() = 0;
 };

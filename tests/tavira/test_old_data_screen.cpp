@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "tables/cursor.h"
 #include "settlement_fixture.h"
+#include "company/old_data.h"
 #include "tavira1.h"
 
 namespace layout = tables::layout;
@@ -25,7 +26,7 @@ class OldDataScreen : public company_fixture::ScreenTest {
         company_ = std::make_unique<QTemporaryDir>();
         settlement_fixture::newCompany(company_->path(), 5, {{1, 1, "384", "", true, 100, "Régi"}});
         auto w = showWindow();
-        w->restart_starter = [this](const QString& program, const QStringList& arguments) {
+        w->oldDataPanel().restart_starter = [this](const QString& program, const QStringList& arguments) {
             restarted_ << program;
             Q_UNUSED(arguments);
             return true;

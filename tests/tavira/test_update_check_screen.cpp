@@ -233,7 +233,7 @@ private slots:
 
         startServer();
         w->update_server_options.publicKey = publicKey_;
-        w->ujverzioell();
+        company::ujverzioell(*w);
         QCOMPARE(questions(), QStringList{"Másolás megerősítése: " + kNavQuestion});
         QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files),
                  (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini", "uvnc2me.sig"}));
@@ -253,7 +253,7 @@ private slots:
         // comes again while the nav folder is missing.
         asked_.clear();
         QFile::remove(remotePath("vnc/background.bmp"));
-        w->ujverzioell();
+        company::ujverzioell(*w);
         QCOMPARE(questions(), answer == "Igen" ? QStringList{} : QStringList{"Másolás megerősítése: " + kNavQuestion});
         QVERIFY(QFile::exists(programPath("vnc/background.bmp")));
     }
@@ -360,7 +360,7 @@ private slots:
         // The remote-help client is a program: kept only with its signature's key.
         QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files), (QStringList{"background.bmp", "background1.bmp"}));
         again->update_server_options.publicKey = publicKey_;
-        again->ujverzioell();
+        company::ujverzioell(*again);
         QCOMPARE(QDir(programPath("vnc")).entryList(QDir::Files),
                  (QStringList{"background.bmp", "background1.bmp", "uvnc2me", "uvnc2me.ini", "uvnc2me.sig"}));
         QCOMPARE(questions(), QStringList{});
@@ -378,7 +378,7 @@ private slots:
         startServer();
         auto w = openCompany();
         w->update_server_options.publicKey = publicKey_;
-        w->ujverzioell();
+        company::ujverzioell(*w);
         QCOMPARE(questions(), QStringList{});
         QCOMPARE(leftovers(), QStringList{});
     }
