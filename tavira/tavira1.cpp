@@ -34,6 +34,7 @@
 #include "posting/tetelek.h"
 #include "reports/chart_list.h"
 #include "reports/journal_list.h"
+#include "reports/report_lines.h"
 #include "reports/trial_balance.h"
 #include "tables/layouts.h"
 
@@ -48,8 +49,6 @@ const char* const kPanelNames[] = {
     "Panel_szall_vevo",
     "Panel_kalk_lista",
     "panel_afabevallas",
-    "panel_beszamolo",
-    "panel_merleg",
     "Panel_szamlarend",
     "panel_szamlaszamok",
     "Panel_munkaszam",
@@ -147,6 +146,7 @@ void TForm2::buildMenu() {
     quit->setObjectName(QStringLiteral("Kilps1"));
     connect(quit, &QAction::triggered, this, &TForm2::Kilps1Click);
 
+    // A menu item and its handler: a member of the window, or a call on a panel.
     auto on = [this](const char* name, auto handler) {
         if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
     };
@@ -174,8 +174,8 @@ void TForm2::buildMenu() {
     on("FAbevalls1", &TForm2::FAbevalls1Click);
     on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
     on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
-    on("Mrlegszmtsok1", &TForm2::Mrlegszmtsokmeghatrozsa1Click);
-    on("MrlegEredmnykim1", &TForm2::MrlegEredmnykim1Click);
+    on("Mrlegszmtsok1", [this] { reportLineEditorPanel().Mrlegszmtsokmeghatrozsa1Click(); });
+    on("MrlegEredmnykim1", [this] { annualReportPanel().MrlegEredmnykim1Click(); });
     on("Nyitegyenlegektadsa1", [this] { opening_balance_panel_->NyitoAdatokShow(); });
     on("Hnapvlts1", [this] { company::Hnapvlts1Click(*this); });
     on("Programinfo1", [this] { info_panel_->Programinfo1Click(); });
@@ -246,7 +246,8 @@ void TForm2::buildPanels() {
     buildVatTablePanel();
     buildVatReturnPanel();
     buildInvoiceImportPanels();
-    buildReportLinePanels();
+    report_line_editor_panel_ = addPanel(new reports::ReportLineEditorPanel(*this));
+    annual_report_panel_ = addPanel(new reports::AnnualReportPanel(*this));
     opening_balance_panel_ = addPanel(new company::OpeningBalancePanel(*this));
     posting_month_changed = [this](int64_t month) { current_month = month; };
     info_panel_ = addPanel(new company::InfoPanel(*this));

@@ -29,8 +29,10 @@ class BookCheckPanel;
 class DeletionPanel;
 }  // namespace posting
 namespace reports {
-class TrialBalancePanel;
+class AnnualReportPanel;
 class JournalListPanel;
+class ReportLineEditorPanel;
+class TrialBalancePanel;
 namespace vat_table {
 struct Selection;
 struct VatAccounts;
@@ -329,34 +331,9 @@ public:
     // How the download tool is started (program, arguments, working folder);
     // unset: platform::programs::start.  Tests put their own here.
     std::function<bool(const QString&, const QStringList&, const QString&)> download_starter;
-    // Report lines and the annual report (reports/report_lines.cpp).
-    void buildReportLinePanels();
-    // The company's report-line table, or the program's template when the
-    // company has none.
-    std::filesystem::path reportLinesFile() const;
-    bool onReportLines() const;  // Table4 holds the report lines
-    void Mrlegszmtsokmeghatrozsa1Click();  // menu "Mérleg számítások"
-    void showReportLine();  // Table4AfterScroll on the report lines
-    void Panel1Click();     // "Módosítás" / "Rögzítés"
-    void Button56Click();   // "Megszakítás"
-    void Button26Click();   // "Törlés"
-    void Button55Click();   // "Kilépés" of the editor
-    void CheckBox24Click();  // the signs "+", "-", "(+)", "(-)"
-    void CheckBox25Click();
-    void CheckBox28Click();
-    void CheckBox29Click();
-    void CheckBox26Click();  // operand "Számlaszám"
-    void CheckBox27Click();  // operand "Mérlegsor"
-    void MrlegEredmnykim1Click();  // menu "Mérleg/Eredménykim."
-    void Button57Click();    // "Számítás"
-    void Button59Click();    // "Kilépés" of the computation screen
-    void DBGrid14DblClick(int column);
-    void ComboBox13Change();
-    void Button54Click();    // "E-Beszámoló kitöltése"
-    void Button58Click();    // the e-report site
-    // How Button58Click opens the site; unset: the desktop's browser.
-    std::function<bool(const QUrl&)> e_report_site_opener;
-
+    // Report lines and the annual report (reports/report_lines.h).
+    reports::ReportLineEditorPanel& reportLineEditorPanel() const { return *report_line_editor_panel_; }
+    reports::AnnualReportPanel& annualReportPanel() const { return *annual_report_panel_; }
 
     // A widget of the window by its component name.
     template <typename T>
@@ -419,8 +396,6 @@ private:
     bool chooseOpenItems(int item);
     bool settleSelected(int item, int64_t amount, bool* oppositeSigns = nullptr);
     void transferStep();
-    void chooseSign(const char* name);
-    void returnToLine();
     void finishPosting();
     bool switchOn(const char* key) const;
     std::unique_ptr<posting::PostingSession> posting_session_;
@@ -431,6 +406,8 @@ private:
     std::vector<QWidget*> panels_;
     posting::DeletionPanel* deletion_panel_ = nullptr;
     posting::BookCheckPanel* book_check_panel_ = nullptr;
+    reports::ReportLineEditorPanel* report_line_editor_panel_ = nullptr;
+    reports::AnnualReportPanel* annual_report_panel_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;

@@ -241,7 +241,6 @@ void TForm2::Table4AfterScroll() {
         showCurrentJob(*this);
         return;
     }
-    showReportLine();
 }
 
 void TForm2::ComboBox7Change() {

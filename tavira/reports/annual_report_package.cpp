@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/zip_archive.h"
+#include "tables/dbf.h"
 
 namespace reports::annual_report {
 
@@ -95,6 +96,18 @@ QByteArray formDataOf(const QString& package, const Contents& c) {
 bool hasField(const QString& eazon) {
     const QString e = eazon.trimmed();
     return !e.isEmpty() && e != QLatin1String("-");
+}
+
+std::vector<Field> fieldsOf(const tables::Table& reportLines) {
+    std::vector<Field> fields;
+    const int eazon = reportLines.requireField("eazon");
+    const int amount = reportLines.requireField("osszeg");
+    for (uint32_t r = 0; r < reportLines.recordCount(); ++r) {
+        if (reportLines.isDeleted(r)) continue;
+        const QString e = QString::fromStdString(reportLines.getText(r, eazon));
+        if (hasField(e)) fields.push_back({e, reportLines.get(r, amount).asInt()});
+    }
+    return fields;
 }
 
 QString typeCode(const QString& chosenItem, int length) { return chosenItem.left(length); }

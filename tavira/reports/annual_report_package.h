@@ -12,6 +12,10 @@
 
 #include "platform/zip_archive.h"
 
+namespace tables {
+class Table;
+}
+
 namespace reports::annual_report {
 
 // The government e-report site's page where a filled package is submitted.
@@ -28,6 +32,10 @@ struct Field {
 
 // Whether a report line's eazon names a field: neither empty nor "-".
 bool hasField(const QString& eazon);
+
+// The fields of the report lines: every live line whose eazon has a field,
+// with its osszeg, in stored order.
+std::vector<Field> fieldsOf(const tables::Table& reportLines);
 
 // The form-type code of a chosen list item: its first length characters;
 // empty when nothing is chosen.

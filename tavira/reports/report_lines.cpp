@@ -2,6 +2,8 @@
 // formula editor (panel_merleg), the computation screen (panel_beszamolo) and
 // the fill of the annual-report package.  The rules are in
 // report_lines_logic and annual_report_package.
+#include "report_lines.h"
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,9 +22,11 @@
 #include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "report_lines_logic.h"
-#include "tables/schema.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "tables/paths.h"
+#include "tables/schema.h"
+#include "workspace/db_grid.h"
+#include "workspace/workspace.h"
 
 namespace rl = reports::report_lines;
 namespace ar = reports::annual_report;
@@ -66,13 +70,6 @@ const std::vector<GridColumn>& computationColumns() {
     return c;
 }
 
-template <typename T>
-T* child(const TForm2& f, const char* name) {
-    return f.findChild<T*>(QString::fromUtf8(name));
-}
-QCheckBox* box(const TForm2& f, const char* name) { return child<QCheckBox>(f, name); }
-QPushButton* editButton(const TForm2& f) { return child<QPushButton>(f, "Panel1"); }
-
 QString text(const tables::Table& t, uint32_t r, std::string_view field) {
     const int i = t.fieldIndex(field);
     return i < 0 ? QString() : QString::fromStdString(t.getText(r, i));
@@ -86,377 +83,355 @@ void setEditLook(QPushButton* b, bool editing) {
 
 }  // namespace
 
-std::filesystem::path TForm2::reportLinesFile() const {
-    const std::filesystem::path own = companyFile(QString::fromUtf8(tables::layout::kReportLines.data()));
+
+namespace reports {
+
+std::filesystem::path reportLinesFile(const Workspace& ws) {
+    const std::filesystem::path own = ws.companyFile(QString::fromUtf8(tables::layout::kReportLines.data()));
     if (tables::resolvePath(own)) return own;
-    return std::filesystem::path(current_folder.toStdString()) / std::string(tables::layout::kReportLines);
+    return std::filesystem::path(ws.current_folder.toStdString()) / std::string(tables::layout::kReportLines);
 }
 
-bool TForm2::onReportLines() const {
-    if (!Table4.isOpen()) return false;
-    const std::filesystem::path own = companyFile(QString::fromUtf8(tables::layout::kReportLines.data()));
-    const std::filesystem::path program = std::filesystem::path(current_folder.toStdString()) / std::string(tables::layout::kReportLines);
-    return Table4.pointsAt(own) || Table4.pointsAt(program);
-}
-
-void TForm2::buildReportLinePanels() {
-    using panel_widgets::addButton;
-    using panel_widgets::newButton;
-    using panel_widgets::newLabel;
-
-    // The formula editor.
-    {
-        QWidget* p = panel(kEditor);
-        auto* layout = new QHBoxLayout(p);
-        auto* left = new QVBoxLayout;
-        left->addWidget(newLabel(p, QStringLiteral("Mérlegsorok számítása"), nullptr));
-        auto* grid = new DbGrid(p);
-        grid->setObjectName(QStringLiteral("DBGrid13"));
-        left->addWidget(grid, 1);
-        layout->addLayout(left, 1);
-        grid->tableModel()->rowColour = [](const tables::Table& t, uint32_t r) -> std::optional<QColor> {
-            const int i = t.fieldIndex("tipus");
-            if (i < 0 || !t.hasField("sorszam")) return std::nullopt;  // the accounts
-            const QString kind = QString::fromStdString(t.getText(r, i));
-            if (kind == QLatin1String("M") || kind == QLatin1String("K")) return QColor(166, 202, 240);
-            if (kind == QLatin1String("E") || kind == QLatin1String("Z")) return QColor(192, 220, 192);
-            return std::nullopt;
-        };
-
-        auto* right = new QVBoxLayout;
-        auto* active = new QLineEdit(p);
-        active->setObjectName(QStringLiteral("Edit90"));
-        active->setReadOnly(true);
-        right->addWidget(newLabel(p, QStringLiteral("Aktív sor"), active));
-        right->addWidget(active);
-        auto* name = new QPlainTextEdit(p);
-        name->setObjectName(QStringLiteral("Memo3"));
-        name->setReadOnly(true);
-        name->setMaximumHeight(60);
-        right->addWidget(newLabel(p, QStringLiteral("Megnevezés"), name));
-        right->addWidget(name);
-        auto* signs = new QHBoxLayout;
-        const std::pair<const char*, const char*> signBoxes[] = {
-            {"CheckBox24", "+"}, {"CheckBox25", "-"}, {"CheckBox28", "(+)"}, {"CheckBox29", "(-)"}};
-        for (const auto& [objectName, caption] : signBoxes)
-            signs->addWidget(panel_widgets::newCheckBox(p, QString::fromUtf8(caption), objectName));
-        right->addLayout(signs);
-        auto* operands = new QHBoxLayout;
-        QCheckBox* accounts = panel_widgets::newCheckBox(p, QStringLiteral("Számlaszám"), "CheckBox26");
-        QCheckBox* lines = panel_widgets::newCheckBox(p, QStringLiteral("Mérlegsor"), "CheckBox27");
-        operands->addWidget(accounts);
-        operands->addWidget(lines);
-        right->addLayout(operands);
-        auto* terms = new QPlainTextEdit(p);
-        terms->setObjectName(QStringLiteral("Memo4"));
-        terms->setReadOnly(true);
-        right->addWidget(newLabel(p, QStringLiteral("Számítás"), terms));
-        right->addWidget(terms, 1);
-        auto* buttons = new QHBoxLayout;
-        QPushButton* edit = addButton(p, buttons, kRest, QStringLiteral("Panel1"));
-        QPushButton* cancel = addButton(p, buttons, QStringLiteral("Megszakítás"), QStringLiteral("Button56"));
-        QPushButton* clear = addButton(p, buttons, QStringLiteral("Törlés"), QStringLiteral("Button26"));
-        QPushButton* leave = addButton(p, buttons, QStringLiteral("Kilépés"), QStringLiteral("Button55"));
-        right->addLayout(buttons);
-        layout->addLayout(right);
-
-        box(*this, "CheckBox24")->setChecked(true);
-        lines->setChecked(true);
-        connect(edit, &QPushButton::clicked, this, &TForm2::Panel1Click);
-        connect(cancel, &QPushButton::clicked, this, &TForm2::Button56Click);
-        connect(clear, &QPushButton::clicked, this, &TForm2::Button26Click);
-        connect(leave, &QPushButton::clicked, this, &TForm2::Button55Click);
-        connect(box(*this, "CheckBox24"), &QCheckBox::clicked, this, &TForm2::CheckBox24Click);
-        connect(box(*this, "CheckBox25"), &QCheckBox::clicked, this, &TForm2::CheckBox25Click);
-        connect(box(*this, "CheckBox28"), &QCheckBox::clicked, this, &TForm2::CheckBox28Click);
-        connect(box(*this, "CheckBox29"), &QCheckBox::clicked, this, &TForm2::CheckBox29Click);
-        connect(accounts, &QCheckBox::clicked, this, &TForm2::CheckBox26Click);
-        connect(lines, &QCheckBox::clicked, this, &TForm2::CheckBox27Click);
-    }
-
-    // The computation screen.
-    {
-        QWidget* p = panel(kComputation);
-        auto* layout = new QVBoxLayout(p);
-        auto* grid = new DbGrid(p);
-        grid->setObjectName(QStringLiteral("DBGrid14"));
-        layout->addWidget(grid, 1);
-        grid->bind(nullptr, computationColumns());
-        grid->tableModel()->rowColour = [](const tables::Table& t, uint32_t r) -> std::optional<QColor> {
-            const QString state = text(t, r, "allapot");
-            if (state == QLatin1String("3")) return QColor(Qt::red);
-            if (state == QLatin1String("4")) return QColor(0, 128, 0);
-            return std::nullopt;
-        };
-        connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid14DblClick(i.column()); });
-
-        auto* lists = new QGridLayout;
-        auto* balanceTypes = new QComboBox(p);
-        balanceTypes->setObjectName(QStringLiteral("ComboBox13"));
-        auto* incomeTypes = new QComboBox(p);
-        incomeTypes->setObjectName(QStringLiteral("ComboBox14"));
-        lists->addWidget(newLabel(p, QStringLiteral("Mérleg tipusa"), balanceTypes), 0, 0);
-        lists->addWidget(balanceTypes, 0, 1);
-        lists->addWidget(newLabel(p, QStringLiteral("Eredmeny.kim. tipusa"), incomeTypes), 1, 0);
-        lists->addWidget(incomeTypes, 1, 1);
-        layout->addLayout(lists);
-        auto* buttons = new QHBoxLayout;
-        QPushButton* compute = addButton(p, buttons, QStringLiteral("Számítás"), QStringLiteral("Button57"));
-        QPushButton* fill = addButton(p, buttons, QStringLiteral("E-Beszámoló kitöltése"), QStringLiteral("Button54"));
-        QPushButton* site = addButton(p, buttons, QStringLiteral("E-Beszámoló beküldése"), QStringLiteral("Button58"));
-        QPushButton* leave = addButton(p, buttons, QStringLiteral("Kilépés"), QStringLiteral("Button59"));
-        buttons->addStretch();
-        layout->addLayout(buttons);
-        fill->setEnabled(false);
-        connect(compute, &QPushButton::clicked, this, &TForm2::Button57Click);
-        connect(fill, &QPushButton::clicked, this, &TForm2::Button54Click);
-        connect(site, &QPushButton::clicked, this, &TForm2::Button58Click);
-        connect(leave, &QPushButton::clicked, this, &TForm2::Button59Click);
-        connect(balanceTypes, &QComboBox::activated, this, &TForm2::ComboBox13Change);
-    }
+bool onReportLines(const Workspace& ws) {
+    if (!ws.Table4.isOpen()) return false;
+    const std::filesystem::path own = ws.companyFile(QString::fromUtf8(tables::layout::kReportLines.data()));
+    const std::filesystem::path program =
+        std::filesystem::path(ws.current_folder.toStdString()) / std::string(tables::layout::kReportLines);
+    return ws.Table4.pointsAt(own) || ws.Table4.pointsAt(program);
 }
 
 // ---------------------------------------------------------------- the formula editor
 
-void TForm2::Mrlegszmtsokmeghatrozsa1Click() {
-    panelki();
-    platform::dialogs::showingErrors(this, [this] {
-        Table4.openFile(reportLinesFile(), tables::OpenMode::Shared, "sorszam", tables::layout::reportLineTags());
-        Table4.setFilter("SORSZAM <> ''");
-        Table4.first();
+ReportLineEditorPanel::ReportLineEditorPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    using panel_widgets::addButton;
+    using panel_widgets::newCheckBox;
+    using panel_widgets::newLabel;
+    setObjectName(kEditor);
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(newLabel(this, QStringLiteral("Mérlegsorok számítása"), nullptr));
+    DBGrid13 = new DbGrid(this);
+    DBGrid13->setObjectName(QStringLiteral("DBGrid13"));
+    left->addWidget(DBGrid13, 1);
+    layout->addLayout(left, 1);
+    DBGrid13->tableModel()->rowColour = [](const tables::Table& t, uint32_t r) -> std::optional<QColor> {
+        const int i = t.fieldIndex("tipus");
+        if (i < 0 || !t.hasField("sorszam")) return std::nullopt;  // the accounts
+        const QString kind = QString::fromStdString(t.getText(r, i));
+        if (kind == QLatin1String("M") || kind == QLatin1String("K")) return QColor(166, 202, 240);
+        if (kind == QLatin1String("E") || kind == QLatin1String("Z")) return QColor(192, 220, 192);
+        return std::nullopt;
+    };
+
+    auto* right = new QVBoxLayout;
+    Edit90 = new QLineEdit(this);
+    Edit90->setObjectName(QStringLiteral("Edit90"));
+    Edit90->setReadOnly(true);
+    right->addWidget(newLabel(this, QStringLiteral("Aktív sor"), Edit90));
+    right->addWidget(Edit90);
+    Memo3 = new QPlainTextEdit(this);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    Memo3->setReadOnly(true);
+    Memo3->setMaximumHeight(60);
+    right->addWidget(newLabel(this, QStringLiteral("Megnevezés"), Memo3));
+    right->addWidget(Memo3);
+    auto* signs = new QHBoxLayout;
+    CheckBox24 = newCheckBox(this, QStringLiteral("+"), "CheckBox24");
+    CheckBox25 = newCheckBox(this, QStringLiteral("-"), "CheckBox25");
+    CheckBox28 = newCheckBox(this, QStringLiteral("(+)"), "CheckBox28");
+    CheckBox29 = newCheckBox(this, QStringLiteral("(-)"), "CheckBox29");
+    for (QCheckBox* sign : {CheckBox24, CheckBox25, CheckBox28, CheckBox29}) signs->addWidget(sign);
+    right->addLayout(signs);
+    auto* operands = new QHBoxLayout;
+    CheckBox26 = newCheckBox(this, QStringLiteral("Számlaszám"), "CheckBox26");
+    CheckBox27 = newCheckBox(this, QStringLiteral("Mérlegsor"), "CheckBox27");
+    operands->addWidget(CheckBox26);
+    operands->addWidget(CheckBox27);
+    right->addLayout(operands);
+    Memo4 = new QPlainTextEdit(this);
+    Memo4->setObjectName(QStringLiteral("Memo4"));
+    Memo4->setReadOnly(true);
+    right->addWidget(newLabel(this, QStringLiteral("Számítás"), Memo4));
+    right->addWidget(Memo4, 1);
+    auto* buttons = new QHBoxLayout;
+    Panel1 = addButton(this, buttons, kRest, QStringLiteral("Panel1"));
+    Button56 = addButton(this, buttons, QStringLiteral("Megszakítás"), QStringLiteral("Button56"));
+    Button26 = addButton(this, buttons, QStringLiteral("Törlés"), QStringLiteral("Button26"));
+    Button55 = addButton(this, buttons, QStringLiteral("Kilépés"), QStringLiteral("Button55"));
+    right->addLayout(buttons);
+    layout->addLayout(right);
+
+    CheckBox24->setChecked(true);
+    CheckBox27->setChecked(true);
+    connect(Panel1, &QPushButton::clicked, this, &ReportLineEditorPanel::Panel1Click);
+    connect(Button56, &QPushButton::clicked, this, &ReportLineEditorPanel::Button56Click);
+    connect(Button26, &QPushButton::clicked, this, &ReportLineEditorPanel::Button26Click);
+    connect(Button55, &QPushButton::clicked, this, &ReportLineEditorPanel::Button55Click);
+    connect(CheckBox24, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox24Click);
+    connect(CheckBox25, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox25Click);
+    connect(CheckBox28, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox28Click);
+    connect(CheckBox29, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox29Click);
+    connect(CheckBox26, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox26Click);
+    connect(CheckBox27, &QCheckBox::clicked, this, &ReportLineEditorPanel::CheckBox27Click);
+    // Table4 holds the report lines only while this screen is shown; the
+    // handler tells that itself.
+    connect(&ws_.Table4, &TableComponent::scrolled, this, &ReportLineEditorPanel::showReportLine);
+}
+
+void ReportLineEditorPanel::setEditing(bool editing) { setEditLook(Panel1, editing); }
+
+void ReportLineEditorPanel::Mrlegszmtsokmeghatrozsa1Click() {
+    ws_.panelki();
+    platform::dialogs::showingErrors(ws_.mainWindow(), [this] {
+        ws_.Table4.openFile(reportLinesFile(ws_), tables::OpenMode::Shared, "sorszam", tables::layout::reportLineTags());
+        ws_.Table4.setFilter("SORSZAM <> ''");
+        ws_.Table4.first();
     });
-    child<DbGrid>(*this, "DBGrid13")->bind(&Table4, editorLineColumns());
-    setEditLook(editButton(*this), false);
-    box(*this, "CheckBox26")->setChecked(false);
-    box(*this, "CheckBox27")->setChecked(true);
-    Table4AfterScroll();
-    panel(kEditor)->show();
+    DBGrid13->bind(&ws_.Table4, editorLineColumns());
+    setEditing(false);
+    CheckBox26->setChecked(false);
+    CheckBox27->setChecked(true);
+    showReportLine();
+    show();
 }
 
-// The report-line screens' part of the scroll handler: the edited line's
-// number, text and terms, while the editor is not recording a term.
-void TForm2::showReportLine() {
-    if (!onReportLines() || editButton(*this)->text() != kRest) return;
-    const bool on = Table4.hasRecord();
-    child<QLineEdit>(*this, "Edit90")->setText(on ? Table4.text("sorszam") : QString());
-    child<QPlainTextEdit>(*this, "Memo3")->setPlainText(on ? Table4.text("szoveg") : QString());
-    child<QPlainTextEdit>(*this, "Memo4")->setPlainText(on ? rl::editorLines(Table4.text("szamitas")).join('\n') : QString());
+// The edited line's number, text and terms, while the editor is not
+// recording a term.
+void ReportLineEditorPanel::showReportLine() {
+    if (!onReportLines(ws_) || Panel1->text() != kRest) return;
+    const TableComponent& lines = ws_.Table4;
+    const bool on = lines.hasRecord();
+    Edit90->setText(on ? lines.text("sorszam") : QString());
+    Memo3->setPlainText(on ? lines.text("szoveg") : QString());
+    Memo4->setPlainText(on ? rl::editorLines(lines.text("szamitas")).join('\n') : QString());
 }
 
-void TForm2::Panel1Click() {
-    QPushButton* b = editButton(*this);
-    if (b->text() == kEditing) {
+void ReportLineEditorPanel::Panel1Click() {
+    if (Panel1->text() == kEditing) {
         // The term: the chosen sign and the current report line or account.
         rl::Sign sign = rl::Sign::Plus;
-        if (box(*this, "CheckBox25")->isChecked()) sign = rl::Sign::Minus;
-        if (box(*this, "CheckBox28")->isChecked()) sign = rl::Sign::PlusIfPositive;
-        if (box(*this, "CheckBox29")->isChecked()) sign = rl::Sign::MinusIfNegative;
+        if (CheckBox25->isChecked()) sign = rl::Sign::Minus;
+        if (CheckBox28->isChecked()) sign = rl::Sign::PlusIfPositive;
+        if (CheckBox29->isChecked()) sign = rl::Sign::MinusIfNegative;
         QString token;
-        if (box(*this, "CheckBox27")->isChecked())
-            token = Table4.hasRecord() ? Table4.text("sorszam") : QString();
+        if (CheckBox27->isChecked())
+            token = ws_.Table4.hasRecord() ? ws_.Table4.text("sorszam") : QString();
         else
-            token = Table2.hasRecord() ? Table2.text("szamlaszam").trimmed() : QString();
+            token = ws_.Table2.hasRecord() ? ws_.Table2.text("szamlaszam").trimmed() : QString();
         const rl::Term term{sign, token};
-        const QString number = child<QLineEdit>(*this, "Edit90")->text().trimmed();
+        const QString number = Edit90->text().trimmed();
         const QString termText = rl::signText(sign) + token;
         if (!token.isEmpty() &&
-            platform::dialogs::confirm(this, QStringLiteral("Számítás módosítása"),
+            platform::dialogs::confirm(ws_.mainWindow(), QStringLiteral("Számítás módosítása"),
                                        QStringLiteral("Rögzíthetem az ") + number + QStringLiteral(" mérlegsorhoz a ") +
                                            termText + QStringLiteral(" adatot ?"),
                                        platform::dialogs::Icon::Question)) {
-            platform::dialogs::showingErrors(this, [&] {
-                // The edited line, found by its number among every report line.
-                tables::Table& t = Table4.table();
-                const int numberField = t.requireField("sorszam");
-                const int formulaField = t.requireField("szamitas");
-                for (uint32_t r = 0; r < t.recordCount(); ++r) {
-                    if (t.isDeleted(r) || QString::fromStdString(t.getText(r, numberField)).trimmed() != number) continue;
-                    tables::Record rec = t.record(r);
-                    rec.set(formulaField, tables::Value(
-                                              rl::withTerm(QString::fromStdString(t.getText(r, formulaField)), term).toStdString()));
-                    t.update(r, rec);
-                    break;
-                }
-                Table4.refresh();
+            platform::dialogs::showingErrors(ws_.mainWindow(), [&] {
+                rl::addTermToLine(ws_.Table4.table(), number, term);
+                ws_.Table4.refresh();
             });
         }
-        setEditLook(b, false);
+        setEditing(false);
     } else {
-        setEditLook(b, true);
+        setEditing(true);
     }
     returnToLine();
 }
 
 // Back on the report lines, on the first line of the eazon that was current.
-void TForm2::returnToLine() {
-    const QString eazon = onReportLines() && Table4.hasRecord() ? Table4.text("eazon").trimmed() : QString();
-    box(*this, "CheckBox26")->setChecked(false);
-    box(*this, "CheckBox27")->setChecked(true);
+void ReportLineEditorPanel::returnToLine() {
+    const QString eazon = onReportLines(ws_) && ws_.Table4.hasRecord() ? ws_.Table4.text("eazon").trimmed() : QString();
+    CheckBox26->setChecked(false);
+    CheckBox27->setChecked(true);
     CheckBox27Click();
-    platform::dialogs::showingErrors(this, [&] {
-        if (onReportLines()) Table4.locate({{"eazon", tables::Value(eazon.toStdString())}});
+    platform::dialogs::showingErrors(ws_.mainWindow(), [&] {
+        if (onReportLines(ws_)) ws_.Table4.locate({{"eazon", tables::Value(eazon.toStdString())}});
     });
     showReportLine();
 }
 
-void TForm2::Button56Click() {
-    setEditLook(editButton(*this), false);
+void ReportLineEditorPanel::Button56Click() {
+    setEditing(false);
     returnToLine();
 }
 
-void TForm2::Button26Click() { child<QPlainTextEdit>(*this, "Memo4")->clear(); }
+void ReportLineEditorPanel::Button26Click() { Memo4->clear(); }
 
-void TForm2::Button55Click() { panelki(); }
+void ReportLineEditorPanel::Button55Click() { ws_.panelki(); }
 
-// Exactly one sign is chosen: checking one unchecks the others, and none
-// checked means "+".
-void TForm2::chooseSign(const char* name) {
-    const char* const all[] = {"CheckBox24", "CheckBox25", "CheckBox28", "CheckBox29"};
-    if (box(*this, name)->isChecked()) {
-        for (const char* other : all)
-            if (std::string_view(other) != name) box(*this, other)->setChecked(false);
+void ReportLineEditorPanel::chooseSign(QCheckBox* clicked) {
+    QCheckBox* const all[] = {CheckBox24, CheckBox25, CheckBox28, CheckBox29};
+    if (clicked->isChecked()) {
+        for (QCheckBox* other : all)
+            if (other != clicked) other->setChecked(false);
         return;
     }
-    for (const char* other : all)
-        if (box(*this, other)->isChecked()) return;
-    box(*this, "CheckBox24")->setChecked(true);
+    for (QCheckBox* other : all)
+        if (other->isChecked()) return;
+    CheckBox24->setChecked(true);
 }
 
-void TForm2::CheckBox24Click() { chooseSign("CheckBox24"); }
-void TForm2::CheckBox25Click() { chooseSign("CheckBox25"); }
-void TForm2::CheckBox28Click() { chooseSign("CheckBox28"); }
-void TForm2::CheckBox29Click() { chooseSign("CheckBox29"); }
+void ReportLineEditorPanel::CheckBox24Click() { chooseSign(CheckBox24); }
+void ReportLineEditorPanel::CheckBox25Click() { chooseSign(CheckBox25); }
+void ReportLineEditorPanel::CheckBox28Click() { chooseSign(CheckBox28); }
+void ReportLineEditorPanel::CheckBox29Click() { chooseSign(CheckBox29); }
 
-void TForm2::CheckBox26Click() {
-    if (!box(*this, "CheckBox26")->isChecked()) return;
-    box(*this, "CheckBox27")->setChecked(false);
-    platform::dialogs::showingErrors(this, [this] {
-        Table2.reopen();
-        Table2.first();
+void ReportLineEditorPanel::CheckBox26Click() {
+    if (!CheckBox26->isChecked()) return;
+    CheckBox27->setChecked(false);
+    platform::dialogs::showingErrors(ws_.mainWindow(), [this] {
+        ws_.Table2.reopen();
+        ws_.Table2.first();
     });
-    child<DbGrid>(*this, "DBGrid13")->bind(&Table2, accountColumns());
+    DBGrid13->bind(&ws_.Table2, accountColumns());
 }
 
-void TForm2::CheckBox27Click() {
-    if (!box(*this, "CheckBox27")->isChecked()) return;
-    box(*this, "CheckBox26")->setChecked(false);
-    platform::dialogs::showingErrors(this, [this] {
-        if (!onReportLines()) return;
-        Table4.reopen();
-        Table4.first();
+void ReportLineEditorPanel::CheckBox27Click() {
+    if (!CheckBox27->isChecked()) return;
+    CheckBox26->setChecked(false);
+    platform::dialogs::showingErrors(ws_.mainWindow(), [this] {
+        if (!onReportLines(ws_)) return;
+        ws_.Table4.reopen();
+        ws_.Table4.first();
     });
-    child<DbGrid>(*this, "DBGrid13")->bind(&Table4, operandLineColumns());
+    DBGrid13->bind(&ws_.Table4, operandLineColumns());
 }
 
 // ---------------------------------------------------------------- the computation screen
 
-void TForm2::MrlegEredmnykim1Click() {
-    panelki();
-    child<QPushButton>(*this, "Button54")->setEnabled(false);
-    panel(kComputation)->show();
-    auto* grid = child<DbGrid>(*this, "DBGrid14");
-    platform::dialogs::showingErrors(this, [this] {
-        Table4.openFile(reportLinesFile(), tables::OpenMode::Shared);
-        // Every line starts again uncomputed.
-        tables::Table& t = Table4.table();
-        const int amount = t.requireField("osszeg");
-        const int state = t.requireField("allapot");
-        for (uint32_t r = 0; r < t.recordCount(); ++r) {
-            if (t.isDeleted(r)) continue;
-            tables::Record rec = t.record(r);
-            rec.set(amount, tables::Value(0));
-            rec.set(state, tables::Value("0"));
-            t.update(r, rec);
-        }
-        Table4.refresh();
-        Table4.first();
+AnnualReportPanel::AnnualReportPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    using panel_widgets::addButton;
+    using panel_widgets::newLabel;
+    setObjectName(kComputation);
+
+    auto* layout = new QVBoxLayout(this);
+    DBGrid14 = new DbGrid(this);
+    DBGrid14->setObjectName(QStringLiteral("DBGrid14"));
+    layout->addWidget(DBGrid14, 1);
+    DBGrid14->bind(nullptr, computationColumns());
+    DBGrid14->tableModel()->rowColour = [](const tables::Table& t, uint32_t r) -> std::optional<QColor> {
+        const QString state = text(t, r, "allapot");
+        if (state == QLatin1String("3")) return QColor(Qt::red);
+        if (state == QLatin1String("4")) return QColor(0, 128, 0);
+        return std::nullopt;
+    };
+    connect(DBGrid14, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid14DblClick(i.column()); });
+
+    auto* lists = new QGridLayout;
+    ComboBox13 = new QComboBox(this);
+    ComboBox13->setObjectName(QStringLiteral("ComboBox13"));
+    ComboBox14 = new QComboBox(this);
+    ComboBox14->setObjectName(QStringLiteral("ComboBox14"));
+    lists->addWidget(newLabel(this, QStringLiteral("Mérleg tipusa"), ComboBox13), 0, 0);
+    lists->addWidget(ComboBox13, 0, 1);
+    lists->addWidget(newLabel(this, QStringLiteral("Eredmeny.kim. tipusa"), ComboBox14), 1, 0);
+    lists->addWidget(ComboBox14, 1, 1);
+    layout->addLayout(lists);
+    auto* buttons = new QHBoxLayout;
+    Button57 = addButton(this, buttons, QStringLiteral("Számítás"), QStringLiteral("Button57"));
+    Button54 = addButton(this, buttons, QStringLiteral("E-Beszámoló kitöltése"), QStringLiteral("Button54"));
+    Button58 = addButton(this, buttons, QStringLiteral("E-Beszámoló beküldése"), QStringLiteral("Button58"));
+    Button59 = addButton(this, buttons, QStringLiteral("Kilépés"), QStringLiteral("Button59"));
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    Button54->setEnabled(false);
+    connect(Button57, &QPushButton::clicked, this, &AnnualReportPanel::Button57Click);
+    connect(Button54, &QPushButton::clicked, this, &AnnualReportPanel::Button54Click);
+    connect(Button58, &QPushButton::clicked, this, &AnnualReportPanel::Button58Click);
+    connect(Button59, &QPushButton::clicked, this, &AnnualReportPanel::Button59Click);
+    connect(ComboBox13, &QComboBox::activated, this, &AnnualReportPanel::ComboBox13Change);
+}
+
+void AnnualReportPanel::MrlegEredmnykim1Click() {
+    ws_.panelki();
+    Button54->setEnabled(false);
+    show();
+    platform::dialogs::showingErrors(ws_.mainWindow(), [this] {
+        ws_.Table4.openFile(reportLinesFile(ws_), tables::OpenMode::Shared);
+        rl::clearComputation(ws_.Table4.table());
+        ws_.Table4.refresh();
+        ws_.Table4.first();
     });
-    grid->bind(&Table4, computationColumns());
-    auto fillList = [this](const char* name, const QStringList& items) {
-        auto* list = child<QComboBox>(*this, name);
+    DBGrid14->bind(&ws_.Table4, computationColumns());
+    auto fillList = [](QComboBox* list, const QStringList& items) {
         const QString chosen = list->currentText();
         list->clear();
         list->addItems(items);
         list->setCurrentIndex(items.indexOf(chosen));
     };
-    fillList("ComboBox13", balance_sheet_types);
-    fillList("ComboBox14", income_statement_types);
+    fillList(ComboBox13, ws_.balance_sheet_types);
+    fillList(ComboBox14, ws_.income_statement_types);
 }
 
-void TForm2::DBGrid14DblClick(int column) {
-    if (!onReportLines() || !Table4.hasRecord()) return;
+void AnnualReportPanel::DBGrid14DblClick(int column) {
+    TableComponent& lines = ws_.Table4;
+    if (!onReportLines(ws_) || !lines.hasRecord()) return;
     const auto& columns = computationColumns();
-    const auto& fields = Table4.table().fields();
+    const auto& fields = lines.table().fields();
     if (column < 0 || static_cast<size_t>(column) >= columns.size() || fields.size() < 7 ||
         columns[static_cast<size_t>(column)].field.compare(QString::fromStdString(fields[6].name), Qt::CaseInsensitive) != 0)
         return;
-    platform::dialogs::showingErrors(this, [this] {
-        tables::Record rec = Table4.table().record(Table4.recno());
-        rec.set("allapot", tables::Value(Table4.text("allapot") == QLatin1String("4") ? "2" : "4"));
-        Table4.update(rec);
+    platform::dialogs::showingErrors(ws_.mainWindow(), [&] {
+        rl::toggleExclusion(lines.table(), lines.recno());
+        lines.refresh();
     });
 }
 
-void TForm2::ComboBox13Change() {
-    platform::dialogs::showingErrors(this, [this] {
-        if (onReportLines()) Table4.setFilter("(EAZON = '-')");
+void AnnualReportPanel::ComboBox13Change() {
+    platform::dialogs::showingErrors(ws_.mainWindow(), [this] {
+        if (onReportLines(ws_)) ws_.Table4.setFilter("(EAZON = '-')");
     });
 }
 
-void TForm2::Button57Click() {
-    auto* grid = child<DbGrid>(*this, "DBGrid14");
+void AnnualReportPanel::Button57Click() {
     bool done = false;
-    platform::dialogs::showingErrors(this, [&] {
-        Table4.openFile(reportLinesFile(), tables::OpenMode::Shared);
-        Table4.setFilter("SORSZAM <> ''");
-        grid->bind(&Table4, computationColumns());
-        if (!Table1.isOpen() || !Table2.isOpen())
+    platform::dialogs::showingErrors(ws_.mainWindow(), [&] {
+        ws_.Table4.openFile(reportLinesFile(ws_), tables::OpenMode::Shared);
+        ws_.Table4.setFilter("SORSZAM <> ''");
+        DBGrid14->bind(&ws_.Table4, computationColumns());
+        if (!ws_.Table1.isOpen() || !ws_.Table2.isOpen())
             throw std::runtime_error("A könyvelés vagy a számlatükör nincs megnyitva.");
-        rl::compute(Table4.table(), Table1.table(), Table2.table());
-        Table2.refresh();
-        Table4.refresh();
-        Table4.first();
+        rl::compute(ws_.Table4.table(), ws_.Table1.table(), ws_.Table2.table());
+        ws_.Table2.refresh();
+        ws_.Table4.refresh();
+        ws_.Table4.first();
         done = true;
     });
-    child<QPushButton>(*this, "Button54")->setEnabled(done);
+    Button54->setEnabled(done);
 }
 
-void TForm2::Button59Click() { panelki(); }
+void AnnualReportPanel::Button59Click() { ws_.panelki(); }
 
 // ---------------------------------------------------------------- the annual-report package
 
-void TForm2::Button54Click() {
-    const QString package = ar::findPackage(current_folder);
+void AnnualReportPanel::Button54Click() {
+    const QString package = ar::findPackage(ws_.current_folder);
     if (package.isEmpty()) {
-        platform::dialogs::error(this, QStringLiteral("Nem található e-beszámoló (*.obr) a ") +
-                                           QDir::toNativeSeparators(current_folder) + QStringLiteral(" könyvtárban."));
+        platform::dialogs::error(ws_.mainWindow(), QStringLiteral("Nem található e-beszámoló (*.obr) a ") +
+                                                       QDir::toNativeSeparators(ws_.current_folder) +
+                                                       QStringLiteral(" könyvtárban."));
         return;
     }
     const QString name = QFileInfo(package).fileName();
     try {
-        Table4.clearFilter();
-        std::vector<ar::Field> fields;
-        tables::Table& t = Table4.table();
-        const int eazon = t.requireField("eazon");
-        const int amount = t.requireField("osszeg");
-        for (uint32_t r = 0; r < t.recordCount(); ++r) {
-            if (t.isDeleted(r)) continue;
-            const QString e = QString::fromStdString(t.getText(r, eazon));
-            if (ar::hasField(e)) fields.push_back({e, t.get(r, amount).asInt()});
-        }
+        ws_.Table4.clearFilter();
+        const std::vector<ar::Field> fields = ar::fieldsOf(ws_.Table4.table());
         const QByteArray form = ar::readFormData(package);
-        const QByteArray filled = ar::fillForm(form, fields, ar::typeCode(child<QComboBox>(*this, "ComboBox13")->currentText(), 4),
-                                               ar::typeCode(child<QComboBox>(*this, "ComboBox14")->currentText(), 5));
+        const QByteArray filled = ar::fillForm(form, fields, ar::typeCode(ComboBox13->currentText(), 4),
+                                               ar::typeCode(ComboBox14->currentText(), 5));
         ar::writeCopy(package, QFileInfo(package).dir().filePath(QStringLiteral("_") + name), filled);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    platform::dialogs::message(this, QStringLiteral("E-beszámoló (") + name + QStringLiteral(") módosítva"));
+    platform::dialogs::message(ws_.mainWindow(), QStringLiteral("E-beszámoló (") + name + QStringLiteral(") módosítva"));
 }
 
-void TForm2::Button58Click() {
+void AnnualReportPanel::Button58Click() {
     const QUrl page(ar::kSubmissionPage);
     if (!(e_report_site_opener ? e_report_site_opener(page) : QDesktopServices::openUrl(page)))
-        platform::dialogs::error(this, QStringLiteral("A böngésző nem indítható: ") + ar::kSubmissionPage);
+        platform::dialogs::error(ws_.mainWindow(), QStringLiteral("A böngésző nem indítható: ") + ar::kSubmissionPage);
 }
+
+}  // namespace reports

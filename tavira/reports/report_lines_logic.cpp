@@ -286,4 +286,39 @@ void compute(tables::Table& reportLines, const tables::Table& journal, tables::T
     for (size_t i = 0; i < lines.size(); ++i) reportLines.update(recnos[i], lineRecords[i]);
 }
 
+bool addTermToLine(tables::Table& reportLines, const QString& number, const Term& term) {
+    const int numberField = reportLines.requireField("sorszam");
+    const int formulaField = reportLines.requireField("szamitas");
+    for (uint32_t r = 0; r < reportLines.recordCount(); ++r) {
+        if (reportLines.isDeleted(r) || QString::fromStdString(reportLines.getText(r, numberField)).trimmed() != number)
+            continue;
+        tables::Record rec = reportLines.record(r);
+        const QString formula = QString::fromStdString(reportLines.getText(r, formulaField));
+        rec.set(formulaField, tables::Value(withTerm(formula, term).toStdString()));
+        reportLines.update(r, rec);
+        return true;
+    }
+    return false;
+}
+
+void clearComputation(tables::Table& reportLines) {
+    const int amount = reportLines.requireField("osszeg");
+    const int state = reportLines.requireField("allapot");
+    for (uint32_t r = 0; r < reportLines.recordCount(); ++r) {
+        if (reportLines.isDeleted(r)) continue;
+        tables::Record rec = reportLines.record(r);
+        rec.set(amount, tables::Value(0));
+        rec.set(state, tables::Value("0"));
+        reportLines.update(r, rec);
+    }
+}
+
+void toggleExclusion(tables::Table& reportLines, uint32_t record) {
+    const int state = reportLines.requireField("allapot");
+    const bool excluded = QString::fromStdString(reportLines.getText(record, state)) == QLatin1String("4");
+    tables::Record rec = reportLines.record(record);
+    rec.set(state, tables::Value(excluded ? "2" : "4"));
+    reportLines.update(record, rec);
+}
+
 }  // namespace reports::report_lines

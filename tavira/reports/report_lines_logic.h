@@ -89,4 +89,17 @@ void computeLines(std::vector<Line>& lines, const Balances& balances);
 // large or a value does not fit its column.
 void compute(tables::Table& reportLines, const tables::Table& journal, tables::Table& chart);
 
+// The editor's record of a term: the formula of the first line whose number
+// (blanks at its ends aside) is number gets withTerm(formula, term); false,
+// and nothing written, when no line has that number.
+bool addTermToLine(tables::Table& reportLines, const QString& number, const Term& term);
+
+// The start of the computation screen: every line uncomputed again, its
+// osszeg 0 and its allapot "0".
+void clearComputation(tables::Table& reportLines);
+
+// A double click on a line's amount: an excluded line ("4") is counted again
+// ("2"), any other line is excluded ("4").
+void toggleExclusion(tables::Table& reportLines, uint32_t record);
+
 }  // namespace reports::report_lines

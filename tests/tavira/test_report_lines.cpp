@@ -231,4 +231,33 @@ TEST_F(Books, ASecondSzamitasGivesWhatTheFirstGaveAndKeepsTheExcludedLines) {
     EXPECT_EQ(reportLines(), first);
 }
 
+// The editor's "Rögzítés" writes the term into the line of the number shown,
+// taking an opposite term away; a number no line has writes nothing.
+TEST_F(Books, TheEditorsTermGoesIntoTheLineOfItsNumber) {
+    make({}, {}, {{"A", "+1"}, {"B", "+A+2"}, {"C", "+B"}});
+    EXPECT_TRUE(rl::addTermToLine(*lines_, "B", {rl::Sign::Minus, "A"}));
+    EXPECT_TRUE(rl::addTermToLine(*lines_, "C", {rl::Sign::PlusIfPositive, "311"}));
+    EXPECT_FALSE(rl::addTermToLine(*lines_, "X", {rl::Sign::Plus, "311"}));
+    std::map<std::string, std::string> formulas;
+    for (uint32_t r = 0; r < lines_->recordCount(); ++r)
+        formulas[lines_->get(r, "sorszam").asText()] = lines_->get(r, "szamitas").asText();
+    EXPECT_EQ(formulas, (std::map<std::string, std::string>{{"A", "+1"}, {"B", "+2"}, {"C", "+B(+)311"}}));
+}
+
+// The computation screen starts with every line uncomputed; a double click
+// on the amount excludes a line, and a second one counts it again.
+TEST_F(Books, TheComputationStartsUncomputedAndTheExclusionSwitches) {
+    make({"1"}, {{"1", true, 5000}}, {{"A", "+1"}, {"B", "+1", "4"}, {"C", "+X"}});
+    rl::compute(*lines_, *journal_, *chart_);
+    ASSERT_EQ(reportLines().at("A"), (std::pair<std::string, int64_t>{"2", 5}));
+    rl::clearComputation(*lines_);
+    const std::pair<std::string, int64_t> uncomputed{"0", 0};
+    EXPECT_EQ(reportLines(), (std::map<std::string, std::pair<std::string, int64_t>>{
+                                 {"A", uncomputed}, {"B", uncomputed}, {"C", uncomputed}}));
+    rl::toggleExclusion(*lines_, 0);
+    EXPECT_EQ(reportLines().at("A").first, "4");
+    rl::toggleExclusion(*lines_, 0);
+    EXPECT_EQ(reportLines().at("A").first, "2");
+}
+
 }  // namespace

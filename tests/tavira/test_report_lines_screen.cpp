@@ -15,6 +15,7 @@
 #include "company_fixture.h"
 #include "workspace/db_grid.h"
 #include "report_books.h"
+#include "reports/report_lines.h"
 #include "tavira1.h"
 
 namespace {
@@ -145,9 +146,9 @@ private slots:
 
         // Line B excluded by a double click on the amount.
         QVERIFY(w->Table4.locate({{"sorszam", tables::Value("B")}}));
-        w->DBGrid14DblClick(1);  // the text column: no change
+        w->annualReportPanel().DBGrid14DblClick(1);  // the text column: no change
         QCOMPARE(QString::fromStdString(lineField("B", "allapot").asText()), QString("0"));
-        w->DBGrid14DblClick(2);
+        w->annualReportPanel().DBGrid14DblClick(2);
         QCOMPARE(QString::fromStdString(lineField("B", "allapot").asText()), QString("4"));
 
         button(*w, "Button57")->click();
@@ -179,7 +180,7 @@ private slots:
     void theSiteButtonOpensTheSubmissionPage() {
         auto w = makeWindow();
         QList<QUrl> opened;
-        w->e_report_site_opener = [&](const QUrl& url) {
+        w->annualReportPanel().e_report_site_opener = [&](const QUrl& url) {
             opened << url;
             return true;
         };
