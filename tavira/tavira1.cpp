@@ -31,6 +31,7 @@
 #include "platform/dialogs.h"
 #include "posting/book_check.h"
 #include "posting/deletion.h"
+#include "posting/settlement_screen.h"
 #include "posting/tetelek.h"
 #include "reports/chart_list.h"
 #include "reports/journal_list.h"
@@ -43,7 +44,6 @@ namespace {
 // The work panels; each fills the window and `panelki` hides them all.
 const char* const kPanelNames[] = {
     "Panel_konyveles",
-    "Panel_osszevez",
     "panel_szetvezetes",
     "Panel_afa",
     "Panel_szall_vevo",
@@ -159,7 +159,7 @@ void TForm2::buildMenu() {
     on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
     on("Knyvels1", &TForm2::Knyvels1Click);
-    on("sszevezets1", &TForm2::sszevezets1Click);
+    on("sszevezets1", [this] { settlement_panel_->sszevezets1Click(); });
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
     on("Knyvelsellenrzse1", [this] { book_check_panel_->Knyvelsellenrzse1Click(); });
     on("Sztvezets1", &TForm2::Sztvezets1Click);
@@ -233,11 +233,11 @@ void TForm2::buildPanels() {
     buildChartPanels();
     buildJobPanel();
     buildPostingPanel();
-    buildSettlementPanel();
     old_data_panel_ = addPanel(new company::OldDataPanel(*this));
     open_company_tables = [this] { file_nyitasok(); };
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
+    settlement_panel_ = addPanel(new posting::SettlementPanel(*this));
     buildCorrectionPanel();
     trial_balance_panel_ = addPanel(new reports::TrialBalancePanel(*this));
     journal_list_panel_ = addPanel(new reports::JournalListPanel(*this));

@@ -27,6 +27,7 @@ class QAction;
 namespace posting {
 class BookCheckPanel;
 class DeletionPanel;
+class SettlementPanel;
 }  // namespace posting
 namespace reports {
 class AnnualReportPanel;
@@ -220,18 +221,8 @@ public:
     void Button14Click();  // transfer box "tovább"
     void DBLookupCombo4Change();
 
-    // Settlement by hand (posting/settlement_screen.cpp).
-    void buildSettlementPanel();
-    void sszevezets1Click();  // menu "Összevezetés"
-    void Edit29Change();      // partner search
-    void DBGrid3CellClick();  // a click in the partner grid starts the pick again
-    void DBGrid4DblClick();   // the first pick, or the second pick and its proposal
-    void Edit34Change();      // the amount's check
-    void Button10Click();     // "Rögzít"
-    void Button11Click();     // "Kilép"
-    static QString BoolToStr(bool value);  // "True" or "False", as filter texts write them
-    QString anchor_line_no;         // line number of the first line; anchor_entry_no holds its posting number
-    bool settlement_side = false;   // the side flag of the first line
+    // Settlement by hand (posting/settlement_screen.h).
+    posting::SettlementPanel& settlementPanel() const { return *settlement_panel_; }
 
     // Deletion of the last posting (posting/deletion.h).
     posting::DeletionPanel& deletionPanel() const { return *deletion_panel_; }
@@ -408,6 +399,7 @@ private:
     posting::BookCheckPanel* book_check_panel_ = nullptr;
     reports::ReportLineEditorPanel* report_line_editor_panel_ = nullptr;
     reports::AnnualReportPanel* annual_report_panel_ = nullptr;
+    posting::SettlementPanel* settlement_panel_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;
