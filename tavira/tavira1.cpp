@@ -30,6 +30,7 @@
 #include "company/users.h"
 #include "platform/dialogs.h"
 #include "posting/book_check.h"
+#include "posting/correction.h"
 #include "posting/deletion.h"
 #include "posting/settlement_screen.h"
 #include "posting/tetelek.h"
@@ -44,7 +45,6 @@ namespace {
 // The work panels; each fills the window and `panelki` hides them all.
 const char* const kPanelNames[] = {
     "Panel_konyveles",
-    "panel_szetvezetes",
     "Panel_afa",
     "Panel_szall_vevo",
     "Panel_kalk_lista",
@@ -162,7 +162,7 @@ void TForm2::buildMenu() {
     on("sszevezets1", [this] { settlement_panel_->sszevezets1Click(); });
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
     on("Knyvelsellenrzse1", [this] { book_check_panel_->Knyvelsellenrzse1Click(); });
-    on("Sztvezets1", &TForm2::Sztvezets1Click);
+    on("Sztvezets1", [this] { correction_panel_->Sztvezets1Click(); });
     on("Fknyvikivonat1", [this] { trial_balance_panel_->Fknyvikivonat1Click(); });
     on("Fknyvikarton1", [this] { trial_balance_panel_->Fknyvikarton1Click(); });
     on("Napl1", [this] { journal_list_panel_->Napl1Click(); });
@@ -238,7 +238,7 @@ void TForm2::buildPanels() {
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
     settlement_panel_ = addPanel(new posting::SettlementPanel(*this));
-    buildCorrectionPanel();
+    correction_panel_ = addPanel(new posting::CorrectionPanel(*this));
     trial_balance_panel_ = addPanel(new reports::TrialBalancePanel(*this));
     journal_list_panel_ = addPanel(new reports::JournalListPanel(*this));
     buildCurrentAccountPanel();

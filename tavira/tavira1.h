@@ -26,6 +26,7 @@ class QMenu;
 class QAction;
 namespace posting {
 class BookCheckPanel;
+class CorrectionPanel;
 class DeletionPanel;
 class SettlementPanel;
 }  // namespace posting
@@ -233,27 +234,8 @@ public:
     // The book check (posting/book_check.h).
     posting::BookCheckPanel& bookCheckPanel() const { return *book_check_panel_; }
 
-    // Corrections of postings (posting/correction.cpp).
-    void buildCorrectionPanel();
-    void Sztvezets1Click();  // menu "Könyvelés módosítása"
-    void szetvezetes(int64_t posting, int64_t line);  // undoes the settlements of one line
-    void Button45Click();  // "Szétvezetés"
-    void Button46Click();  // "Kilépés"
-    void Button47Click();  // "Csere": the line at which the stepper waits gets the partner
-    void Button48Click();  // "Keres": the partner-change stepper
-    void Button49Click();  // "Tovább"
-    void Button50Click();  // "Keresés": amount search
-    void Button51Click();  // "Törlés": the line loses its partner and its settlements
-    void Button60Click();  // "Újraindítás"
-    void Button61Click();  // "Csere": the last posting into an earlier number
-    void Edit82Change();   // partner search
-    void Pagecontrol1Change(int page);
-    int partner_change_wait = 0;  // 1 while the stepper waits for the user
-    std::optional<uint32_t> partner_change_line;  // the journal line at which it waits
-    bool partner_change_running = false;
-    bool partner_change_abort = false;  // "Kilépés" ends the stepper
-    class QLineEdit* swap_original_edit = nullptr;  // Edit52 "Eredeti iktatószám "
-    class QLineEdit* swap_last_edit = nullptr;      // Edit53 "Új iktatószám"
+    // Corrections of postings (posting/correction.h).
+    posting::CorrectionPanel& correctionPanel() const { return *correction_panel_; }
 
     // The trial balance and ledger card's panel, the journal list's panel (reports/).
     reports::TrialBalancePanel& trialBalancePanel() const { return *trial_balance_panel_; }
@@ -400,6 +382,7 @@ private:
     reports::ReportLineEditorPanel* report_line_editor_panel_ = nullptr;
     reports::AnnualReportPanel* annual_report_panel_ = nullptr;
     posting::SettlementPanel* settlement_panel_ = nullptr;
+    posting::CorrectionPanel* correction_panel_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;

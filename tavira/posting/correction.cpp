@@ -1,16 +1,7 @@
-// The correction screen (panel_szetvezetes): four pages of the page control
-// Pagecontrol1, each a way of changing recorded postings.  What changes the
-// journal is in correction_logic.
-//
-// Widgets, by page:
-//   TabSheet1 "Szétvezetés":       DBGrid10 (the settled lines), Button45 "Szétvezetés"
-//   TabSheet2 "Partner módosítás": Edit78 "Iktatószám", Edit81 "Aktuális partner" (read-only),
-//                                  Edit83 "Összeg" (read-only), Edit82 "Keresés", DBGrid11 (partners),
-//                                  Button48 "Keres", Button47 "Csere", Button49 "Tovább", Button51 "Törlés"
-//   TabSheet3 "Összeg keresése":   Edit84 "Keresendő összeg : ", Button50 "Keresés", DBGrid12
-//   TabSheet4 "Könyvelés cseréje": Edit52 "Eredeti iktatószám ", Edit53 "Új iktatószám" (read-only),
-//                                  Button61 "Csere", the warning Label_figyelem, Button60 "Újraindítás"
-//   below the pages:               Button46 "Kilépés"
+// The correction screen (panel_szetvezetes); the widgets are named in
+// correction.h.
+#include "posting/correction.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
@@ -21,12 +12,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "correction_logic.h"
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
+#include "posting/correction_logic.h"
 #include "tables/layouts.h"
 #include "tables/schema.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -35,8 +26,6 @@ using panel_widgets::addButton;
 using panel_widgets::addEdit;
 using panel_widgets::newLabel;
 
-const QString kPanel = QStringLiteral("panel_szetvezetes");
-const QString kPages = QStringLiteral("Pagecontrol1");
 constexpr int kSwapPage = 3;
 
 const QString kUnknownPosting = QStringLiteral("Ismeretlen iktatószám");
@@ -67,102 +56,101 @@ QString swapMessage(correction::SwapResult::Outcome outcome, int64_t original, i
 
 }  // namespace
 
-void TForm2::buildCorrectionPanel() {
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
-    auto* pages = new QTabWidget(p);
-    pages->setObjectName(kPages);
-    outer->addWidget(pages, 1);
+namespace posting {
+
+CorrectionPanel::CorrectionPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("panel_szetvezetes"));
+    auto* outer = new QVBoxLayout(this);
+    Pagecontrol1 = new QTabWidget(this);
+    Pagecontrol1->setObjectName(QStringLiteral("Pagecontrol1"));
+    outer->addWidget(Pagecontrol1, 1);
 
     // "Szétvezetés"
-    auto* unlinkPage = new QWidget(pages);
+    auto* unlinkPage = new QWidget(Pagecontrol1);
     unlinkPage->setObjectName(QStringLiteral("TabSheet1"));
     {
         auto* l = new QVBoxLayout(unlinkPage);
-        l->addWidget(newGrid(unlinkPage, "DBGrid10"), 1);
+        DBGrid10 = newGrid(unlinkPage, "DBGrid10");
+        l->addWidget(DBGrid10, 1);
         auto* row = new QHBoxLayout;
-        QPushButton* unlink = addButton(unlinkPage, row, QStringLiteral("Szétvezetés"), QStringLiteral("Button45"));
+        Button45 = addButton(unlinkPage, row, QStringLiteral("Szétvezetés"), QStringLiteral("Button45"));
         row->addStretch();
         l->addLayout(row);
-        connect(unlink, &QPushButton::clicked, this, &TForm2::Button45Click);
+        connect(Button45, &QPushButton::clicked, this, &CorrectionPanel::Button45Click);
     }
-    pages->addTab(unlinkPage, QStringLiteral("Szétvezetés"));
+    Pagecontrol1->addTab(unlinkPage, QStringLiteral("Szétvezetés"));
 
     // "Partner módosítás"
-    auto* partnerPage = new QWidget(pages);
+    auto* partnerPage = new QWidget(Pagecontrol1);
     partnerPage->setObjectName(QStringLiteral("TabSheet2"));
     {
         auto* l = new QVBoxLayout(partnerPage);
         auto* form = new QFormLayout;
-        QLineEdit* posting = addEdit(partnerPage, form, QStringLiteral("Iktatószám"), QStringLiteral("Edit78"));
-        QLineEdit* current = addEdit(partnerPage, form, QStringLiteral("Aktuális partner"), QStringLiteral("Edit81"));
-        QLineEdit* amount = addEdit(partnerPage, form, QStringLiteral("Összeg"), QStringLiteral("Edit83"));
-        QLineEdit* search = addEdit(partnerPage, form, QStringLiteral("Keresés"), QStringLiteral("Edit82"));
-        current->setReadOnly(true);
-        amount->setReadOnly(true);
+        Edit78 = addEdit(partnerPage, form, QStringLiteral("Iktatószám"), QStringLiteral("Edit78"));
+        Edit81 = addEdit(partnerPage, form, QStringLiteral("Aktuális partner"), QStringLiteral("Edit81"));
+        Edit83 = addEdit(partnerPage, form, QStringLiteral("Összeg"), QStringLiteral("Edit83"));
+        Edit82 = addEdit(partnerPage, form, QStringLiteral("Keresés"), QStringLiteral("Edit82"));
+        Edit81->setReadOnly(true);
+        Edit83->setReadOnly(true);
         l->addLayout(form);
-        auto* partners = newGrid(partnerPage, "DBGrid11");
-        l->addWidget(partners, 1);
+        DBGrid11 = newGrid(partnerPage, "DBGrid11");
+        l->addWidget(DBGrid11, 1);
         auto* row = new QHBoxLayout;
-        QPushButton* find = addButton(partnerPage, row, QStringLiteral("Keres"), QStringLiteral("Button48"));
-        QPushButton* change = addButton(partnerPage, row, QStringLiteral("Csere"), QStringLiteral("Button47"));
-        QPushButton* next = addButton(partnerPage, row, QStringLiteral("Tovább"), QStringLiteral("Button49"));
-        QPushButton* remove = addButton(partnerPage, row, QStringLiteral("Törlés"), QStringLiteral("Button51"));
+        Button48 = addButton(partnerPage, row, QStringLiteral("Keres"), QStringLiteral("Button48"));
+        Button47 = addButton(partnerPage, row, QStringLiteral("Csere"), QStringLiteral("Button47"));
+        Button49 = addButton(partnerPage, row, QStringLiteral("Tovább"), QStringLiteral("Button49"));
+        Button51 = addButton(partnerPage, row, QStringLiteral("Törlés"), QStringLiteral("Button51"));
         row->addStretch();
         l->addLayout(row);
         // Csere, Tovább and Törlés act on the line at which the stepper waits.
-        for (QPushButton* b : {change, next, remove}) b->setEnabled(false);
-        useWholeNumberKeys(posting);
-        QWidget::setTabOrder(posting, find);
-        QWidget::setTabOrder(find, search);
-        QWidget::setTabOrder(search, partners);
-        QWidget::setTabOrder(partners, change);
-        QWidget::setTabOrder(change, next);
-        QWidget::setTabOrder(next, remove);
-        connect(search, &QLineEdit::textChanged, this, &TForm2::Edit82Change);
-        connect(find, &QPushButton::clicked, this, &TForm2::Button48Click);
-        connect(change, &QPushButton::clicked, this, &TForm2::Button47Click);
-        connect(next, &QPushButton::clicked, this, &TForm2::Button49Click);
-        connect(remove, &QPushButton::clicked, this, &TForm2::Button51Click);
+        for (QPushButton* b : {Button47, Button49, Button51}) b->setEnabled(false);
+        ws_.useWholeNumberKeys(Edit78);
+        QWidget::setTabOrder(Edit78, Button48);
+        QWidget::setTabOrder(Button48, Edit82);
+        QWidget::setTabOrder(Edit82, DBGrid11);
+        QWidget::setTabOrder(DBGrid11, Button47);
+        QWidget::setTabOrder(Button47, Button49);
+        QWidget::setTabOrder(Button49, Button51);
+        connect(Edit82, &QLineEdit::textChanged, this, &CorrectionPanel::Edit82Change);
+        connect(Button48, &QPushButton::clicked, this, &CorrectionPanel::Button48Click);
+        connect(Button47, &QPushButton::clicked, this, &CorrectionPanel::Button47Click);
+        connect(Button49, &QPushButton::clicked, this, &CorrectionPanel::Button49Click);
+        connect(Button51, &QPushButton::clicked, this, &CorrectionPanel::Button51Click);
     }
-    pages->addTab(partnerPage, QStringLiteral("Partner módosítás"));
+    Pagecontrol1->addTab(partnerPage, QStringLiteral("Partner módosítás"));
 
     // "Összeg keresése"
-    auto* amountPage = new QWidget(pages);
+    auto* amountPage = new QWidget(Pagecontrol1);
     amountPage->setObjectName(QStringLiteral("TabSheet3"));
     {
         auto* l = new QVBoxLayout(amountPage);
         auto* row = new QHBoxLayout;
-        QLineEdit* amount = panel_widgets::newEdit(amountPage, QStringLiteral("Edit84"));
-        row->addWidget(newLabel(amountPage, QStringLiteral("Keresendő összeg : "), amount));
-        row->addWidget(amount);
-        QPushButton* find = addButton(amountPage, row, QStringLiteral("Keresés"), QStringLiteral("Button50"));
+        Edit84 = panel_widgets::newEdit(amountPage, QStringLiteral("Edit84"));
+        row->addWidget(newLabel(amountPage, QStringLiteral("Keresendő összeg : "), Edit84));
+        row->addWidget(Edit84);
+        Button50 = addButton(amountPage, row, QStringLiteral("Keresés"), QStringLiteral("Button50"));
         row->addStretch();
         l->addLayout(row);
-        auto* found = newGrid(amountPage, "DBGrid12");
-        found->hide();
-        l->addWidget(found, 1);
-        useWholeNumberKeys(amount);
-        connect(find, &QPushButton::clicked, this, &TForm2::Button50Click);
+        DBGrid12 = newGrid(amountPage, "DBGrid12");
+        DBGrid12->hide();
+        l->addWidget(DBGrid12, 1);
+        ws_.useWholeNumberKeys(Edit84);
+        connect(Button50, &QPushButton::clicked, this, &CorrectionPanel::Button50Click);
     }
-    pages->addTab(amountPage, QStringLiteral("Összeg keresése"));
+    Pagecontrol1->addTab(amountPage, QStringLiteral("Összeg keresése"));
 
     // "Könyvelés cseréje"
-    auto* swapPage = new QWidget(pages);
+    auto* swapPage = new QWidget(Pagecontrol1);
     swapPage->setObjectName(QStringLiteral("TabSheet4"));
     {
         auto* l = new QVBoxLayout(swapPage);
         auto* form = new QFormLayout;
-        QLineEdit* original = addEdit(swapPage, form, QStringLiteral("Eredeti iktatószám "), QStringLiteral("Edit52"));
-        QLineEdit* last = addEdit(swapPage, form, QStringLiteral("Új iktatószám"), QStringLiteral("Edit53"));
-        last->setReadOnly(true);
-        original->setObjectName(QStringLiteral("Edit52"));
-        last->setObjectName(QStringLiteral("Edit53"));
-        swap_original_edit = original;
-        swap_last_edit = last;
+        swap_original_edit = addEdit(swapPage, form, QStringLiteral("Eredeti iktatószám "), QStringLiteral("Edit52"));
+        swap_last_edit = addEdit(swapPage, form, QStringLiteral("Új iktatószám"), QStringLiteral("Edit53"));
+        swap_last_edit->setReadOnly(true);
         l->addLayout(form);
         auto* row = new QHBoxLayout;
-        QPushButton* swap = addButton(swapPage, row, QStringLiteral("Csere"), QStringLiteral("Button61"));
+        Button61 = addButton(swapPage, row, QStringLiteral("Csere"), QStringLiteral("Button61"));
         row->addStretch();
         l->addLayout(row);
         l->addWidget(newLabel(swapPage, QStringLiteral("FIGYELEM"), nullptr, QStringLiteral("Label_figyelem")));
@@ -172,62 +160,63 @@ void TForm2::buildCorrectionPanel() {
                                  "végrehajtani a cserét.", "Csere után a programot újra kell indítani!"})
             l->addWidget(newLabel(swapPage, QString::fromUtf8(text), nullptr));
         auto* restartRow = new QHBoxLayout;
-        QPushButton* restart = addButton(swapPage, restartRow, QStringLiteral("Újraindítás"), QStringLiteral("Button60"));
+        Button60 = addButton(swapPage, restartRow, QStringLiteral("Újraindítás"), QStringLiteral("Button60"));
         restartRow->addStretch();
         l->addLayout(restartRow);
         l->addStretch();
-        useWholeNumberKeys(original);
-        connect(swap, &QPushButton::clicked, this, &TForm2::Button61Click);
-        connect(restart, &QPushButton::clicked, this, &TForm2::Button60Click);
+        ws_.useWholeNumberKeys(swap_original_edit);
+        connect(Button61, &QPushButton::clicked, this, &CorrectionPanel::Button61Click);
+        connect(Button60, &QPushButton::clicked, this, &CorrectionPanel::Button60Click);
     }
-    pages->addTab(swapPage, QStringLiteral("Könyvelés cseréje"));
-    pages->setCurrentIndex(0);
-    connect(pages, &QTabWidget::currentChanged, this, &TForm2::Pagecontrol1Change);
+    Pagecontrol1->addTab(swapPage, QStringLiteral("Könyvelés cseréje"));
+    Pagecontrol1->setCurrentIndex(0);
+    connect(Pagecontrol1, &QTabWidget::currentChanged, this, &CorrectionPanel::Pagecontrol1Change);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    QPushButton* leave = addButton(p, row, QStringLiteral("Kilépés"), QStringLiteral("Button46"));
+    Button46 = addButton(this, row, QStringLiteral("Kilépés"), QStringLiteral("Button46"));
     outer->addLayout(row);
-    connect(leave, &QPushButton::clicked, this, &TForm2::Button46Click);
+    connect(Button46, &QPushButton::clicked, this, &CorrectionPanel::Button46Click);
 }
 
-void TForm2::Sztvezets1Click() {
-    panelki();
-    auto* pages = widget<QTabWidget>("Pagecontrol1");
-    pages->setCurrentIndex(0);
-    Table1.setFilter("rendezve<>0");
-    widget<DbGrid>("DBGrid10")->bind(&Table1, open_item_grid_columns);
-    widget<DbGrid>("DBGrid11")->bind(&Table3, partner_grid_columns);
-    panel(kPanel)->show();
+void CorrectionPanel::Sztvezets1Click() {
+    ws_.panelki();
+    Pagecontrol1->setCurrentIndex(0);
+    ws_.Table1.setFilter("rendezve<>0");
+    DBGrid10->bind(&ws_.Table1, ws_.open_item_grid_columns);
+    DBGrid11->bind(&ws_.Table3, ws_.partner_grid_columns);
+    show();
 }
 
 // ---------------------------------------------------------------- unlinking
 
-void TForm2::Button45Click() {
+void CorrectionPanel::Button45Click() {
+    const TableComponent& Table1 = ws_.Table1;
     if (!Table1.hasRecord()) return;
     szetvezetes(Table1.get("iktatoszam").asInt(), Table1.get("al_iktato").asInt());
 }
 
-void TForm2::szetvezetes(int64_t posting, int64_t line) {
+void CorrectionPanel::szetvezetes(int64_t posting, int64_t line) {
     try {
-        correction::unlinkLine(Table1.table(), posting, line);
-        Table1.refresh();
+        correction::unlinkLine(ws_.Table1.table(), posting, line);
+        ws_.Table1.refresh();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
 // ---------------------------------------------------------------- partner change
 
-void TForm2::Button48Click() {
+void CorrectionPanel::Button48Click() {
     // One stepper at a time: a second one would act on the same line.
     if (partner_change_running) return;
-    auto* posting = widget<QLineEdit>("Edit78");
-    auto* partner = widget<QLineEdit>("Edit81");
-    auto* amount = widget<QLineEdit>("Edit83");
+    TableComponent& Table1 = ws_.Table1;
+    QLineEdit* posting = Edit78;
+    QLineEdit* partner = Edit81;
+    QLineEdit* amount = Edit83;
     const int64_t number = correction::wholeNumberOr(posting->text(), INT64_MIN);
     if (number == INT64_MIN) {
-        platform::dialogs::error(this, QStringLiteral("'%1' nem érvényes egész szám").arg(posting->text()));
+        platform::dialogs::error(ws_.mainWindow(), QStringLiteral("'%1' nem érvényes egész szám").arg(posting->text()));
         return;
     }
     partner_change_wait = 1;
@@ -237,7 +226,7 @@ void TForm2::Button48Click() {
         steps = correction::stepperLines(Table1.table(), number);
     } catch (const std::exception& e) {
         partner_change_wait = 0;
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
     if (!steps) {
@@ -249,24 +238,24 @@ void TForm2::Button48Click() {
     // While the stepper runs, only this page and the exit can be used.
     partner_change_running = true;
     partner_change_abort = false;
-    auto* pages = widget<QTabWidget>("Pagecontrol1");
+    QTabWidget* pages = Pagecontrol1;
     for (int i = 0; i < pages->count(); ++i) pages->setTabEnabled(i, i == pages->currentIndex());
-    widget<QPushButton>("Button48")->setEnabled(false);
+    Button48->setEnabled(false);
     posting->setReadOnly(true);
-    restrictTo({panel(kPanel)});
+    ws_.restrictTo({this});
     auto setWaiting = [this](bool on) {
-        for (const char* name : {"Button47", "Button49", "Button51"}) widget<QPushButton>(name)->setEnabled(on);
+        for (QPushButton* b : {Button47, Button49, Button51}) b->setEnabled(on);
     };
 
     bool first = true;
     for (const correction::StepperLine& planned : *steps) {
-        if (closing() || partner_change_abort) break;
+        if (ws_.closing() || partner_change_abort) break;
         correction::StepperLine s = planned;
         try {
             // The line as it is now: an earlier "Csere" or "Törlés" may have changed another line only.
             s = correction::stepperLine(Table1.table(), planned.recno, first);
         } catch (const std::exception& e) {
-            platform::dialogs::error(this, QString::fromUtf8(e.what()));
+            platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
             break;
         }
         first = false;
@@ -276,7 +265,7 @@ void TForm2::Button48Click() {
             shown = kNoPartner;
         } else if (s.code > 0) {
             try {
-                shown = QString::fromStdString(correction::partnerName(Table3.table(), s.code).value_or(std::string()));
+                shown = QString::fromStdString(correction::partnerName(ws_.Table3.table(), s.code).value_or(std::string()));
             } catch (const std::exception&) {
             }
         }
@@ -287,34 +276,37 @@ void TForm2::Button48Click() {
         partner_change_line = s.recno;
         partner_change_wait = 1;
         setWaiting(true);
-        while (partner_change_wait == 1 && !closing() && !partner_change_abort)
+        while (partner_change_wait == 1 && !ws_.closing() && !partner_change_abort)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         setWaiting(false);
         partner_change_line.reset();
     }
     partner_change_wait = 0;
     partner_change_running = false;
-    if (closing()) return;
+    if (ws_.closing()) return;
     partner->clear();
     posting->clear();
     posting->setReadOnly(false);
-    widget<QPushButton>("Button48")->setEnabled(true);
+    Button48->setEnabled(true);
     for (int i = 0; i < pages->count(); ++i) pages->setTabEnabled(i, true);
-    liftRestriction();
+    ws_.liftRestriction();
 }
 
-void TForm2::Button47Click() {
+void CorrectionPanel::Button47Click() {
+    TableComponent& Table1 = ws_.Table1;
+    TableComponent& Table3 = ws_.Table3;
     if (partner_change_wait != 1 || !partner_change_line || !Table3.hasRecord()) return;
     try {
         correction::setPartner(Table1.table(), *partner_change_line, Table3.get("partnerkod").asInt());
         Table1.refresh();
-        widget<QLineEdit>("Edit81")->setText(Table3.text("nev").trimmed());
+        Edit81->setText(Table3.text("nev").trimmed());
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-void TForm2::Button51Click() {
+void CorrectionPanel::Button51Click() {
+    TableComponent& Table1 = ws_.Table1;
     if (partner_change_wait != 1 || !partner_change_line) return;
     try {
         // The line's counterparts lose their links to it too, and its flag
@@ -322,58 +314,60 @@ void TForm2::Button51Click() {
         correction::removePartnerAndSettlements(Table1.table(), *partner_change_line);
         Table1.refresh();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
     partner_change_wait = 0;
 }
 
-void TForm2::Button49Click() {
+void CorrectionPanel::Button49Click() {
     partner_change_wait = 0;
-    widget<QLineEdit>("Edit81")->clear();
-    widget<QLineEdit>("Edit83")->clear();
+    Edit81->clear();
+    Edit83->clear();
 }
 
-void TForm2::Edit82Change() {
+void CorrectionPanel::Edit82Change() {
+    TableComponent& Table3 = ws_.Table3;
     if (!Table3.isOpen()) return;
-    const std::string wanted = widget<QLineEdit>("Edit82")->text().trimmed().toStdString();
+    const std::string wanted = Edit82->text().trimmed().toStdString();
     try {
         if (Table3.locate({{"nev", tables::Value(wanted)}}, {.prefix = true, .ignoreCase = true}))
-            widget<DbGrid>("DBGrid11")->viewport()->update();
+            DBGrid11->viewport()->update();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
 // ---------------------------------------------------------------- amount search
 
-void TForm2::Button50Click() {
+void CorrectionPanel::Button50Click() {
     try {
-        Table1.setFilter(correction::amountSearchFilter(widget<QLineEdit>("Edit84")->text()));
+        ws_.Table1.setFilter(correction::amountSearchFilter(Edit84->text()));
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    auto* grid = widget<DbGrid>("DBGrid12");
-    grid->bind(&Table1, correction_grid_columns);
-    grid->show();
+    DBGrid12->bind(&ws_.Table1, ws_.correction_grid_columns);
+    DBGrid12->show();
 }
 
 // ---------------------------------------------------------------- swap
 
-void TForm2::Pagecontrol1Change(int page) {
+void CorrectionPanel::Pagecontrol1Change(int page) {
     if (page != kSwapPage) return;
-    if (!platform::dialogs::confirm(this, QStringLiteral("Csere megerősítése"), QStringLiteral("Folytatja a cserét ?"))) {
-        widget<QTabWidget>("Pagecontrol1")->setCurrentIndex(0);
-        panelki();
+    if (!platform::dialogs::confirm(ws_.mainWindow(), QStringLiteral("Csere megerősítése"), QStringLiteral("Folytatja a cserét ?"))) {
+        Pagecontrol1->setCurrentIndex(0);
+        ws_.panelki();
         return;
     }
-    const std::filesystem::path journal = companyFile(QString::fromUtf8(layout::kJournal.data()));
+    TableComponent& Table1 = ws_.Table1;
+    TableComponent& Table5 = ws_.Table5;
+    const std::filesystem::path journal = ws_.companyFile(QString::fromUtf8(layout::kJournal.data()));
     Table1.close();
     Table5.close();
     try {
         correction::makeSwapWorkCopy(journal);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
     try {
         Table1.openFile(journal, tables::OpenMode::Shared, {}, layout::journalTags());
@@ -381,14 +375,16 @@ void TForm2::Pagecontrol1Change(int page) {
         const auto last = correction::lastPostingNumber(Table1.table());
         swap_last_edit->setText(last ? QString::number(*last) : QString());
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 }
 
-void TForm2::Button61Click() {
-    const std::filesystem::path journal = companyFile(QString::fromUtf8(layout::kJournal.data()));
+void CorrectionPanel::Button61Click() {
+    TableComponent& Table1 = ws_.Table1;
+    TableComponent& Table5 = ws_.Table5;
+    const std::filesystem::path journal = ws_.companyFile(QString::fromUtf8(layout::kJournal.data()));
     if (!tables::resolvePath(journal)) {
-        platform::dialogs::message(this, kNoTable);
+        platform::dialogs::message(ws_.mainWindow(), kNoTable);
         return;
     }
     QLineEdit* originalEdit = swap_original_edit;
@@ -417,16 +413,18 @@ void TForm2::Button61Click() {
         if (failure.isEmpty()) failure = QString::fromUtf8(e.what());
     }
     if (!failure.isEmpty()) {
-        platform::dialogs::error(this, failure);
+        platform::dialogs::error(ws_.mainWindow(), failure);
         return;
     }
-    platform::dialogs::message(this, swapMessage(result->outcome, original, last));
+    platform::dialogs::message(ws_.mainWindow(), swapMessage(result->outcome, original, last));
 }
 
-void TForm2::Button60Click() { close(); }
+void CorrectionPanel::Button60Click() { ws_.mainWindow()->close(); }
 
-void TForm2::Button46Click() {
+void CorrectionPanel::Button46Click() {
     partner_change_wait = 0;
     if (partner_change_running) partner_change_abort = true;
-    panelki();
+    ws_.panelki();
 }
+
+}  // namespace posting

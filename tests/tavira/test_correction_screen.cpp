@@ -15,6 +15,7 @@
 #include "company_fixture.h"
 #include "correction_fixture.h"
 #include "platform/dialogs.h"
+#include "posting/correction.h"
 #include "posting/correction_logic.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -89,8 +90,9 @@ class CorrectionScreen : public company_fixture::ScreenTest {
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-            if (w.partner_change_wait != 1 || !w.partner_change_line || w.partner_change_line == handled) return;
-            handled = w.partner_change_line;
+            const posting::CorrectionPanel& c = w.correctionPanel();
+            if (c.partner_change_wait != 1 || !c.partner_change_line || c.partner_change_line == handled) return;
+            handled = c.partner_change_line;
             shown << edit(w, "Edit81")->text() + " | " + edit(w, "Edit83")->text();
             if (next < actions.size()) actions[next++]();
             else button(w, "Button46")->click();  // a wait nobody expected: leave
@@ -188,14 +190,14 @@ private slots:
         const std::string before = correction_fixture::bytesOf(journal());
         QCOMPARE(step(*w, "9", {}), QStringList{});
         QCOMPARE(edit(*w, "Edit81")->text(), QString("Ismeretlen iktatószám"));
-        QCOMPARE(w->partner_change_wait, 0);
+        QCOMPARE(w->correctionPanel().partner_change_wait, 0);
         QCOMPARE(step(*w, "", {}), QStringList{});
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(asked_[0].kind, Request::Kind::Message);
         // "Csere" and "Törlés" change nothing while the stepper does not wait.
         w->Table3.first();
-        w->Button47Click();
-        w->Button51Click();
+        w->correctionPanel().Button47Click();
+        w->correctionPanel().Button51Click();
         QCOMPARE(correction_fixture::bytesOf(journal()), before);
     }
 
@@ -207,7 +209,7 @@ private slots:
         const QStringList shown = step(*w, "3", {[&] { button(*w, "Button46")->click(); }});
         QCOMPARE(shown, QStringList{"Béta Bt. | 127000"});
         QVERIFY(!w->panel("panel_szetvezetes")->isVisible());
-        QVERIFY(!w->partner_change_running);
+        QVERIFY(!w->correctionPanel().partner_change_running);
         QVERIFY(w->menuBar()->isEnabled());
         QVERIFY(button(*w, "Button48")->isEnabled());
     }
