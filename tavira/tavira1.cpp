@@ -33,7 +33,7 @@
 #include "posting/correction.h"
 #include "posting/deletion.h"
 #include "posting/settlement_screen.h"
-#include "posting/tetelek.h"
+#include "posting/invoice_import_screen.h"
 #include "reports/chart_list.h"
 #include "reports/journal_list.h"
 #include "reports/report_lines.h"
@@ -52,8 +52,6 @@ const char* const kPanelNames[] = {
     "Panel_szamlarend",
     "panel_szamlaszamok",
     "Panel_munkaszam",
-    "Panel_szamlaimport",
-    "Panel_kontir",
 };
 
 }  // namespace
@@ -82,7 +80,6 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     };
     buildMenu();
     buildPanels();
-    Form1 = new TForm1(this);  // the invoice-items window, hidden until the review shows it
     qApp->installEventFilter(this);
     resize(1024, 700);
     FormCreate();
@@ -90,7 +87,6 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
 
 TForm2::~TForm2() {
     qApp->removeEventFilter(this);
-    delete Form1;
 }
 
 // ---------------------------------------------------------------- the menu
@@ -172,8 +168,8 @@ void TForm2::buildMenu() {
     on("Kpernyre1", [this] { reports::Kpernyre1Click(*this); });
     on("FAtbla1", &TForm2::FAtbla1Click);
     on("FAbevalls1", &TForm2::FAbevalls1Click);
-    on("NAVszmlkletltse1", &TForm2::NAvszmlaletlts1Click);
-    on("Szmlktvtele1", &TForm2::Szmlktvtele1Click);
+    on("NAVszmlkletltse1", [this] { invoice_import_panel_->NAvszmlaletlts1Click(); });
+    on("Szmlktvtele1", [this] { invoice_import_panel_->Szmlktvtele1Click(); });
     on("Mrlegszmtsok1", [this] { reportLineEditorPanel().Mrlegszmtsokmeghatrozsa1Click(); });
     on("MrlegEredmnykim1", [this] { annualReportPanel().MrlegEredmnykim1Click(); });
     on("Nyitegyenlegektadsa1", [this] { opening_balance_panel_->NyitoAdatokShow(); });
@@ -245,7 +241,10 @@ void TForm2::buildPanels() {
     buildJobCostingPanel();
     buildVatTablePanel();
     buildVatReturnPanel();
-    buildInvoiceImportPanels();
+    invoice_import_panel_ = addPanel(new posting::InvoiceImportPanel(*this));
+    invoice_review_panel_ = addPanel(new posting::InvoiceReviewPanel(*this, *invoice_import_panel_));
+    invoice_import_panel_->setReviewPanel(invoice_review_panel_);
+    invoice_import_panel_->showGeneralAccounts = [this] { ltszmlaszmok1Click(); };
     report_line_editor_panel_ = addPanel(new reports::ReportLineEditorPanel(*this));
     annual_report_panel_ = addPanel(new reports::AnnualReportPanel(*this));
     opening_balance_panel_ = addPanel(new company::OpeningBalancePanel(*this));

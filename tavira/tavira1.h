@@ -28,6 +28,8 @@ namespace posting {
 class BookCheckPanel;
 class CorrectionPanel;
 class DeletionPanel;
+class InvoiceImportPanel;
+class InvoiceReviewPanel;
 class SettlementPanel;
 }  // namespace posting
 namespace reports {
@@ -282,28 +284,9 @@ public:
     std::function<bool(const QString&, const QStringList&)> vat_import_starter;
     // (further members of the VAT screens go here)
 
-    // Invoice import and review (posting/invoice_import_screen.cpp); the
-    // invoice-items window (posting/tetelek.cpp), one for the program's life.
-    class TForm1* Form1 = nullptr;
-    // The window's own Close command is out of use from an invoice import
-    // until "Kilépés" of the review; the menu Kilépés still ends the program.
-    bool close_command_greyed = false;
-    void buildInvoiceImportPanels();
-    void NAvszmlaletlts1Click();  // menu "NAV számlák letöltése"
-    void Szmlktvtele1Click();     // menu "Számlák átvétele"; the settings of the chosen direction
-    void CheckBox20Click();       // "Kimenő számlák"
-    void CheckBox21Click();       // "Beérkező számlák"
-    void CheckBox23Click();       // "Lista átvétele"
-    void Button27Click();         // "Számlák átvétele": the import action
-    // The invoice list import into Table4 and Table5; false when the import
-    // action must end (a list that could not be read; shown).
-    bool xml_sortores();
-    void DBGrid9DblClick();       // the invoice-items window for the current row
-    void Button40Click();         // "Könyvelés"
-    void Button41Click();         // "Kilépés" of the review
-    // How the download tool is started (program, arguments, working folder);
-    // unset: platform::programs::start.  Tests put their own here.
-    std::function<bool(const QString&, const QStringList&, const QString&)> download_starter;
+    // Invoice import and review (posting/invoice_import_screen.h).
+    posting::InvoiceImportPanel& invoiceImportPanel() const { return *invoice_import_panel_; }
+    posting::InvoiceReviewPanel& invoiceReviewPanel() const { return *invoice_review_panel_; }
     // Report lines and the annual report (reports/report_lines.h).
     reports::ReportLineEditorPanel& reportLineEditorPanel() const { return *report_line_editor_panel_; }
     reports::AnnualReportPanel& annualReportPanel() const { return *annual_report_panel_; }
@@ -383,6 +366,8 @@ private:
     reports::AnnualReportPanel* annual_report_panel_ = nullptr;
     posting::SettlementPanel* settlement_panel_ = nullptr;
     posting::CorrectionPanel* correction_panel_ = nullptr;
+    posting::InvoiceImportPanel* invoice_import_panel_ = nullptr;
+    posting::InvoiceReviewPanel* invoice_review_panel_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;

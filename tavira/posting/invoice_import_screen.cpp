@@ -1,5 +1,7 @@
-// The invoice import screen (Panel_szamlaimport), the review screen
-// (Panel_kontir) and the start of the invoice download tool.
+// The invoice import and review screens; the widgets are named in
+// invoice_import_screen.h.
+#include "posting/invoice_import_screen.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -15,8 +17,6 @@
 #include <QVBoxLayout>
 
 #include "books/journal.h"
-#include "workspace/db_grid.h"
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/programs.h"
 #include "platform/qt_texts.h"
@@ -26,7 +26,9 @@
 #include "posting/tetelek.h"
 #include "tables/layouts.h"
 #include "tables/paths.h"
-#include "tavira1.h"
+#include "workspace/db_grid.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -36,41 +38,35 @@ using panel_widgets::newButton;
 using panel_widgets::newEdit;
 using panel_widgets::newLabel;
 
-const QString kImportPanel = QStringLiteral("Panel_szamlaimport");
-const QString kReviewPanel = QStringLiteral("Panel_kontir");
 const QString kDefaultList = QStringLiteral("Export_lista.xml");
 
-fs::path navFile(const TForm2& w, std::string_view name) {
+fs::path navFile(const Workspace& w, std::string_view name) {
     return w.companyFile(QString::fromUtf8(layout::kNavFolder.data()) + QLatin1Char('/') +
                          QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 bool tableExists(const fs::path& p) { return tables::resolvePath(p).has_value(); }
 
-QLineEdit* edit(const TForm2& w, const char* name) { return w.widget<QLineEdit>(name); }
-
-bool outgoingChosen(const TForm2& w) { return w.widget<QCheckBox>("CheckBox20")->isChecked(); }
-
-invoice_import::Defaults defaultsShown(const TForm2& w) {
+invoice_import::Defaults defaultsShown(const posting::InvoiceImportPanel& p) {
     invoice_import::Defaults d;
-    d.cashDebit = edit(w, "Edit56")->text();
-    d.cashCredit = edit(w, "Edit57")->text();
-    d.dailySummary = w.widget<QCheckBox>("CheckBox12")->isChecked();
-    d.cashText = edit(w, "Edit58")->text();
-    d.otherDebit = edit(w, "Edit59")->text();
-    d.otherCredit = edit(w, "Edit60")->text();
-    d.otherText = edit(w, "Edit61")->text();
+    d.cashDebit = p.Edit56->text();
+    d.cashCredit = p.Edit57->text();
+    d.dailySummary = p.CheckBox12->isChecked();
+    d.cashText = p.Edit58->text();
+    d.otherDebit = p.Edit59->text();
+    d.otherCredit = p.Edit60->text();
+    d.otherText = p.Edit61->text();
     return d;
 }
 
-void showDefaults(TForm2& w, const invoice_import::Defaults& d) {
-    edit(w, "Edit56")->setText(d.cashDebit);
-    edit(w, "Edit57")->setText(d.cashCredit);
-    w.widget<QCheckBox>("CheckBox12")->setChecked(d.dailySummary);
-    edit(w, "Edit58")->setText(d.cashText);
-    edit(w, "Edit59")->setText(d.otherDebit);
-    edit(w, "Edit60")->setText(d.otherCredit);
-    edit(w, "Edit61")->setText(d.otherText);
+void showDefaults(posting::InvoiceImportPanel& p, const invoice_import::Defaults& d) {
+    p.Edit56->setText(d.cashDebit);
+    p.Edit57->setText(d.cashCredit);
+    p.CheckBox12->setChecked(d.dailySummary);
+    p.Edit58->setText(d.cashText);
+    p.Edit59->setText(d.otherDebit);
+    p.Edit60->setText(d.otherCredit);
+    p.Edit61->setText(d.otherText);
 }
 
 std::optional<QColor> colourOf(const tables::Table& t, uint32_t r) {
@@ -89,200 +85,211 @@ std::optional<QColor> colourOf(const tables::Table& t, uint32_t r) {
 
 }  // namespace
 
-void TForm2::buildInvoiceImportPanels() {
-    // ---- the import screen
-    QWidget* p = panel(kImportPanel);
+namespace posting {
+
+InvoiceImportPanel::InvoiceImportPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("Panel_szamlaimport"));
+    QWidget* p = this;
     auto* layout = new QVBoxLayout(p);
     auto* top = new QFormLayout;
-    QLineEdit* listFile = newEdit(p, QStringLiteral("Edit62"));
-    listFile->setText(kDefaultList);
-    listFile->setEnabled(false);
-    top->addRow(newLabel(p, QStringLiteral("Számlák listája (xml)"), listFile), listFile);
-    auto* lastDate = new QDateEdit(QDate::currentDate(), p);
-    lastDate->setObjectName(QStringLiteral("DateTimePicker10"));
-    lastDate->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-    lastDate->setCalendarPopup(true);
-    platform::useHungarianCalendar(lastDate);
-    top->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési dátum"), lastDate), lastDate);
+    Edit62 = newEdit(p, QStringLiteral("Edit62"));
+    Edit62->setText(kDefaultList);
+    Edit62->setEnabled(false);
+    top->addRow(newLabel(p, QStringLiteral("Számlák listája (xml)"), Edit62), Edit62);
+    DateTimePicker10 = new QDateEdit(QDate::currentDate(), p);
+    DateTimePicker10->setObjectName(QStringLiteral("DateTimePicker10"));
+    DateTimePicker10->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
+    DateTimePicker10->setCalendarPopup(true);
+    platform::useHungarianCalendar(DateTimePicker10);
+    top->addRow(newLabel(p, QStringLiteral("Utolsó könyvelési dátum"), DateTimePicker10), DateTimePicker10);
     layout->addLayout(top);
 
-    const auto group = [&](const QString& title, const char* debit, const char* credit, const char* text) {
+    // A group of a debit and a credit account and a journal text.
+    const auto group = [&](const QString& title, QLineEdit*& debit, const char* debitName, QLineEdit*& credit,
+                           const char* creditName, QLineEdit*& text, const char* textName) {
         auto* box = new QGroupBox(title, p);
         auto* form = new QFormLayout(box);
-        QLineEdit* d = newEdit(box, QString::fromUtf8(debit));
-        QLineEdit* c = newEdit(box, QString::fromUtf8(credit));
-        QLineEdit* t = newEdit(box, QString::fromUtf8(text));
-        form->addRow(newLabel(box, QStringLiteral("Tartozik"), d), d);
-        form->addRow(newLabel(box, QStringLiteral("Követel"), c), c);
-        form->addRow(newLabel(box, QStringLiteral("Szöveg"), t), t);
+        debit = newEdit(box, QString::fromUtf8(debitName));
+        credit = newEdit(box, QString::fromUtf8(creditName));
+        text = newEdit(box, QString::fromUtf8(textName));
+        form->addRow(newLabel(box, QStringLiteral("Tartozik"), debit), debit);
+        form->addRow(newLabel(box, QStringLiteral("Követel"), credit), credit);
+        form->addRow(newLabel(box, QStringLiteral("Szöveg"), text), text);
         return std::pair{box, form};
     };
-    auto [cash, cashForm] = group(QStringLiteral("Készpénzes számlák"), "Edit56", "Edit57", "Edit58");
-    cashForm->insertRow(0, panel_widgets::newCheckBox(cash, QStringLiteral("Napi összesítés"), "CheckBox12"));
-    auto [other, otherForm] = group(QStringLiteral("Egyéb számlák"), "Edit59", "Edit60", "Edit61");
+    auto [cash, cashForm] =
+        group(QStringLiteral("Készpénzes számlák"), Edit56, "Edit56", Edit57, "Edit57", Edit58, "Edit58");
+    CheckBox12 = panel_widgets::newCheckBox(cash, QStringLiteral("Napi összesítés"), "CheckBox12");
+    cashForm->insertRow(0, CheckBox12);
+    auto [other, otherForm] =
+        group(QStringLiteral("Egyéb számlák"), Edit59, "Edit59", Edit60, "Edit60", Edit61, "Edit61");
     auto* groups = new QHBoxLayout;
     groups->addWidget(cash);
     groups->addWidget(other);
     layout->addLayout(groups);
 
     auto* boxes = new QHBoxLayout;
-    QCheckBox* fromList = panel_widgets::newCheckBox(p, QStringLiteral("Lista átvétele"), "CheckBox23");
-    QCheckBox* outgoing = panel_widgets::newCheckBox(p, QStringLiteral("Kimenő számlák"), "CheckBox20");
-    outgoing->setChecked(true);
-    QCheckBox* incoming = panel_widgets::newCheckBox(p, QStringLiteral("Beérkező számlák"), "CheckBox21");
-    QCheckBox* privatePersons = panel_widgets::newCheckBox(p, QString(), "CheckBox30");
-    for (QWidget* w : {static_cast<QWidget*>(fromList), static_cast<QWidget*>(outgoing),
-                       static_cast<QWidget*>(incoming), static_cast<QWidget*>(privatePersons)})
-        boxes->addWidget(w);
-    boxes->addWidget(newLabel(p, QStringLiteral("Partner nélküli (magánszemély)"), privatePersons));
+    CheckBox23 = panel_widgets::newCheckBox(p, QStringLiteral("Lista átvétele"), "CheckBox23");
+    CheckBox20 = panel_widgets::newCheckBox(p, QStringLiteral("Kimenő számlák"), "CheckBox20");
+    CheckBox20->setChecked(true);
+    CheckBox21 = panel_widgets::newCheckBox(p, QStringLiteral("Beérkező számlák"), "CheckBox21");
+    CheckBox30 = panel_widgets::newCheckBox(p, QString(), "CheckBox30");
+    for (QCheckBox* b : {CheckBox23, CheckBox20, CheckBox21, CheckBox30}) boxes->addWidget(b);
+    boxes->addWidget(newLabel(p, QStringLiteral("Partner nélküli (magánszemély)"), CheckBox30));
     boxes->addStretch();
     layout->addLayout(boxes);
-    auto* bar = new QProgressBar(p);
-    bar->setObjectName(QStringLiteral("ProgressBar2"));
-    bar->setValue(0);
-    layout->addWidget(bar);
+    ProgressBar2 = new QProgressBar(p);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setValue(0);
+    layout->addWidget(ProgressBar2);
     auto* buttons = new QHBoxLayout;
-    QPushButton* start = newButton(p, QStringLiteral("Számlák átvétele"), QStringLiteral("Button27"));
-    buttons->addWidget(start);
+    Button27 = newButton(p, QStringLiteral("Számlák átvétele"), QStringLiteral("Button27"));
+    buttons->addWidget(Button27);
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addStretch();
-    connect(outgoing, &QCheckBox::clicked, this, &TForm2::CheckBox20Click);
-    connect(incoming, &QCheckBox::clicked, this, &TForm2::CheckBox21Click);
-    connect(fromList, &QCheckBox::clicked, this, &TForm2::CheckBox23Click);
-    connect(start, &QPushButton::clicked, this, &TForm2::Button27Click);
+    connect(CheckBox20, &QCheckBox::clicked, this, &InvoiceImportPanel::CheckBox20Click);
+    connect(CheckBox21, &QCheckBox::clicked, this, &InvoiceImportPanel::CheckBox21Click);
+    connect(CheckBox23, &QCheckBox::clicked, this, &InvoiceImportPanel::CheckBox23Click);
+    connect(Button27, &QPushButton::clicked, this, &InvoiceImportPanel::Button27Click);
+}
 
-    // ---- the review screen
-    QWidget* r = panel(kReviewPanel);
+InvoiceReviewPanel::InvoiceReviewPanel(Workspace& ws, InvoiceImportPanel& import, QWidget* parent)
+    : QWidget(parent), ws_(ws), import_(import) {
+    setObjectName(QStringLiteral("Panel_kontir"));
+    QWidget* r = this;
     auto* review = new QVBoxLayout(r);
     auto* legend = new QHBoxLayout;
-    auto* never = new QLabel(QStringLiteral("Tartozik mező='-'    Nem könyvelendő"), r);
-    never->setObjectName(QStringLiteral("Label105"));
-    auto* later = new QLabel(QStringLiteral("Tartozik mező üres  Később könyvelendő"), r);
-    later->setObjectName(QStringLiteral("Label110"));
-    legend->addWidget(never);
-    legend->addWidget(later);
+    Label105 = new QLabel(QStringLiteral("Tartozik mező='-'    Nem könyvelendő"), r);
+    Label105->setObjectName(QStringLiteral("Label105"));
+    Label110 = new QLabel(QStringLiteral("Tartozik mező üres  Később könyvelendő"), r);
+    Label110->setObjectName(QStringLiteral("Label110"));
+    legend->addWidget(Label105);
+    legend->addWidget(Label110);
     legend->addStretch();
     review->addLayout(legend);
-    auto* grid = new DbGrid(r);
-    grid->setObjectName(QStringLiteral("DBGrid9"));
-    grid->setEditable(true);
-    grid->tableModel()->rowColour = colourOf;
-    review->addWidget(grid, 1);
+    DBGrid9 = new DbGrid(r);
+    DBGrid9->setObjectName(QStringLiteral("DBGrid9"));
+    DBGrid9->setEditable(true);
+    DBGrid9->tableModel()->rowColour = colourOf;
+    review->addWidget(DBGrid9, 1);
     auto* reviewButtons = new QHBoxLayout;
-    QPushButton* post = newButton(r, QStringLiteral("Könyvelés"), QStringLiteral("Button40"));
-    QPushButton* leave = newButton(r, QStringLiteral("Kilépés"), QStringLiteral("Button41"));
-    reviewButtons->addWidget(post);
-    reviewButtons->addWidget(leave);
+    Button40 = newButton(r, QStringLiteral("Könyvelés"), QStringLiteral("Button40"));
+    Button41 = newButton(r, QStringLiteral("Kilépés"), QStringLiteral("Button41"));
+    reviewButtons->addWidget(Button40);
+    reviewButtons->addWidget(Button41);
     reviewButtons->addStretch();
     review->addLayout(reviewButtons);
-    connect(grid, &DbGrid::rowDoubleClicked, this, [this] { DBGrid9DblClick(); });
-    connect(post, &QPushButton::clicked, this, &TForm2::Button40Click);
-    connect(leave, &QPushButton::clicked, this, &TForm2::Button41Click);
+    connect(DBGrid9, &DbGrid::rowDoubleClicked, this, [this] { DBGrid9DblClick(); });
+    connect(Button40, &QPushButton::clicked, this, &InvoiceReviewPanel::Button40Click);
+    connect(Button41, &QPushButton::clicked, this, &InvoiceReviewPanel::Button41Click);
+    Form1 = new TForm1(ws_);  // hidden until the review shows it
 }
+
+InvoiceReviewPanel::~InvoiceReviewPanel() { delete Form1; }
 
 // ---------------------------------------------------------------- the download tool
 
-void TForm2::NAvszmlaletlts1Click() {
-    const QString program = program_folder + QStringLiteral("vorkalin");
+void InvoiceImportPanel::NAvszmlaletlts1Click() {
+    const QString program = ws_.program_folder + QStringLiteral("vorkalin");
     if (!QFileInfo(program).isExecutable()) {
-        platform::dialogs::message(this, QStringLiteral("A NAV számlák letöltő programja (vorkalin) nincs telepítve a "
+        platform::dialogs::message(ws_.mainWindow(), QStringLiteral("A NAV számlák letöltő programja (vorkalin) nincs telepítve a "
                                                         "program mappájában."));
         return;
     }
-    const QString nav = companyPath(QString::fromUtf8(layout::kNavFolder.data()));
+    const QString nav = ws_.companyPath(QString::fromUtf8(layout::kNavFolder.data()));
     if (!QFileInfo(nav).isDir()) {
-        platform::dialogs::error(this, QStringLiteral("A cég nav mappája nem található: ") + nav);
+        platform::dialogs::error(ws_.mainWindow(), QStringLiteral("A cég nav mappája nem található: ") + nav);
         return;
     }
-    const QString year = current_year.right(2);
+    const QString year = ws_.current_year.right(2);
     const bool started = download_starter ? download_starter(program, {year}, nav)
                                           : platform::programs::start(program, {year}, nav);
     if (!started) {
-        platform::dialogs::error(this, QStringLiteral("A NAV számlák letöltő programja nem indítható: ") + program);
+        platform::dialogs::error(ws_.mainWindow(), QStringLiteral("A NAV számlák letöltő programja nem indítható: ") + program);
         return;
     }
     // Files named without a folder belong to the company folder from now on.
-    current_folder = data_folder.endsWith('/') ? data_folder : data_folder + QLatin1Char('/');
+    ws_.current_folder = ws_.data_folder.endsWith('/') ? ws_.data_folder : ws_.data_folder + QLatin1Char('/');
 }
 
 // ---------------------------------------------------------------- the import screen
 
-void TForm2::Szmlktvtele1Click() {
+void InvoiceImportPanel::Szmlktvtele1Click() {
+    TableComponent& Table4 = ws_.Table4;
     invoice_import::Defaults d = defaultsShown(*this);
     try {
-        Table4.openFile(companyFile(QString::fromUtf8(layout::kSettings.data())), tables::OpenMode::Shared);
-        widget<QDateEdit>("DateTimePicker10")->setDate(QDate::currentDate());
-        invoice_import::loadDefaults(Table4.table(), outgoingChosen(*this), d);
+        Table4.openFile(ws_.companyFile(QString::fromUtf8(layout::kSettings.data())), tables::OpenMode::Shared);
+        DateTimePicker10->setDate(QDate::currentDate());
+        invoice_import::loadDefaults(Table4.table(), CheckBox20->isChecked(), d);
     } catch (const std::exception& e) {
         Table4.close();
         Table4.clearFile();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
     Table4.close();
     Table4.clearFile();
     showDefaults(*this, d);
-    QWidget* p = panel(kImportPanel);
-    if (!p->isVisible()) {
-        panelki();
-        p->show();
+    if (!isVisible()) {
+        ws_.panelki();
+        show();
     }
 }
 
-void TForm2::CheckBox20Click() {
-    auto* outgoing = widget<QCheckBox>("CheckBox20");
-    widget<QCheckBox>("CheckBox21")->setChecked(!outgoing->isChecked());
-    import_outgoing = outgoing->isChecked();
-    import_incoming = !import_outgoing;
+void InvoiceImportPanel::CheckBox20Click() {
+    CheckBox21->setChecked(!CheckBox20->isChecked());
+    ws_.import_outgoing = CheckBox20->isChecked();
+    ws_.import_incoming = !ws_.import_outgoing;
     Szmlktvtele1Click();
 }
 
-void TForm2::CheckBox21Click() {
-    auto* incoming = widget<QCheckBox>("CheckBox21");
-    widget<QCheckBox>("CheckBox20")->setChecked(!incoming->isChecked());
-    import_incoming = incoming->isChecked();
-    import_outgoing = !import_incoming;
+void InvoiceImportPanel::CheckBox21Click() {
+    CheckBox20->setChecked(!CheckBox21->isChecked());
+    ws_.import_incoming = CheckBox21->isChecked();
+    ws_.import_outgoing = !ws_.import_incoming;
     Szmlktvtele1Click();
 }
 
-void TForm2::CheckBox23Click() {
-    const bool fromList = widget<QCheckBox>("CheckBox23")->isChecked();
-    QLineEdit* listFile = edit(*this, "Edit62");
-    auto* lastDate = widget<QDateEdit>("DateTimePicker10");
+void InvoiceImportPanel::CheckBox23Click() {
+    const bool fromList = CheckBox23->isChecked();
+    QLineEdit* listFile = Edit62;
+    QDateEdit* lastDate = DateTimePicker10;
     listFile->setText(fromList ? kDefaultList : QStringLiteral("NAV"));
     listFile->setEnabled(fromList);
     if (fromList) {
         // The list fills the outgoing tables only.
-        widget<QCheckBox>("CheckBox20")->setChecked(true);
-        widget<QCheckBox>("CheckBox21")->setChecked(false);
-        import_outgoing = true;
-        import_incoming = false;
+        CheckBox20->setChecked(true);
+        CheckBox21->setChecked(false);
+        ws_.import_outgoing = true;
+        ws_.import_incoming = false;
         lastDate->setDate(QDate::currentDate());
     }
-    widget<QCheckBox>("CheckBox20")->setEnabled(!fromList);
-    widget<QCheckBox>("CheckBox21")->setEnabled(!fromList);
+    CheckBox20->setEnabled(!fromList);
+    CheckBox21->setEnabled(!fromList);
     lastDate->setEnabled(!fromList);
 }
 
-void TForm2::Button27Click() {
-    close_command_greyed = true;
-    const bool outgoing = outgoingChosen(*this);
+void InvoiceImportPanel::Button27Click() {
+    TableComponent& Table4 = ws_.Table4;
+    TableComponent& Table5 = ws_.Table5;
+    ws_.close_command_greyed = true;
+    const bool outgoing = CheckBox20->isChecked();
     const invoice_import::Defaults d = defaultsShown(*this);
     const QString message = [&]() -> QString {
         try {
-            Table4.openFile(companyFile(QString::fromUtf8(layout::kSettings.data())), tables::OpenMode::Shared);
-            if (!tableExists(navFile(*this, outgoing ? layout::kOutgoingHeaders : layout::kIncomingHeaders)))
+            Table4.openFile(ws_.companyFile(QString::fromUtf8(layout::kSettings.data())), tables::OpenMode::Shared);
+            if (!tableExists(navFile(ws_, outgoing ? layout::kOutgoingHeaders : layout::kIncomingHeaders)))
                 return QStringLiteral("Hibás  a számlák elérési útja");
-            const tables::Table& chart = Table2.table();
-            for (const char* name : {"Edit57", "Edit56"})
-                if (!invoice_import::accountExists(chart, edit(*this, name)->text())) {
-                    edit(*this, name)->setFocus();
+            const tables::Table& chart = ws_.Table2.table();
+            for (QLineEdit* account : {Edit57, Edit56})
+                if (!invoice_import::accountExists(chart, account->text())) {
+                    account->setFocus();
                     return QStringLiteral("Hibás/hiányos a készpénzes számlák könyvelési számlaszáma");
                 }
-            for (const char* name : {"Edit60", "Edit59"})
-                if (!invoice_import::accountExists(chart, edit(*this, name)->text())) {
-                    edit(*this, name)->setFocus();
+            for (QLineEdit* account : {Edit60, Edit59})
+                if (!invoice_import::accountExists(chart, account->text())) {
+                    account->setFocus();
                     return QStringLiteral("Hibás/hiányos az egyéb számlák könyvelési számlaszáma");
                 }
             if (!invoice_import::hasSettingsKey(Table4.table(), QString::fromUtf8(layout::settings::kPayableVat.data())))
@@ -296,24 +303,24 @@ void TForm2::Button27Click() {
     }();
     if (!message.isEmpty()) {
         Table4.close();
-        platform::dialogs::message(this, message);
-        if (message.startsWith(QStringLiteral("Hibás/hiányos a Befizetendő"))) ltszmlaszmok1Click();
+        platform::dialogs::message(ws_.mainWindow(), message);
+        if (message.startsWith(QStringLiteral("Hibás/hiányos a Befizetendő")) && showGeneralAccounts) showGeneralAccounts();
         return;
     }
     try {
         Table4.close();
         Table5.close();
-        Table4.openFile(navFile(*this, outgoing ? layout::kOutgoingHeaders : layout::kIncomingHeaders),
+        Table4.openFile(navFile(ws_, outgoing ? layout::kOutgoingHeaders : layout::kIncomingHeaders),
                         tables::OpenMode::Shared);
-        Table5.openFile(navFile(*this, outgoing ? layout::kOutgoingLines : layout::kIncomingLines),
+        Table5.openFile(navFile(ws_, outgoing ? layout::kOutgoingLines : layout::kIncomingLines),
                         tables::OpenMode::Shared);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    if (widget<QCheckBox>("CheckBox23")->isChecked() && !xml_sortores()) return;
-    panelki();
-    auto* grid = widget<DbGrid>("DBGrid9");
+    if (CheckBox23->isChecked() && !xml_sortores()) return;
+    ws_.panelki();
+    DbGrid* grid = review_->DBGrid9;
     const QString partner = outgoing ? QStringLiteral("nev1") : QStringLiteral("e_nev1");
     std::vector<GridColumn> columns;
     for (const QString& f : {QStringLiteral("sz_kelte"), QStringLiteral("szamlaszam"), QStringLiteral("vegosszeg"),
@@ -323,31 +330,33 @@ void TForm2::Button27Click() {
         invoice_import::applyDefaultAccounts(Table4.table(), d);
         Table4.refresh();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
     grid->bind(&Table4, columns);
-    panel(kReviewPanel)->show();
+    review_->show();
     grid->setFocus();
 }
 
-bool TForm2::xml_sortores() {
-    QString name = edit(*this, "Edit62")->text().trimmed();
+bool InvoiceImportPanel::xml_sortores() {
+    TableComponent& Table4 = ws_.Table4;
+    TableComponent& Table5 = ws_.Table5;
+    QString name = Edit62->text().trimmed();
     // A name without a folder belongs to the current folder.
-    const QString path = QDir::isAbsolutePath(name) ? name : QDir(current_folder).filePath(name);
+    const QString path = QDir::isAbsolutePath(name) ? name : QDir(ws_.current_folder).filePath(name);
     try {
         invoice_list::importList(fs::path(path.toStdString()), Table4.table(), Table5.table());
         Table4.refresh();
         Table5.refresh();
     } catch (const invoice_list::ListError& e) {
         const QString text = QString::fromUtf8(e.what());
-        platform::dialogs::message(this, text);
+        platform::dialogs::message(ws_.mainWindow(), text);
         if (text == QString::fromUtf8(invoice_list::kMissingFile.data())) {
-            edit(*this, "Edit62")->setFocus();
+            Edit62->setFocus();
             return true;  // the review goes on without the list
         }
         return text == QString::fromUtf8(invoice_list::kNotAList.data());
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return false;
     }
     return true;
@@ -355,41 +364,45 @@ bool TForm2::xml_sortores() {
 
 // ---------------------------------------------------------------- the review screen
 
-void TForm2::DBGrid9DblClick() {
+void InvoiceReviewPanel::DBGrid9DblClick() {
     if (!Form1) return;
     Form1->items_mode = QStringLiteral("tetelek");
-    auto* grid = widget<DbGrid>("DBGrid9");
+    DbGrid* grid = DBGrid9;
     const int column = grid->currentIndex().column();
     const auto& columns = grid->tableModel()->columns();
     if (column >= 0 && static_cast<size_t>(column) < columns.size() &&
         columns[static_cast<size_t>(column)].field.toUpper() == QStringLiteral("NEV1")) {
-        if (!platform::dialogs::confirm(this, QStringLiteral("partner csere"),
+        if (!platform::dialogs::confirm(ws_.mainWindow(), QStringLiteral("partner csere"),
                                         QStringLiteral("Sszeretné a partnert megváltoztatni ?")))
             return;
         Form1->items_mode = QStringLiteral("partnerek");
     }
-    Form1->items_folder = data_folder;
+    Form1->items_folder = ws_.data_folder;
+    Form1->items_outgoing = import_.CheckBox20->isChecked();
     Form1->showItems();
 }
 
-void TForm2::Button40Click() {
+void InvoiceReviewPanel::Button40Click() {
+    TableComponent& Table1 = ws_.Table1;
+    TableComponent& Table3 = ws_.Table3;
+    TableComponent& Table4 = ws_.Table4;
     invoice_posting::Settings s;
-    s.outgoing = outgoingChosen(*this);
+    s.outgoing = import_.CheckBox20->isChecked();
     s.lastIssueDate = [&] {
-        const QDate d = widget<QDateEdit>("DateTimePicker10")->date();
+        const QDate d = import_.DateTimePicker10->date();
         return tables::Date{d.year(), d.month(), d.day()};
     }();
-    s.privatePersons = widget<QCheckBox>("CheckBox30")->isChecked();
-    s.cashText = edit(*this, "Edit58")->text();
-    s.otherText = edit(*this, "Edit61")->text();
-    s.payableVat = payable_vat_account;
-    s.reclaimableVat = reclaimable_vat_account;
-    auto* bar = widget<QProgressBar>("ProgressBar2");
+    s.privatePersons = import_.CheckBox30->isChecked();
+    s.cashText = import_.Edit58->text();
+    s.otherText = import_.Edit61->text();
+    s.payableVat = ws_.payable_vat_account;
+    s.reclaimableVat = ws_.reclaimable_vat_account;
+    QProgressBar* bar = import_.ProgressBar2;
     invoice_posting::Result result;
     try {
         if (!Table4.isOpen()) throw tables::TableError("A számlák táblája nincs megnyitva.");
         // The journal in physical order; the month from the settings.
-        const fs::path journalFile = companyFile(QString::fromUtf8(layout::kJournal.data()));
+        const fs::path journalFile = ws_.companyFile(QString::fromUtf8(layout::kJournal.data()));
         if (Table1.pointsAt(journalFile)) {
             Table1.setTag({});
             Table1.clearFilter();
@@ -398,11 +411,10 @@ void TForm2::Button40Click() {
             Table1.openFile(journalFile, tables::OpenMode::Shared, {}, layout::journalTags());
         }
         {
-            auto settings = tables::Table::open(companyFile(QString::fromUtf8(layout::kSettings.data())),
+            auto settings = tables::Table::open(ws_.companyFile(QString::fromUtf8(layout::kSettings.data())),
                                                 tables::OpenMode::Shared);
-            current_month = books::currentMonth(*settings);
+            s.month = books::currentMonth(*settings);
         }
-        s.month = current_month;
         Table4.table().refresh();
         bar->setRange(0, static_cast<int>(Table4.table().recordCount()));
         bar->setValue(0);
@@ -415,16 +427,18 @@ void TForm2::Button40Click() {
     Table3.refresh();
     Table4.refresh();
     if (!result.error.isEmpty()) {
-        platform::dialogs::error(this, result.error);
+        platform::dialogs::error(ws_.mainWindow(), result.error);
         return;
     }
     Table4.close();
-    platform::dialogs::message(this, invoice_posting::closingMessage(result));
-    panelki();
+    platform::dialogs::message(ws_.mainWindow(), invoice_posting::closingMessage(result));
+    ws_.panelki();
 }
 
-void TForm2::Button41Click() {
-    close_command_greyed = false;
-    Table4.close();
-    panelki();
+void InvoiceReviewPanel::Button41Click() {
+    ws_.close_command_greyed = false;
+    ws_.Table4.close();
+    ws_.panelki();
 }
+
+}  // namespace posting

@@ -1,16 +1,15 @@
 #include "posting/tetelek.h"
 
 #include <QCloseEvent>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "workspace/db_grid.h"
 #include "platform/dialogs.h"
 #include "tables/paths.h"
 #include "tables/filter.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/db_grid.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -23,9 +22,9 @@ fs::path navFile(const QString& folder, std::string_view name) {
 
 }  // namespace
 
-// A window of its own beside the main window (the main window deletes it):
+// A window of its own beside the main window (the review screen deletes it):
 // its component names are its own.
-TForm1::TForm1(TForm2* main) : QWidget(nullptr, Qt::Window), main_(main) {
+TForm1::TForm1(Workspace& ws) : QWidget(nullptr, Qt::Window), ws_(ws) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Számla tételek"));
     auto* layout = new QVBoxLayout(this);
@@ -43,13 +42,12 @@ TForm1::TForm1(TForm2* main) : QWidget(nullptr, Qt::Window), main_(main) {
 }
 
 QString TForm1::currentInvoice() const {
-    if (!main_->Table4.isOpen() || !main_->Table4.hasRecord()) return {};
-    return main_->Table4.text("szamlaszam");
+    if (!ws_.Table4.isOpen() || !ws_.Table4.hasRecord()) return {};
+    return ws_.Table4.text("szamlaszam");
 }
 
 void TForm1::FormActivate() {
-    const auto* outgoing = main_->widget<QCheckBox>("CheckBox20");
-    const bool out = !outgoing || outgoing->isChecked();
+    const bool out = items_outgoing;
     try {
         Table1.openFile(navFile(items_folder, out ? layout::kOutgoingLines : layout::kIncomingLines),
                         tables::OpenMode::Shared);
@@ -112,17 +110,16 @@ void TForm1::DBGrid1DblClick() {
         return;
     }
     platform::dialogs::message(this, QStringLiteral("Partner módosítva"));
-    main_->Table4.refresh();
+    ws_.Table4.refresh();
 }
 
 void TForm1::Button1Click() {
-    main_->mode = modes::kItemsWindow;
+    // The focus goes back to the main window, whose activation does nothing more in this mode.
+    ws_.mode = modes::kItemsWindow;
     Table1.close();
     closing_by_button_ = true;
     hide();
     closing_by_button_ = false;
-    // The focus goes back to the main window, whose activation does nothing more in this mode.
-    main_->FormActivate();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

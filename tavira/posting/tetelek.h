@@ -1,6 +1,8 @@
 // The invoice-items window: the lines of the invoice selected in the review
 // grid, or the partners to pick one for it.  One instance lives as long as
-// the main window; it is not modal and is left only by "Bezár".
+// the review screen; it is not modal and is left only by "Bezár".  It reads
+// the review's invoice headers (the workspace's Table4) and nothing else of
+// the main window.
 #pragma once
 
 #include <QString>
@@ -10,16 +12,17 @@
 
 class DbGrid;
 class QPushButton;
-class TForm2;
+class Workspace;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(TForm2* main);
+    explicit TForm1(Workspace& ws);
 
     QString items_folder;  // the company folder the window opens its tables under
     QString items_mode;    // "tetelek": the invoice's lines; "partnerek": the partner choice
+    bool items_outgoing = true;  // the direction of the review: "Kimenő számlák"
 
     DbGrid* DBGrid1 = nullptr;
     QPushButton* Button1 = nullptr;  // "Bezár"
@@ -42,6 +45,6 @@ protected:
 private:
     // The invoice number of the review grid's current row.
     QString currentInvoice() const;
-    TForm2* main_;
+    Workspace& ws_;
     bool closing_by_button_ = false;
 };

@@ -70,6 +70,10 @@ public:
     std::vector<std::vector<QString>> report_header;
     // The state of the work; see modes.
     QString mode;
+    // The main window's own Close command is out of use from an invoice
+    // import until "Kilépés" of the review; the menu Kilépés still ends the
+    // program.
+    bool close_command_greyed = false;
 
     // ---- Set by the table opening --------------------------------------------
     QString partner_folder;

@@ -13,6 +13,7 @@
 #include "workspace/db_grid.h"
 #include "invoice_screen_list.h"
 #include "invoice_tables.h"
+#include "posting/invoice_import_screen.h"
 #include "posting/tetelek.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -163,11 +164,11 @@ private slots:
         box(*w, "CheckBox23")->click();
         click(*w, "Button27");
         DbGrid* g = grid(*w);
-        TForm1* items = w->Form1;
+        TForm1* items = w->invoiceReviewPanel().Form1;
         QVERIFY(items);
         // Any column but the buyer: the invoice's lines.
         g->setCurrentIndex(g->tableModel()->index(0, column(*w, "szamlaszam")));
-        w->DBGrid9DblClick();
+        w->invoiceReviewPanel().DBGrid9DblClick();
         QVERIFY(items->isVisible());
         QCOMPARE(items->windowTitle(), QStringLiteral("Számla tételek"));
         TableModel* m = items->DBGrid1->tableModel();
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(m->cellText(1, 1), QStringLiteral("Körte"));
         // An invoice without lines: an empty grid, no message.
         g->setCurrentIndex(g->tableModel()->index(1, column(*w, "szamlaszam")));
-        w->DBGrid9DblClick();
+        w->invoiceReviewPanel().DBGrid9DblClick();
         QCOMPARE(m->rowCount(), 0);
         QCOMPARE(m->columnCount(), 3);
         QCOMPARE(texts(), QStringList());
@@ -185,12 +186,12 @@ private slots:
         QVERIFY(!items->isVisible());
         confirmAnswer_ = platform::dialogs::kNo;
         g->setCurrentIndex(g->tableModel()->index(1, column(*w, "nev1")));
-        w->DBGrid9DblClick();
+        w->invoiceReviewPanel().DBGrid9DblClick();
         QVERIFY(!items->isVisible());
         QCOMPARE(texts(), QStringList{"Sszeretné a partnert megváltoztatni ?"});
         confirmAnswer_ = platform::dialogs::kYes;
         asked_.clear();
-        w->DBGrid9DblClick();
+        w->invoiceReviewPanel().DBGrid9DblClick();
         QVERIFY(items->isVisible());
         QCOMPARE(items->items_mode, QStringLiteral("partnerek"));
         TableModel* partners = items->DBGrid1->tableModel();
@@ -203,7 +204,7 @@ private slots:
         // A number ending in "*" shows its own lines, not those of every number it begins.
         QVERIFY(type(*w, 1, "szamlaszam", "L-*"));
         g->setCurrentIndex(g->tableModel()->index(1, column(*w, "szamlaszam")));
-        w->DBGrid9DblClick();
+        w->invoiceReviewPanel().DBGrid9DblClick();
         QCOMPARE(items->DBGrid1->tableModel()->rowCount(), 0);
         items->Button1Click();
     }
@@ -252,7 +253,7 @@ private slots:
     void theDownloadTool() {
         auto w = makeWindow();
         QStringList started;
-        w->download_starter = [&](const QString& program, const QStringList& args, const QString& folder) {
+        w->invoiceImportPanel().download_starter = [&](const QString& program, const QStringList& args, const QString& folder) {
             started << program << args << folder;
             return true;
         };
