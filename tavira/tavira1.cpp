@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -34,6 +35,8 @@
 #include "posting/deletion.h"
 #include "posting/settlement_screen.h"
 #include "posting/invoice_import_screen.h"
+#include "posting/posting_screen.h"
+#include "posting/tetelek.h"
 #include "reports/chart_list.h"
 #include "reports/journal_list.h"
 #include "reports/report_lines.h"
@@ -44,7 +47,6 @@ namespace {
 
 // The work panels; each fills the window and `panelki` hides them all.
 const char* const kPanelNames[] = {
-    "Panel_konyveles",
     "Panel_afa",
     "Panel_szall_vevo",
     "Panel_kalk_lista",
@@ -68,7 +70,7 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
             return QString::fromStdString(tables::layout::journalOsszesen(t.get(r, "osszeg").asInt(), t.get(r, "afa").asInt()));
         // The settled sum with what the posting on the screen settles on the line.
         if (field.compare(QStringLiteral("rendezve_most"), Qt::CaseInsensitive) == 0)
-            return QString::number(t.get(r, "rendezve").asInt() + (posting_session_ ? posting_session_->pendingOn(r) : 0));
+            return QString::number(t.get(r, "rendezve").asInt() + (posting_panel_ ? posting_panel_->pendingOn(r) : 0));
         return std::nullopt;
     };
     Table3.calcFields = [](const tables::Table& t, uint32_t r, const QString& field) -> std::optional<QString> {
@@ -154,7 +156,7 @@ void TForm2::buildMenu() {
     on("Szmlarend1", &TForm2::Szmlarend1Click);
     on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
     on("Munkaszmok1", &TForm2::Munkaszmok1Click);
-    on("Knyvels1", &TForm2::Knyvels1Click);
+    on("Knyvels1", [this] { posting_panel_->Knyvels1Click(); });
     on("sszevezets1", [this] { settlement_panel_->sszevezets1Click(); });
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
     on("Knyvelsellenrzse1", [this] { book_check_panel_->Knyvelsellenrzse1Click(); });
@@ -215,20 +217,24 @@ void TForm2::buildPanels() {
     users_panel_ = addPanel(new company::UsersPanel(*this));
     log_in_panel_ = addPanel(new company::LogInPanel(*this));
     partner_panel_ = addPanel(new company::PartnerPanel(*this));
-    back_to_posting = [this] { panel(QStringLiteral("Panel_konyveles"))->show(); };
-    posting_partner_moved = [this](const QString& code, const QString& name) {
-        const size_t line = static_cast<size_t>(std::max(current_line, 0));
-        if (posting_lines.size() <= line) posting_lines.resize(line + 1);
-        posting_lines[line][posting::partner_code] = code;
-        posting_lines[line][posting::partner_name] = name;
-    };
-    clear_posting_partner_search = [this] { clearPartnerSearch(); };
     settlement_partner_moved = [this](const QString& name) {
         if (auto* partner = widget<QLineEdit>("Edit30")) partner->setText(name);
     };
     buildChartPanels();
     buildJobPanel();
-    buildPostingPanel();
+    posting_panel_ = addPanel(new posting::PostingPanel(*this));
+    posting_panel_->setPartnerScreen(partner_panel_);
+    posting_panel_->new_partner = [this] { partner_panel_->Button32Click(); };
+    posting_panel_->show_general_accounts = [this] { ltszmlaszmok1Click(); };
+    posting_panel_->new_account = [this](const QString& account) {
+        Szmlarend1Click();
+        widget<QCheckBox>("CheckBox11")->setChecked(true);
+        CheckBox11Click();
+        widget<QLineEdit>("Edit48")->setText(account);
+    };
+    back_to_posting = [this] { posting_panel_->show(); };
+    posting_partner_moved = [this](const QString& code, const QString& name) { posting_panel_->takePartner(code, name); };
+    clear_posting_partner_search = [this] { posting_panel_->clearPartnerSearch(); };
     old_data_panel_ = addPanel(new company::OldDataPanel(*this));
     open_company_tables = [this] { file_nyitasok(); };
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));

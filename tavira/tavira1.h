@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "platform/update_server.h"
-#include "posting/posting_buffer.h"
-#include "posting/posting_session.h"
 #include "workspace/workspace.h"
 
 class QListWidget;
@@ -31,6 +29,7 @@ class DeletionPanel;
 class InvoiceImportPanel;
 class InvoiceReviewPanel;
 class SettlementPanel;
+class PostingPanel;
 }  // namespace posting
 namespace reports {
 class AnnualReportPanel;
@@ -155,74 +154,11 @@ public:
     // the start-up's update check passed on.
     company::InfoPanel& infoPanel() const { return *info_panel_; }
     void ujverzioell();
-    // The posting screen's buffer (posting/): row 0 the head, rows 1 and up the items.
-    posting::Buffer posting_lines;
-    int current_line = 1;  // the item shown on the posting screen
-
-    // The posting screen (posting/posting_screen.cpp).
-    QString amount_sync = QStringLiteral("N");  // "I": the amount handlers follow each other
-    QString last_description;
-    void buildPostingPanel();
-    void Knyvels1Click();  // menu Könyvelés; "Eldob"; the end of every posting record
-    void konyveles();      // starts a posting in the buffer
-    void Button3Click();   // "Új tétel"
-    void Button4Click();   // "Töröl"
-    void Button44Click();  // "Eldob"
-    void Button2Click();   // "Befejezés"
-    void ScrollBar1Change();
-    void ComboBox3Change();
-    void DateTimePicker1Change();
-    void DateTimePicker2Change();
-    void DateTimePicker3Change();
-    void DateTimePicker4Change();
-    void DBLookupCombo1Change();
-    void DBLookupCombo1Exit();
-    void DBLookupCombo2Change();
-    void DBLookupCombo2Exit();
-    void Edit1Change();
-    void Edit2Change();
-    void Edit2DblClick();
-    void Edit3Change();
-    void Edit4Change();
-    void Edit5Change();
-    void Edit6Change();
-    void Edit7Change();
-    void Edit8Change();
-    // While the partner choice's grid is hidden by the partner toggle, its
-    // place (and the search's) stays empty, so the buttons below stay put;
-    // a new document gives the place back.
-    void keepPartnerGridPlace(bool keep);
-    // The partner choice's search starts empty, with nothing said.
-    void clearPartnerSearch();
-    // False, with a word to the user, when the search field names a partner
-    // that "tovább" would not take (the search found none).
-    bool partnerSearchAgrees();
-    void Button42Click();
-    void CheckBox18Click();
-    void CheckBox19Click();
-    void DBGrid1KeyDown();  // Insert: a new partner during the choice
-    // Loads the shown item's fields from the buffer without their change handlers.
-    void showItem(int row);
-    // The record ends without writing: the document back on the screen as typed.
-    void returnToDocument();
-
-    // The posting record (posting/posting_record.cpp).
-    int line_no_counter = 0;
+    // The posting screen and its record (posting/posting_screen.h).
+    posting::PostingPanel& postingPanel() const { return *posting_panel_; }
+    // The month of the invoice import (and of the opening-balance transfer).
     int64_t current_month = 1;
-    int64_t settled_amount = 0;  // of the item being written
-    QString settle_refs;         // its settlement links
-    QString anchor_entry_no;
-    void Button1Click();   // "Rögzít"
-    void Button6Click();   // "tovább" of the settlement group
-    void Button18Click();  // the partner toggle
-    void DBGrid1DblClick();
-    void Edit10Change();
-    void Button17Click();
-    void Button16Click();  // job box "Rögzít"
-    void Button5Click();   // job box "tovább"
-    void Button15Click();  // transfer box "Rögzít"
-    void Button14Click();  // transfer box "tovább"
-    void DBLookupCombo4Change();
+    QString anchor_entry_no;  // the settlement screen's first line: its posting number
 
     // Settlement by hand (posting/settlement_screen.h).
     posting::SettlementPanel& settlementPanel() const { return *settlement_panel_; }
@@ -342,19 +278,7 @@ private:
     void setScreenDefaults();
     void migrateOldVatLines();
     void keepIniUpToDate();
-    // Steps of the posting record.
-    bool recordChecks();
-    void keepShownItemsType();
-    bool vatAccountsInChart();
-    bool reloadPostingSettings();
-    void writeItems();
-    bool choosePartner(int item);
-    bool chooseOpenItems(int item);
-    bool settleSelected(int item, int64_t amount, bool* oppositeSigns = nullptr);
-    void transferStep();
-    void finishPosting();
-    bool switchOn(const char* key) const;
-    std::unique_ptr<posting::PostingSession> posting_session_;
+    posting::PostingPanel* posting_panel_ = nullptr;
     bool restricted_ = false;
     std::vector<std::pair<TableComponent*, std::filesystem::path>> screen_tables_;
     bool menu_was_visible_ = true;

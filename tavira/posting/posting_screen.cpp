@@ -15,7 +15,7 @@
 //   GroupBox3 "Összevezetés", GroupBox4 "Munkaszám", GroupBox5 "5-ös 8-as átvezetés"
 //   (the posting record's groups; hidden while a posting is entered)
 //
-// The account boxes are editable combo boxes over the chart (Table2): the
+// The account boxes are editable combo boxes over the chart (ws_.Table2): the
 // list reads "number name", the edit holds the account number, which is the
 // box's value.
 #include <QApplication>
@@ -46,7 +46,12 @@
 #include "workspace/panel_widgets.h"
 #include "tables/schema.h"
 #include "books/journal.h"
-#include "tavira1.h"
+#include "posting/posting_screen.h"
+#include "posting/posting_session.h"
+#include "workspace/db_grid.h"
+#include "workspace/workspace.h"
+
+namespace posting {
 
 namespace {
 
@@ -151,7 +156,7 @@ void focusNext(QWidget* w) {
 
 class ScreenEvents : public QObject {
 public:
-    explicit ScreenEvents(TForm2* form) : QObject(form), form_(form) {}
+    explicit ScreenEvents(PostingPanel* form) : QObject(form), form_(form) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QString name = watched->objectName();
@@ -212,22 +217,29 @@ private:
         return false;
     }
 
-    TForm2* form_;
+    PostingPanel* form_;
 };
 
 }  // namespace
 
 // ---------------------------------------------------------------- the panel
 
-void TForm2::buildPostingPanel() {
-    QWidget* p = panel(kPanel);
+PostingPanel::PostingPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(kPanel);
+    build();
+}
+
+PostingPanel::~PostingPanel() = default;
+
+void PostingPanel::build() {
+    QWidget* p = this;
     auto* outer = new QVBoxLayout(p);
 
     // The month, the next posting number and the corrected document.
     auto* top = new QHBoxLayout;
-    QLineEdit* month = newEdit(p, "Edit66");
-    QLineEdit* number = newEdit(p, "Edit67");
-    QLineEdit* previous = newEdit(p, "Edit77");
+    QLineEdit* month = Edit66 = newEdit(p, "Edit66");
+    QLineEdit* number = Edit67 = newEdit(p, "Edit67");
+    QLineEdit* previous = Edit77 = newEdit(p, "Edit77");
     for (QLineEdit* e : {month, number}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
@@ -244,35 +256,35 @@ void TForm2::buildPostingPanel() {
 
     // The partner search and the grid of the partner and open-item choice.
     auto* searchRow = new QHBoxLayout;
-    QLineEdit* search = newEdit(p, "Edit8");
-    searchRow->addWidget(newLabel(p, QStringLiteral("Keresés"), search, "Label15"));
+    QLineEdit* search = Edit8 = newEdit(p, "Edit8");
+    searchRow->addWidget(Label15 = newLabel(p, QStringLiteral("Keresés"), search, "Label15"));
     searchRow->addWidget(search, 1);
     // Said while the text typed begins no partner's name.
-    auto* searchMissed = new QLabel(p);
+    auto* searchMissed = Label_nincs_partner = new QLabel(p);
     searchMissed->setObjectName(QStringLiteral("Label_nincs_partner"));
     searchMissed->setStyleSheet(QStringLiteral("color: #b00000"));
     searchMissed->hide();
     searchRow->addWidget(searchMissed);
     outer->addLayout(searchRow);
-    auto* grid = new DbGrid(p);
+    auto* grid = DBGrid1 = new DbGrid(p);
     grid->setObjectName(QStringLiteral("DBGrid1"));
     outer->addWidget(grid, 1);
-    auto* itemCaption = new QLabel(p);
+    auto* itemCaption = Label99 = new QLabel(p);
     itemCaption->setObjectName(QStringLiteral("Label99"));
     outer->addWidget(itemCaption);
 
     // BANK/PÉNZTÁR: the head.
     auto* entry = new QHBoxLayout;
-    QGroupBox* head = newGroup(p, QStringLiteral("BANK/PÉNZTÁR"), "GroupBox1");
+    QGroupBox* head = GroupBox1 = newGroup(p, QStringLiteral("BANK/PÉNZTÁR"), "GroupBox1");
     auto* hg = new QGridLayout(head);
-    QLineEdit* documentNo = newEdit(head, "Edit1");
-    QDateEdit* documentDate = panel_widgets::newDatePicker(head, "DateTimePicker2");
-    QDateEdit* performanceDate = panel_widgets::newDatePicker(head, "DateTimePicker3");
-    QDateEdit* dueDate = panel_widgets::newDatePicker(head, "DateTimePicker4");
-    QComboBox* headAccount = panel_widgets::newAccountBox(head, "DBLookupCombo1", 8);
-    QLineEdit* headGross = newEdit(head, "Edit3");
-    QPushButton* side = newButton(head, kCredit, "Button42");
-    QLineEdit* headText = newEdit(head, "Edit2");
+    QLineEdit* documentNo = Edit1 = newEdit(head, "Edit1");
+    QDateEdit* documentDate = DateTimePicker2 = panel_widgets::newDatePicker(head, "DateTimePicker2");
+    QDateEdit* performanceDate = DateTimePicker3 = panel_widgets::newDatePicker(head, "DateTimePicker3");
+    QDateEdit* dueDate = DateTimePicker4 = panel_widgets::newDatePicker(head, "DateTimePicker4");
+    QComboBox* headAccount = DBLookupCombo1 = panel_widgets::newAccountBox(head, "DBLookupCombo1", 8);
+    QLineEdit* headGross = Edit3 = newEdit(head, "Edit3");
+    QPushButton* side = Button42 = newButton(head, kCredit, "Button42");
+    QLineEdit* headText = Edit2 = newEdit(head, "Edit2");
     {
         int row = 0;
         auto add = [&](const QString& caption, QWidget* w, const char* labelName = nullptr) {
@@ -297,29 +309,29 @@ void TForm2::buildPostingPanel() {
     entry->addWidget(head, 1);
 
     // VEVŐ/SZÁLLÍTÓ: the items, one shown at a time.
-    QGroupBox* items = newGroup(p, QStringLiteral("VEVŐ/SZÁLLÍTÓ"), "GroupBox2");
+    QGroupBox* items = GroupBox2 = newGroup(p, QStringLiteral("VEVŐ/SZÁLLÍTÓ"), "GroupBox2");
     auto* ig = new QGridLayout(items);
-    auto* itemNumber = new QLabel(QStringLiteral("1/1"), items);
+    auto* itemNumber = Label20 = new QLabel(QStringLiteral("1/1"), items);
     itemNumber->setObjectName(QStringLiteral("Label20"));
-    auto* scroll = new QScrollBar(Qt::Horizontal, items);
+    auto* scroll = ScrollBar1 = new QScrollBar(Qt::Horizontal, items);
     scroll->setObjectName(QStringLiteral("ScrollBar1"));
     scroll->setRange(0, 0);
     scroll->setFocusPolicy(Qt::NoFocus);
-    QComboBox* itemAccount = panel_widgets::newAccountBox(items, "DBLookupCombo2", 8);
-    QLineEdit* gross = newEdit(items, "Edit4");
-    QLineEdit* net = newEdit(items, "Edit6");
-    QLineEdit* vat = newEdit(items, "Edit7");
-    auto* vatType = new QComboBox(items);
+    QComboBox* itemAccount = DBLookupCombo2 = panel_widgets::newAccountBox(items, "DBLookupCombo2", 8);
+    QLineEdit* gross = Edit4 = newEdit(items, "Edit4");
+    QLineEdit* net = Edit6 = newEdit(items, "Edit6");
+    QLineEdit* vat = Edit7 = newEdit(items, "Edit7");
+    auto* vatType = ComboBox3 = new QComboBox(items);
     vatType->setObjectName(QStringLiteral("ComboBox3"));
-    for (const VatType& t : vat_types()) vatType->addItem(t.label);
+    for (const Workspace::VatType& t : Workspace::vat_types()) vatType->addItem(t.label);
     vatType->setCurrentIndex(-1);
-    auto* reverseCharge = new QCheckBox(QStringLiteral("Fordított ÁFA"), items);
+    auto* reverseCharge = CheckBox22 = new QCheckBox(QStringLiteral("Fordított ÁFA"), items);
     reverseCharge->setObjectName(QStringLiteral("CheckBox22"));
-    auto* intraCommunity = new QCheckBox(QStringLiteral("Közösségi ÁFA"), items);
+    auto* intraCommunity = CheckBox1 = new QCheckBox(QStringLiteral("Közösségi ÁFA"), items);
     intraCommunity->setObjectName(QStringLiteral("CheckBox1"));
-    QLineEdit* itemText = newEdit(items, "Edit5");
-    QPushButton* newItem = newButton(items, QStringLiteral("Új tétel"), "Button3");
-    QPushButton* removeItem = newButton(items, QStringLiteral("Töröl"), "Button4");
+    QLineEdit* itemText = Edit5 = newEdit(items, "Edit5");
+    QPushButton* newItem = Button3 = newButton(items, QStringLiteral("Új tétel"), "Button3");
+    QPushButton* removeItem = Button4 = newButton(items, QStringLiteral("Töröl"), "Button4");
     {
         int row = 0;
         ig->addWidget(itemNumber, row, 0);
@@ -351,37 +363,37 @@ void TForm2::buildPostingPanel() {
 
     // The posting record's groups.
     auto* extras = new QHBoxLayout;
-    QGroupBox* settlement = newGroup(p, QStringLiteral("Összevezetés"), "GroupBox3");
+    QGroupBox* settlement = GroupBox3 = newGroup(p, QStringLiteral("Összevezetés"), "GroupBox3");
     auto* sg = new QGridLayout(settlement);
-    QLineEdit* remaining = newEdit(settlement, "Edit9");
+    QLineEdit* remaining = Edit9 = newEdit(settlement, "Edit9");
     remaining->setReadOnly(true);
     remaining->setFocusPolicy(Qt::NoFocus);
-    QLineEdit* toSettle = newEdit(settlement, "Edit10");
-    QPushButton* settleFinish = newButton(settlement, QStringLiteral("Befejezés"), "Button17");
-    QPushButton* partnerToggle = newButton(settlement, kWithoutPartner, "Button18");
-    QPushButton* newPartner = newButton(settlement, QStringLiteral("Új partner"), "Button32");
-    QPushButton* settleOn = newButton(settlement, QStringLiteral("tovább"), "Button6", QStringLiteral("További adatok  megadása"));
+    QLineEdit* toSettle = Edit10 = newEdit(settlement, "Edit10");
+    QPushButton* settleFinish = Button17 = newButton(settlement, QStringLiteral("Befejezés"), "Button17");
+    QPushButton* partnerToggle = Button18 = newButton(settlement, kWithoutPartner, "Button18");
+    QPushButton* newPartner = Button32 = newButton(settlement, QStringLiteral("Új partner"), "Button32");
+    QPushButton* settleOn = Button6 = newButton(settlement, QStringLiteral("tovább"), "Button6", QStringLiteral("További adatok  megadása"));
     // The toggle is as wide as its longer caption, so that the buttons beside
     // it stay put when its caption changes.
     partnerToggle->setMinimumWidth(std::max(partnerToggle->sizeHint().width(),
                                             partnerToggle->fontMetrics().horizontalAdvance(QStringLiteral("Rögzítés partnerre")) +
                                                 partnerToggle->sizeHint().width() -
                                                 partnerToggle->fontMetrics().horizontalAdvance(kWithoutPartner)));
-    sg->addWidget(newLabel(settlement, QStringLiteral("Összeg"), toSettle, "Label_osszeg"), 0, 0);
+    sg->addWidget(Label_osszeg = newLabel(settlement, QStringLiteral("Összeg"), toSettle, "Label_osszeg"), 0, 0);
     sg->addWidget(toSettle, 0, 1);
-    sg->addWidget(newLabel(settlement, QStringLiteral("Rendezetlen"), remaining, "Label_rendezetlen"), 1, 0);
+    sg->addWidget(Label_rendezetlen = newLabel(settlement, QStringLiteral("Rendezetlen"), remaining, "Label_rendezetlen"), 1, 0);
     sg->addWidget(remaining, 1, 1);
     auto* sb = new QHBoxLayout;
     for (QPushButton* b : {partnerToggle, newPartner, settleOn, settleFinish}) sb->addWidget(b);
     sg->addLayout(sb, 2, 0, 1, 2);
     extras->addWidget(settlement);
 
-    QGroupBox* job = newGroup(p, QStringLiteral("Munkaszám"), "GroupBox4");
+    QGroupBox* job = GroupBox4 = newGroup(p, QStringLiteral("Munkaszám"), "GroupBox4");
     auto* jg = new QVBoxLayout(job);
-    auto* jobs = new QComboBox(job);
+    auto* jobs = ComboBox8 = new QComboBox(job);
     jobs->setObjectName(QStringLiteral("ComboBox8"));
-    QPushButton* jobRecord = newButton(job, QStringLiteral("Rögzít"), "Button16");
-    QPushButton* jobOn = newButton(job, QStringLiteral("tovább"), "Button5");
+    QPushButton* jobRecord = Button16 = newButton(job, QStringLiteral("Rögzít"), "Button16");
+    QPushButton* jobOn = Button5 = newButton(job, QStringLiteral("tovább"), "Button5");
     jg->addWidget(jobs);
     auto* jb = new QHBoxLayout;
     jb->addWidget(jobRecord);
@@ -389,12 +401,12 @@ void TForm2::buildPostingPanel() {
     jg->addLayout(jb);
     extras->addWidget(job);
 
-    QGroupBox* transfer = newGroup(p, QStringLiteral("5-ös 8-as átvezetés"), "GroupBox5");
+    QGroupBox* transfer = GroupBox5 = newGroup(p, QStringLiteral("5-ös 8-as átvezetés"), "GroupBox5");
     auto* tg = new QVBoxLayout(transfer);
-    QComboBox* transferAccount = panel_widgets::newAccountBox(transfer, "DBLookupCombo4", 8);
-    QPushButton* transferRecord =
+    QComboBox* transferAccount = DBLookupCombo4 = panel_widgets::newAccountBox(transfer, "DBLookupCombo4", 8);
+    QPushButton* transferRecord = Button15 =
         newButton(transfer, QStringLiteral("Rögzít"), "Button15", QStringLiteral("Befejezes átvezetés nélkül"));
-    QPushButton* transferOn = newButton(transfer, QStringLiteral("tovább"), "Button14", QStringLiteral("Befejezés rögzítéssel"));
+    QPushButton* transferOn = Button14 = newButton(transfer, QStringLiteral("tovább"), "Button14", QStringLiteral("Befejezés rögzítéssel"));
     tg->addWidget(transferAccount);
     auto* tb = new QHBoxLayout;
     tb->addWidget(transferRecord);
@@ -407,12 +419,12 @@ void TForm2::buildPostingPanel() {
 
     // The bottom row.
     auto* bottom = new QHBoxLayout;
-    QPushButton* record = newButton(p, QStringLiteral("Rögzít"), "Button1", QStringLiteral("Adatok rögzítése"));
-    QPushButton* finish = newButton(p, QStringLiteral("Befejezés"), "Button2", QStringLiteral("Könyvelés befejezése"));
-    QPushButton* drop = newButton(p, QStringLiteral("Eldob"), "Button44", QStringLiteral("Jelenlegi könyvelés törlése"));
-    auto* payable = new QCheckBox(QStringLiteral("Befizetendő ÁFA"), p);
+    QPushButton* record = Button1 = newButton(p, QStringLiteral("Rögzít"), "Button1", QStringLiteral("Adatok rögzítése"));
+    QPushButton* finish = Button2 = newButton(p, QStringLiteral("Befejezés"), "Button2", QStringLiteral("Könyvelés befejezése"));
+    QPushButton* drop = Button44 = newButton(p, QStringLiteral("Eldob"), "Button44", QStringLiteral("Jelenlegi könyvelés törlése"));
+    auto* payable = CheckBox18 = new QCheckBox(QStringLiteral("Befizetendő ÁFA"), p);
     payable->setObjectName(QStringLiteral("CheckBox18"));
-    auto* reclaimable = new QCheckBox(QStringLiteral("Levonható ÁFA"), p);
+    auto* reclaimable = CheckBox19 = new QCheckBox(QStringLiteral("Levonható ÁFA"), p);
     reclaimable->setObjectName(QStringLiteral("CheckBox19"));
     for (QWidget* w : std::initializer_list<QWidget*>{record, finish, drop, payable, reclaimable}) bottom->addWidget(w);
     bottom->addStretch();
@@ -430,63 +442,63 @@ void TForm2::buildPostingPanel() {
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     for (QLineEdit* e : {headGross, gross, net, vat, toSettle}) {
-        useAmountKeys(e);
+        ws_.useAmountKeys(e);
         connect(e, &QLineEdit::textChanged, e, [e] { markAmount(e); });
     }
 
     // The screen's handlers.
-    connect(documentNo, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
-    connect(headText, &QLineEdit::textChanged, this, &TForm2::Edit2Change);
-    connect(headGross, &QLineEdit::textChanged, this, &TForm2::Edit3Change);
-    connect(gross, &QLineEdit::textChanged, this, &TForm2::Edit4Change);
-    connect(itemText, &QLineEdit::textChanged, this, &TForm2::Edit5Change);
-    connect(net, &QLineEdit::textChanged, this, &TForm2::Edit6Change);
-    connect(vat, &QLineEdit::textChanged, this, &TForm2::Edit7Change);
-    connect(search, &QLineEdit::textChanged, this, &TForm2::Edit8Change);
+    connect(documentNo, &QLineEdit::textChanged, this, &PostingPanel::Edit1Change);
+    connect(headText, &QLineEdit::textChanged, this, &PostingPanel::Edit2Change);
+    connect(headGross, &QLineEdit::textChanged, this, &PostingPanel::Edit3Change);
+    connect(gross, &QLineEdit::textChanged, this, &PostingPanel::Edit4Change);
+    connect(itemText, &QLineEdit::textChanged, this, &PostingPanel::Edit5Change);
+    connect(net, &QLineEdit::textChanged, this, &PostingPanel::Edit6Change);
+    connect(vat, &QLineEdit::textChanged, this, &PostingPanel::Edit7Change);
+    connect(search, &QLineEdit::textChanged, this, &PostingPanel::Edit8Change);
     // A partner clicked in the grid is chosen, whatever the search said.
     connect(grid, &QAbstractItemView::clicked, this, [this] {
-        if (mode == modes::kChoosePartner) clearPartnerSearch();
+        if (ws_.mode == modes::kChoosePartner) clearPartnerSearch();
     });
-    connect(documentDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker2Change);
-    connect(performanceDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker3Change);
-    connect(dueDate, &QDateEdit::dateChanged, this, &TForm2::DateTimePicker4Change);
-    connect(headAccount, &QComboBox::editTextChanged, this, &TForm2::DBLookupCombo1Change);
-    connect(itemAccount, &QComboBox::editTextChanged, this, &TForm2::DBLookupCombo2Change);
-    connect(vatType, &QComboBox::activated, this, &TForm2::ComboBox3Change);
-    connect(scroll, &QScrollBar::valueChanged, this, &TForm2::ScrollBar1Change);
-    connect(side, &QPushButton::clicked, this, &TForm2::Button42Click);
-    connect(newItem, &QPushButton::clicked, this, &TForm2::Button3Click);
-    connect(removeItem, &QPushButton::clicked, this, &TForm2::Button4Click);
-    connect(finish, &QPushButton::clicked, this, &TForm2::Button2Click);
-    connect(drop, &QPushButton::clicked, this, &TForm2::Button44Click);
+    connect(documentDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker2Change);
+    connect(performanceDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker3Change);
+    connect(dueDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker4Change);
+    connect(headAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo1Change);
+    connect(itemAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo2Change);
+    connect(vatType, &QComboBox::activated, this, &PostingPanel::ComboBox3Change);
+    connect(scroll, &QScrollBar::valueChanged, this, &PostingPanel::ScrollBar1Change);
+    connect(side, &QPushButton::clicked, this, &PostingPanel::Button42Click);
+    connect(newItem, &QPushButton::clicked, this, &PostingPanel::Button3Click);
+    connect(removeItem, &QPushButton::clicked, this, &PostingPanel::Button4Click);
+    connect(finish, &QPushButton::clicked, this, &PostingPanel::Button2Click);
+    connect(drop, &QPushButton::clicked, this, &PostingPanel::Button44Click);
     // Escape does what "Eldob" does while the record waits for the user.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), p);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (posting_session_) Button44Click();
     });
-    connect(payable, &QCheckBox::clicked, this, &TForm2::CheckBox18Click);
-    connect(reclaimable, &QCheckBox::clicked, this, &TForm2::CheckBox19Click);
+    connect(payable, &QCheckBox::clicked, this, &PostingPanel::CheckBox18Click);
+    connect(reclaimable, &QCheckBox::clicked, this, &PostingPanel::CheckBox19Click);
     auto* events = new ScreenEvents(this);
     for (QObject* o : std::initializer_list<QObject*>{side, grid, headText, headAccount, itemAccount}) o->installEventFilter(events);
 
     // The posting record's handlers.
-    connect(record, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(settleOn, &QPushButton::clicked, this, &TForm2::Button6Click);
-    connect(partnerToggle, &QPushButton::clicked, this, &TForm2::Button18Click);
-    connect(settleFinish, &QPushButton::clicked, this, &TForm2::Button17Click);
-    connect(newPartner, &QPushButton::clicked, this, &TForm2::Button32Click);
-    connect(jobRecord, &QPushButton::clicked, this, &TForm2::Button16Click);
-    connect(jobOn, &QPushButton::clicked, this, &TForm2::Button5Click);
-    connect(transferRecord, &QPushButton::clicked, this, &TForm2::Button15Click);
-    connect(transferOn, &QPushButton::clicked, this, &TForm2::Button14Click);
-    connect(toSettle, &QLineEdit::textChanged, this, &TForm2::Edit10Change);
+    connect(record, &QPushButton::clicked, this, &PostingPanel::Button1Click);
+    connect(settleOn, &QPushButton::clicked, this, &PostingPanel::Button6Click);
+    connect(partnerToggle, &QPushButton::clicked, this, &PostingPanel::Button18Click);
+    connect(settleFinish, &QPushButton::clicked, this, &PostingPanel::Button17Click);
+    connect(newPartner, &QPushButton::clicked, this, &PostingPanel::Button32Click);
+    connect(jobRecord, &QPushButton::clicked, this, &PostingPanel::Button16Click);
+    connect(jobOn, &QPushButton::clicked, this, &PostingPanel::Button5Click);
+    connect(transferRecord, &QPushButton::clicked, this, &PostingPanel::Button15Click);
+    connect(transferOn, &QPushButton::clicked, this, &PostingPanel::Button14Click);
+    connect(toSettle, &QLineEdit::textChanged, this, &PostingPanel::Edit10Change);
     connect(grid, &DbGrid::rowDoubleClicked, this, [this] { DBGrid1DblClick(); });
-    connect(transferAccount, &QComboBox::editTextChanged, this, &TForm2::DBLookupCombo4Change);
+    connect(transferAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo4Change);
 
     // The account boxes list what the chart lets through.
-    connect(&Table2, &TableComponent::changed, this, [this, headAccount, itemAccount, transferAccount] {
-        for (QComboBox* box : {headAccount, itemAccount, transferAccount}) fillLookupBox(box, Table2);
+    connect(&ws_.Table2, &TableComponent::changed, this, [this, headAccount, itemAccount, transferAccount] {
+        for (QComboBox* box : {headAccount, itemAccount, transferAccount}) fillLookupBox(box, ws_.Table2);
     });
 }
 
@@ -511,133 +523,133 @@ bool currentAccountPostable(const TableComponent& chart) {
 
 }  // namespace
 
-void TForm2::Knyvels1Click() {
+void PostingPanel::Knyvels1Click() {
     // 1. The panels hidden; panelki opens the journal again when it is open on the company's.
-    const auto journalFile = companyFile(qs(layout::kJournal));
-    panelki();
+    const auto journalFile = ws_.companyFile(qs(layout::kJournal));
+    ws_.panelki();
     try {
-        if (!Table1.pointsAt(journalFile) && tables::resolvePath(journalFile)) {
-            Table1.openFile(journalFile, tables::OpenMode::Shared, {}, layout::journalTags());
+        if (!ws_.Table1.pointsAt(journalFile) && tables::resolvePath(journalFile)) {
+            ws_.Table1.openFile(journalFile, tables::OpenMode::Shared, {}, layout::journalTags());
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    panel(kPanel)->show();
-    widget<QPushButton>("Button1")->show();
-    widget<QPushButton>("Button44")->show();
+    show();
+    Button1->show();
+    Button44->show();
     amount_sync = QStringLiteral("N");
 
     // 2. The partner grid.
-    auto* grid = widget<DbGrid>("DBGrid1");
-    grid->bind(&Table3, {{QStringLiteral("Név"), QStringLiteral("jonev"), 250},
+    auto* grid = DBGrid1;
+    grid->bind(&ws_.Table3, {{QStringLiteral("Név"), QStringLiteral("jonev"), 250},
                          {QStringLiteral("Adószám"), QStringLiteral("adoszam"), 100},
                          {QStringLiteral("Cím"), QStringLiteral("jocim"), 350}});
 
     // 3. The entry groups shown, the record's groups and the VAT pair hidden.
-    widget<QWidget>("GroupBox1")->show();
-    widget<QWidget>("GroupBox2")->show();
-    for (const char* name : {"GroupBox3", "GroupBox4", "GroupBox5", "CheckBox18", "CheckBox19"}) widget<QWidget>(name)->hide();
+    GroupBox1->show();
+    GroupBox2->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4, GroupBox5, CheckBox18, CheckBox19}) w->hide();
 
     // 4. The fields emptied; the VAT type, the two marks and the dates stay.
-    widget<QLineEdit>("Edit1")->clear();
-    widget<QComboBox>("DBLookupCombo1")->setEditText(QString());
-    widget<QLineEdit>("Edit3")->clear();
-    widget<QLineEdit>("Edit2")->clear();
-    widget<QComboBox>("DBLookupCombo2")->setEditText(QString());
-    for (const char* name : {"Edit4", "Edit6", "Edit7", "Edit5"}) widget<QLineEdit>(name)->clear();
-    widget<QPushButton>("Button42")->setText(kCredit);
-    auto* jobs = widget<QComboBox>("ComboBox8");
+    Edit1->clear();
+    DBLookupCombo1->setEditText(QString());
+    Edit3->clear();
+    Edit2->clear();
+    DBLookupCombo2->setEditText(QString());
+    for (QLineEdit* e : {Edit4, Edit6, Edit7, Edit5}) e->clear();
+    Button42->setText(kCredit);
+    auto* jobs = ComboBox8;
     jobs->clear();
-    jobs->addItems(job_items);
+    jobs->addItems(ws_.job_items);
     jobs->setCurrentIndex(-1);
     grid->hide();
-    widget<QWidget>("Label15")->hide();
-    widget<QWidget>("Edit8")->hide();
-    widget<QWidget>("Label_nincs_partner")->hide();
+    Label15->hide();
+    Edit8->hide();
+    Label_nincs_partner->hide();
     // The item caption of the record is no part of a new document: hidden
     // from the first posting on, so the fields stand where they stand later.
-    widget<QWidget>("Label99")->hide();
+    Label99->hide();
     keepPartnerGridPlace(false);
 
     // 5.
-    mode = modes::kPosting;
+    ws_.mode = modes::kPosting;
 
     // 6. The current month.
     QString month;
     try {
-        Table4.openFile(companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
-        month = QString::number(books::currentMonth(Table4.table()));
+        ws_.Table4.openFile(ws_.companyFile(qs(layout::kSettings)), tables::OpenMode::Exclusive);
+        month = QString::number(books::currentMonth(ws_.Table4.table()));
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    Table4.close();
-    Table4.clearFile();
-    widget<QLineEdit>("Edit66")->setText(month);
+    ws_.Table4.close();
+    ws_.Table4.clearFile();
+    Edit66->setText(month);
 
     // 7. and 9. The journal's last line: the next number and its text.
     QString next;
     last_description.clear();
-    if (Table1.isOpen()) {
-        tables::Table& t = Table1.table();
+    if (ws_.Table1.isOpen()) {
+        tables::Table& t = ws_.Table1.table();
         if (const auto last = books::lastLine(t)) {
             next = QString::number(t.get(*last, "iktatoszam").asInt() + 1);
             last_description = QString::fromStdString(t.get(*last, "megnevezes").asText()).trimmed();
         }
     }
-    widget<QLineEdit>("Edit67")->setText(next);
+    Edit67->setText(next);
 
     // 8. Only postable accounts, in account order.
     try {
-        if (Table2.isOpen()) {
-            Table2.setTag(kNumberOrder);
-            Table2.setFilter(kPostableFilter);
+        if (ws_.Table2.isOpen()) {
+            ws_.Table2.setTag(kNumberOrder);
+            ws_.Table2.setFilter(kPostableFilter);
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 
     // 10.
     konyveles();
 }
 
-void TForm2::konyveles() {
-    widget<QLineEdit>("Edit1")->setFocus();
-    widget<QPushButton>("Button2")->show();
+void PostingPanel::konyveles() {
+    Edit1->setFocus();
+    Button2->show();
 
     // The journal in physical order, with what other workplaces wrote, on its last line.
     QString number = QStringLiteral("1");
     try {
-        if (Table1.isOpen()) {
-            Table1.setTag({});
-            Table1.refresh();
-            Table1.last();
-            const auto last = books::lastLine(Table1.table());
-            if (last && !Table1.table().get(*last, "iktatoszam").isNull())
-                number = QString::number(Table1.table().get(*last, "iktatoszam").asInt() + 1);
+        if (ws_.Table1.isOpen()) {
+            ws_.Table1.setTag({});
+            ws_.Table1.refresh();
+            ws_.Table1.last();
+            const auto last = books::lastLine(ws_.Table1.table());
+            if (last && !ws_.Table1.table().get(*last, "iktatoszam").isNull())
+                number = QString::number(ws_.Table1.table().get(*last, "iktatoszam").asInt() + 1);
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
 
     amount_sync = QStringLiteral("I");
     posting_lines.assign(2, emptyRow());
-    widget<QLineEdit>("Edit77")->clear();
+    Edit77->clear();
 
-    auto* scroll = widget<QScrollBar>("ScrollBar1");
+    auto* scroll = ScrollBar1;
     {
         // The only item is shown from the empty fields; nothing to load.
         const QSignalBlocker block(scroll);
         scroll->setRange(0, 0);
     }
     current_line = 1;
-    widget<QLabel>("Label20")->setText(QStringLiteral("1/1"));
+    Label20->setText(QStringLiteral("1/1"));
 
     posting::Row& head = posting_lines[0];
     head[posting::entry_no] = number;
-    head[posting::document_date] = widget<QDateEdit>("DateTimePicker2")->date().toString(kDateFormat);
+    head[posting::document_date] = DateTimePicker2->date().toString(kDateFormat);
     head[posting::spare_date] = head[posting::document_date];
-    head[posting::performance_date] = widget<QDateEdit>("DateTimePicker3")->date().toString(kDateFormat);
-    head[posting::due_date] = widget<QDateEdit>("DateTimePicker4")->date().toString(kDateFormat);
+    head[posting::performance_date] = DateTimePicker3->date().toString(kDateFormat);
+    head[posting::due_date] = DateTimePicker4->date().toString(kDateFormat);
     posting::Row& item = posting_lines[1];
     for (posting::Column c : {posting::entry_no, posting::document_date, posting::spare_date, posting::performance_date,
                               posting::due_date})
@@ -651,8 +663,8 @@ namespace {
 // The rate of the chosen VAT type; nullopt with none chosen.
 std::optional<int> chosenRate(const QComboBox* vatType) {
     const int i = vatType->currentIndex();
-    if (i < 0 || static_cast<size_t>(i) >= TForm2::vat_types().size()) return std::nullopt;
-    return books::vatRate(TForm2::vat_types()[static_cast<size_t>(i)].code);
+    if (i < 0 || static_cast<size_t>(i) >= Workspace::vat_types().size()) return std::nullopt;
+    return books::vatRate(Workspace::vat_types()[static_cast<size_t>(i)].code);
 }
 
 }  // namespace
@@ -660,62 +672,62 @@ std::optional<int> chosenRate(const QComboBox* vatType) {
 // The code of the VAT type whose rate just computed the shown item's VAT:
 // an item must never carry VAT without the code that computed it, or it drops
 // out of the VAT lists.
-static void storeChosenVatCode(TForm2& f) {
-    auto* box = f.widget<QComboBox>("ComboBox3");
+static void storeChosenVatCode(PostingPanel& f) {
+    auto* box = f.ComboBox3;
     if (box->currentIndex() < 0) return;
     if (posting::Row* row = itemRow(f.posting_lines, f.current_line))
-        (*row)[posting::vat_code] = TForm2::vat_types()[static_cast<size_t>(box->currentIndex())].code;
+        (*row)[posting::vat_code] = Workspace::vat_types()[static_cast<size_t>(box->currentIndex())].code;
 }
 
 // The gross, net and VAT fields into the shown item.
-static void storeItemAmounts(TForm2& f) {
+static void storeItemAmounts(PostingPanel& f) {
     if (posting::Row* row = itemRow(f.posting_lines, f.current_line)) {
-        (*row)[posting::gross] = f.widget<QLineEdit>("Edit4")->text();
-        (*row)[posting::net] = f.widget<QLineEdit>("Edit6")->text();
-        (*row)[posting::vat] = f.widget<QLineEdit>("Edit7")->text();
+        (*row)[posting::gross] = f.Edit4->text();
+        (*row)[posting::net] = f.Edit6->text();
+        (*row)[posting::vat] = f.Edit7->text();
     }
 }
 
-void TForm2::Edit4Change() {
+void PostingPanel::Edit4Change() {
     if (amount_sync != QStringLiteral("I")) return;
     const QString previous = amount_sync;
     amount_sync = QStringLiteral("N");
-    QLineEdit* vat = widget<QLineEdit>("Edit7");
+    QLineEdit* vat = Edit7;
     // A gross that is no whole number changes nothing else.
-    if (const std::optional<int64_t> gross = amountIn(widget<QLineEdit>("Edit4"))) {
-        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3"))) {
+    if (const std::optional<int64_t> gross = amountIn(Edit4)) {
+        if (const std::optional<int> rate = chosenRate(ComboBox3)) {
             vat->setText(QString::number(posting::vatFromGross(*gross, *rate)));
             storeChosenVatCode(*this);
         }
-        if (const std::optional<int64_t> v = amountIn(vat)) widget<QLineEdit>("Edit6")->setText(QString::number(*gross - *v));
+        if (const std::optional<int64_t> v = amountIn(vat)) Edit6->setText(QString::number(*gross - *v));
     }
     storeItemAmounts(*this);
     amount_sync = previous;
 }
 
-void TForm2::Edit6Change() {
+void PostingPanel::Edit6Change() {
     if (amount_sync != QStringLiteral("I")) return;
     const QString previous = amount_sync;
     amount_sync = QStringLiteral("N");
-    QLineEdit* vat = widget<QLineEdit>("Edit7");
-    if (const std::optional<int64_t> net = amountIn(widget<QLineEdit>("Edit6"))) {
-        if (const std::optional<int> rate = chosenRate(widget<QComboBox>("ComboBox3"))) {
+    QLineEdit* vat = Edit7;
+    if (const std::optional<int64_t> net = amountIn(Edit6)) {
+        if (const std::optional<int> rate = chosenRate(ComboBox3)) {
             vat->setText(QString::number(posting::vatFromNet(*net, *rate)));
             storeChosenVatCode(*this);
         }
-        if (const std::optional<int64_t> v = amountIn(vat)) widget<QLineEdit>("Edit4")->setText(QString::number(*net + *v));
+        if (const std::optional<int64_t> v = amountIn(vat)) Edit4->setText(QString::number(*net + *v));
     }
     storeItemAmounts(*this);
     amount_sync = previous;
 }
 
-void TForm2::Edit7Change() {
+void PostingPanel::Edit7Change() {
     if (amount_sync != QStringLiteral("I")) return;
     const QString previous = amount_sync;
     amount_sync = QStringLiteral("N");
-    QLineEdit* gross = widget<QLineEdit>("Edit4");
-    QLineEdit* net = widget<QLineEdit>("Edit6");
-    const std::optional<int64_t> vat = amountIn(widget<QLineEdit>("Edit7"));
+    QLineEdit* gross = Edit4;
+    QLineEdit* net = Edit6;
+    const std::optional<int64_t> vat = amountIn(Edit7);
     const std::optional<int64_t> g = amountIn(gross);
     if (vat && g) {
         if (*g != 0) {
@@ -728,13 +740,13 @@ void TForm2::Edit7Change() {
     amount_sync = previous;
 }
 
-void TForm2::ComboBox3Change() {
-    auto* box = widget<QComboBox>("ComboBox3");
+void PostingPanel::ComboBox3Change() {
+    auto* box = ComboBox3;
     const std::optional<int> rate = chosenRate(box);
     if (!rate) return;
-    QLineEdit* vat = widget<QLineEdit>("Edit7");
-    const std::optional<int64_t> gross = amountIn(widget<QLineEdit>("Edit4"));
-    const std::optional<int64_t> net = amountIn(widget<QLineEdit>("Edit6"));
+    QLineEdit* vat = Edit7;
+    const std::optional<int64_t> gross = amountIn(Edit4);
+    const std::optional<int64_t> net = amountIn(Edit6);
     // The VAT field's own handler follows (amount_sync is left as it is).
     if (gross && net) {
         if (*gross != 0)
@@ -745,35 +757,35 @@ void TForm2::ComboBox3Change() {
             vat->setText(QStringLiteral("0"));
     }
     if (posting::Row* row = itemRow(posting_lines, current_line)) {
-        (*row)[posting::gross] = widget<QLineEdit>("Edit4")->text();
-        (*row)[posting::vat_code] = vat_types()[static_cast<size_t>(box->currentIndex())].code;
+        (*row)[posting::gross] = Edit4->text();
+        (*row)[posting::vat_code] = Workspace::vat_types()[static_cast<size_t>(box->currentIndex())].code;
     }
 }
 
-void TForm2::Edit3Change() {
-    const QString text = widget<QLineEdit>("Edit3")->text();
+void PostingPanel::Edit3Change() {
+    const QString text = Edit3->text();
     if (posting_lines.empty()) return;
     posting_lines[0][posting::gross] = text;
     posting_lines[0][posting::net] = text;
-    if (posting_lines.size() == 2 && !widget<QCheckBox>("CheckBox22")->isChecked()) widget<QLineEdit>("Edit4")->setText(text);
+    if (posting_lines.size() == 2 && !CheckBox22->isChecked()) Edit4->setText(text);
 }
 
 // ---------------------------------------------------------------- texts and dates
 
-void TForm2::Edit1Change() { setEveryRow(posting_lines, posting::document_no, widget<QLineEdit>("Edit1")->text()); }
+void PostingPanel::Edit1Change() { setEveryRow(posting_lines, posting::document_no, Edit1->text()); }
 
-void TForm2::Edit2Change() {
+void PostingPanel::Edit2Change() {
     if (posting_lines.empty()) return;
-    const QString text = widget<QLineEdit>("Edit2")->text();
-    QLineEdit* itemText = widget<QLineEdit>("Edit5");
+    const QString text = Edit2->text();
+    QLineEdit* itemText = Edit5;
     if (posting_lines[0][posting::description] == itemText->text()) itemText->setText(text);
     posting_lines[0][posting::description] = text;
 }
 
-void TForm2::Edit2DblClick() { widget<QLineEdit>("Edit2")->setText(last_description); }
+void PostingPanel::Edit2DblClick() { Edit2->setText(last_description); }
 
-void TForm2::Edit5Change() {
-    if (posting::Row* row = itemRow(posting_lines, current_line)) (*row)[posting::description] = widget<QLineEdit>("Edit5")->text();
+void PostingPanel::Edit5Change() {
+    if (posting::Row* row = itemRow(posting_lines, current_line)) (*row)[posting::description] = Edit5->text();
 }
 
 // A picker set from code fires nothing: the cascade calls the handlers itself.
@@ -782,53 +794,53 @@ static void setPicker(QDateEdit* picker, const QDate& date) {
     picker->setDate(date);
 }
 
-void TForm2::DateTimePicker1Change() {
-    setEveryRow(posting_lines, posting::spare_date, widget<QDateEdit>("DateTimePicker2")->date().toString(kDateFormat));
+void PostingPanel::DateTimePicker1Change() {
+    setEveryRow(posting_lines, posting::spare_date, DateTimePicker2->date().toString(kDateFormat));
     DateTimePicker2Change();
 }
 
-void TForm2::DateTimePicker2Change() {
-    const QDate date = widget<QDateEdit>("DateTimePicker2")->date();
+void PostingPanel::DateTimePicker2Change() {
+    const QDate date = DateTimePicker2->date();
     setEveryRow(posting_lines, posting::document_date, date.toString(kDateFormat));
-    setPicker(widget<QDateEdit>("DateTimePicker3"), date);
+    setPicker(DateTimePicker3, date);
     DateTimePicker3Change();
-    setPicker(widget<QDateEdit>("DateTimePicker4"), date);
+    setPicker(DateTimePicker4, date);
     DateTimePicker4Change();
 }
 
-void TForm2::DateTimePicker3Change() {
-    const QDate date = widget<QDateEdit>("DateTimePicker3")->date();
+void PostingPanel::DateTimePicker3Change() {
+    const QDate date = DateTimePicker3->date();
     setEveryRow(posting_lines, posting::performance_date, date.toString(kDateFormat));
-    setPicker(widget<QDateEdit>("DateTimePicker4"), date);
+    setPicker(DateTimePicker4, date);
     DateTimePicker4Change();
 }
 
-void TForm2::DateTimePicker4Change() {
-    setEveryRow(posting_lines, posting::due_date, widget<QDateEdit>("DateTimePicker4")->date().toString(kDateFormat));
+void PostingPanel::DateTimePicker4Change() {
+    setEveryRow(posting_lines, posting::due_date, DateTimePicker4->date().toString(kDateFormat));
 }
 
 // ---------------------------------------------------------------- accounts
 
-void TForm2::DBLookupCombo1Change() {
-    const QString value = lookupValue(widget<QComboBox>("DBLookupCombo1"));
+void PostingPanel::DBLookupCombo1Change() {
+    const QString value = lookupValue(DBLookupCombo1);
     try {
-        positionChart(Table2, value);
+        positionChart(ws_.Table2, value);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
     if (posting_lines.empty()) return;
     posting_lines[0][posting::account] = value;
     for (size_t i = 1; i < posting_lines.size(); ++i) posting_lines[i][posting::contra_account] = value;
 }
 
-void TForm2::DBLookupCombo2Change() {
-    const QString value = lookupValue(widget<QComboBox>("DBLookupCombo2"));
+void PostingPanel::DBLookupCombo2Change() {
+    const QString value = lookupValue(DBLookupCombo2);
     try {
-        positionChart(Table2, value);
+        positionChart(ws_.Table2, value);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    const int shown = widget<QScrollBar>("ScrollBar1")->value() + 1;
+    const int shown = ScrollBar1->value() + 1;
     if (shown != current_line) {
         current_line = shown;
         return;
@@ -836,20 +848,20 @@ void TForm2::DBLookupCombo2Change() {
     if (posting::Row* row = itemRow(posting_lines, current_line)) (*row)[posting::account] = value;
 }
 
-void TForm2::DBLookupCombo1Exit() {
-    auto* box = widget<QComboBox>("DBLookupCombo1");
-    if (!currentAccountPostable(Table2) && !lookupValue(box).isEmpty()) {
-        platform::dialogs::message(this, kNotPostable);
+void PostingPanel::DBLookupCombo1Exit() {
+    auto* box = DBLookupCombo1;
+    if (!currentAccountPostable(ws_.Table2) && !lookupValue(box).isEmpty()) {
+        platform::dialogs::message(ws_.mainWindow(), kNotPostable);
         box->setFocus();
     } else {
         box->hidePopup();
     }
 }
 
-void TForm2::DBLookupCombo2Exit() {
-    auto* box = widget<QComboBox>("DBLookupCombo2");
-    if (!currentAccountPostable(Table2)) {
-        platform::dialogs::message(this, kNotPostable);
+void PostingPanel::DBLookupCombo2Exit() {
+    auto* box = DBLookupCombo2;
+    if (!currentAccountPostable(ws_.Table2)) {
+        platform::dialogs::message(ws_.mainWindow(), kNotPostable);
         box->setFocus();
     } else {
         box->hidePopup();
@@ -858,17 +870,16 @@ void TForm2::DBLookupCombo2Exit() {
 
 // ---------------------------------------------------------------- items
 
-static void showItemNumber(TForm2& f) {
+static void showItemNumber(PostingPanel& f) {
     const int items = static_cast<int>(f.posting_lines.size()) - 1;
-    f.widget<QLabel>("Label20")->setText(QString::number(f.widget<QScrollBar>("ScrollBar1")->value() + 1) + QLatin1Char('/') +
-                                         QString::number(std::max(items, 0)));
+    f.Label20->setText(QString::number(f.ScrollBar1->value() + 1) + QLatin1Char('/') + QString::number(std::max(items, 0)));
 }
 
-void TForm2::showItem(int row) {
+void PostingPanel::showItem(int row) {
     const posting::Row* item = itemRow(posting_lines, row);
     if (!item) return;
     const posting::Row r = *item;  // the handlers below write into the buffer
-    QLineEdit* amounts[] = {widget<QLineEdit>("Edit4"), widget<QLineEdit>("Edit6"), widget<QLineEdit>("Edit7")};
+    QLineEdit* amounts[] = {Edit4, Edit6, Edit7};
     {
         const QSignalBlocker g(amounts[0]), n(amounts[1]), v(amounts[2]);
         amounts[0]->setText(r[posting::gross]);
@@ -876,22 +887,22 @@ void TForm2::showItem(int row) {
         amounts[2]->setText(r[posting::vat]);
     }
     for (QLineEdit* e : amounts) markAmount(e);
-    widget<QLineEdit>("Edit5")->setText(r[posting::description]);
-    const auto& types = vat_types();
+    Edit5->setText(r[posting::description]);
+    const auto& types = Workspace::vat_types();
     for (size_t i = 0; i < types.size(); ++i)
-        if (types[i].code == r[posting::vat_code]) widget<QComboBox>("ComboBox3")->setCurrentIndex(static_cast<int>(i));
+        if (types[i].code == r[posting::vat_code]) ComboBox3->setCurrentIndex(static_cast<int>(i));
     // The account box's handler positions the chart on the account.
-    auto* account = widget<QComboBox>("DBLookupCombo2");
+    auto* account = DBLookupCombo2;
     if (account->currentText() == r[posting::account])
         DBLookupCombo2Change();
     else
         account->setEditText(r[posting::account]);
 }
 
-void TForm2::Button3Click() {
-    auto* vatType = widget<QComboBox>("ComboBox3");
+void PostingPanel::Button3Click() {
+    auto* vatType = ComboBox3;
     if (vatType->currentIndex() < 0) {
-        platform::dialogs::message(this, kNoVatType);
+        platform::dialogs::message(ws_.mainWindow(), kNoVatType);
         vatType->setFocus();
         vatType->showPopup();
         return;
@@ -902,7 +913,7 @@ void TForm2::Button3Click() {
 
     posting_lines.push_back(emptyRow());
     const int items = static_cast<int>(posting_lines.size()) - 1;
-    auto* scroll = widget<QScrollBar>("ScrollBar1");
+    auto* scroll = ScrollBar1;
     scroll->setMaximum(items - 1);
     scroll->setValue(items - 1);  // shows the new, empty item
     showItemNumber(*this);
@@ -913,20 +924,20 @@ void TForm2::Button3Click() {
                               posting::performance_date, posting::due_date})
         item[c] = head[c];
     item[posting::contra_account] = head[posting::account];
-    item[posting::vat_code] = vat_types()[static_cast<size_t>(vatType->currentIndex())].code;
-    if (Table3.isOpen() && Table3.hasRecord()) {
-        item[posting::partner_code] = Table3.text("partnerkod");
-        item[posting::partner_name] = Table3.text("nev");
+    item[posting::vat_code] = Workspace::vat_types()[static_cast<size_t>(vatType->currentIndex())].code;
+    if (ws_.Table3.isOpen() && ws_.Table3.hasRecord()) {
+        item[posting::partner_code] = ws_.Table3.text("partnerkod");
+        item[posting::partner_name] = ws_.Table3.text("nev");
     }
 
-    widget<QLineEdit>("Edit4")->setText(QString::number(rest));
+    Edit4->setText(QString::number(rest));
     ComboBox3Change();
-    widget<QComboBox>("DBLookupCombo2")->setFocus();
+    DBLookupCombo2->setFocus();
 }
 
-void TForm2::Button4Click() {
+void PostingPanel::Button4Click() {
     if (posting_lines.size() <= 1) return;
-    auto* scroll = widget<QScrollBar>("ScrollBar1");
+    auto* scroll = ScrollBar1;
     if (posting_lines.size() == 2) {
         // The only item is emptied, not removed: a posting always has one.
         posting::Row& item = posting_lines[1];
@@ -951,60 +962,58 @@ void TForm2::Button4Click() {
     showItem(current_line);
 }
 
-void TForm2::ScrollBar1Change() {
-    current_line = widget<QScrollBar>("ScrollBar1")->value() + 1;
+void PostingPanel::ScrollBar1Change() {
+    current_line = ScrollBar1->value() + 1;
     showItemNumber(*this);
     showItem(current_line);
 }
 
 // ---------------------------------------------------------------- the rest
 
-void TForm2::Button42Click() { focusNext(widget<QPushButton>("Button42")); }
+void PostingPanel::Button42Click() { focusNext(Button42); }
 
-void TForm2::Edit8Change() {
-    if (!Table3.isOpen()) return;
-    auto* grid = widget<DbGrid>("DBGrid1");
-    const QString typed = widget<QLineEdit>("Edit8")->text().trimmed();
+void PostingPanel::Edit8Change() {
+    if (!ws_.Table3.isOpen()) return;
+    auto* grid = DBGrid1;
+    const QString typed = Edit8->text().trimmed();
     grid->setUpdatesEnabled(false);
     bool found = true;
     try {
-        found = Table3.locate({{"nev", tables::Value(typed.toStdString())}}, {.prefix = true, .ignoreCase = true});
+        found = ws_.Table3.locate({{"nev", tables::Value(typed.toStdString())}}, {.prefix = true, .ignoreCase = true});
     } catch (const std::exception& e) {
         grid->setUpdatesEnabled(true);
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
     grid->setUpdatesEnabled(true);
     // No match: the partner stays where it was, and the screen says so.
-    if (auto* missed = widget<QLabel>("Label_nincs_partner")) {
-        missed->setText(found ? QString() : QStringLiteral("Nincs %1 kezdetű nevű partner").arg(platform::quotedValue(typed)));
-        missed->setVisible(!found);
-    }
+    Label_nincs_partner->setText(found ? QString()
+                                       : QStringLiteral("Nincs %1 kezdetű nevű partner").arg(platform::quotedValue(typed)));
+    Label_nincs_partner->setVisible(!found);
 }
 
-void TForm2::keepPartnerGridPlace(bool keep) {
-    for (const char* name : {"DBGrid1", "Edit8", "Label15", "Label_nincs_partner"}) {
-        QWidget* w = widget<QWidget>(name);
+void PostingPanel::keepPartnerGridPlace(bool keep) {
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid1, Edit8, Label15, Label_nincs_partner}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(keep);
         w->setSizePolicy(policy);
     }
 }
 
-void TForm2::clearPartnerSearch() {
-    const QSignalBlocker quiet(widget<QLineEdit>("Edit8"));
-    widget<QLineEdit>("Edit8")->clear();
-    if (auto* missed = widget<QLabel>("Label_nincs_partner")) missed->hide();
+void PostingPanel::clearPartnerSearch() {
+    const QSignalBlocker quiet(Edit8);
+    Edit8->clear();
+    Label_nincs_partner->hide();
 }
 
-bool TForm2::partnerSearchAgrees() {
-    const QString typed = widget<QLineEdit>("Edit8")->text().trimmed();
-    if (typed.isEmpty() || widget<QPushButton>("Button18")->text() == QStringLiteral("Rögzítés partnerre")) return true;
-    const QString chosen = Table3.hasRecord() ? Table3.text("nev").trimmed() : QString();
+bool PostingPanel::partnerSearchAgrees() {
+    const QString typed = Edit8->text().trimmed();
+    if (typed.isEmpty() || Button18->text() == QStringLiteral("Rögzítés partnerre")) return true;
+    const QString chosen = ws_.Table3.hasRecord() ? ws_.Table3.text("nev").trimmed() : QString();
     if (!chosen.isEmpty() && chosen.startsWith(typed, Qt::CaseInsensitive)) return true;
-    const bool missed = widget<QLabel>("Label_nincs_partner")->isVisible();
+    const bool missed = Label_nincs_partner->isVisible();
     platform::dialogs::message(
-        this, QStringLiteral("A keresett %1 nem a kijelölt partner (%2): %3.\n"
+        ws_.mainWindow(), QStringLiteral("A keresett %1 nem a kijelölt partner (%2): %3.\n"
                              "Válassza ki a partnert a listából (kattintson rá), vagy vegye fel az „Új partner” gombbal, "
                              "vagy törölje a keresett szöveget; partner nélkül a „Rögzítés partner nélkül” gombbal "
                              "rögzíthet.")
@@ -1014,20 +1023,25 @@ bool TForm2::partnerSearchAgrees() {
     return false;
 }
 
-void TForm2::DBGrid1KeyDown() { Button32Click(); }
+void PostingPanel::DBGrid1KeyDown() { Button32Click(); }
 
-void TForm2::Button2Click() {
-    widget<QPushButton>("Button1")->show();
-    widget<QPushButton>("Button18")->setText(kWithoutPartner);
-    for (const char* name : {"DBGrid1", "GroupBox3", "GroupBox4", "GroupBox5", "Label15", "Edit8", "Label_nincs_partner"})
-        widget<QWidget>(name)->hide();
-    Table1.clearFilter();
-    mode = modes::kIdle;
-    Table2.clearFilter();
-    panelki();
+void PostingPanel::Button32Click() {
+    if (new_partner) new_partner();
 }
 
-void TForm2::Button44Click() {
+void PostingPanel::Button2Click() {
+    Button1->show();
+    Button18->setText(kWithoutPartner);
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid1, GroupBox3, GroupBox4, GroupBox5, Label15, Edit8,
+                                                      Label_nincs_partner})
+        w->hide();
+    ws_.Table1.clearFilter();
+    ws_.mode = modes::kIdle;
+    ws_.Table2.clearFilter();
+    ws_.panelki();
+}
+
+void PostingPanel::Button44Click() {
     // While the record waits for the user, the posting is abandoned: nothing
     // is written and the document stays on the screen.  Otherwise the
     // document is dropped for a new one.
@@ -1038,10 +1052,19 @@ void TForm2::Button44Click() {
     Knyvels1Click();
 }
 
-void TForm2::CheckBox18Click() {
-    widget<QCheckBox>("CheckBox19")->setChecked(!widget<QCheckBox>("CheckBox18")->isChecked());
+void PostingPanel::CheckBox18Click() { CheckBox19->setChecked(!CheckBox18->isChecked()); }
+
+void PostingPanel::CheckBox19Click() { CheckBox18->setChecked(!CheckBox19->isChecked()); }
+
+int64_t PostingPanel::pendingOn(uint32_t record) const {
+    return posting_session_ ? posting_session_->pendingOn(record) : 0;
 }
 
-void TForm2::CheckBox19Click() {
-    widget<QCheckBox>("CheckBox18")->setChecked(!widget<QCheckBox>("CheckBox19")->isChecked());
+void PostingPanel::takePartner(const QString& code, const QString& name) {
+    const size_t line = static_cast<size_t>(std::max(current_line, 0));
+    if (posting_lines.size() <= line) posting_lines.resize(line + 1);
+    posting_lines[line][posting::partner_code] = code;
+    posting_lines[line][posting::partner_name] = name;
 }
+
+}  // namespace posting

@@ -13,6 +13,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "company/partners.h"
+#include "posting/posting_screen.h"
 #include "tavira1.h"
 
 namespace {
@@ -262,13 +263,13 @@ private slots:
         // On the posting screen the partner goes into the item shown, the
         // buffer growing to reach it.
         w->mode = modes::kPosting;
-        w->posting_lines.assign(2, posting::Row{});
-        w->current_line = 3;
+        w->postingPanel().posting_lines.assign(2, posting::Row{});
+        w->postingPanel().current_line = 3;
         QVERIFY(locateCode(*w, 1));
-        QCOMPARE(w->posting_lines.size(), size_t(4));
-        QCOMPARE(w->posting_lines[3][posting::partner_code], QString("1"));
-        QCOMPARE(w->posting_lines[3][posting::partner_name], QString("Első Kft."));
-        QCOMPARE(w->posting_lines[1][posting::partner_code], QString());
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(4));
+        QCOMPARE(w->postingPanel().posting_lines[3][posting::partner_code], QString("1"));
+        QCOMPARE(w->postingPanel().posting_lines[3][posting::partner_name], QString("Első Kft."));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::partner_code], QString());
     }
 
     // Enter on "Új" adds one partner and takes the focus to its name; the

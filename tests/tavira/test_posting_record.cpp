@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "reports/job_costing_logic.h"
 #include "tables/layouts.h"
+#include "posting/posting_screen.h"
 #include "tavira1.h"
 
 // The disk under the journal as it fails: while armed, every write of the
@@ -259,7 +260,7 @@ private slots:
         newCompany();
         auto w = openScreen();
         chooseVatType(*w, k27);
-        w->Button44Click();  // "Eldob": a new posting, the type still in the box
+        w->postingPanel().Button44Click();  // "Eldob": a new posting, the type still in the box
         edit(*w, "Edit1")->setText("SZ-8");
         combo(*w, "DBLookupCombo1")->setEditText("454");
         combo(*w, "DBLookupCombo2")->setEditText("5211");
@@ -356,7 +357,7 @@ private slots:
             QTimer::singleShot(0, w.get(), [&] {
                 modesSeen << w->mode;
                 QVERIFY(w->Table1.moveTo(1));  // the invoice's cost line, contra 454, debit
-                w->DBGrid1DblClick();          // the proposal: the smaller of 1270 left and its 1270
+                w->postingPanel().DBGrid1DblClick();          // the proposal: the smaller of 1270 left and its 1270
                 QCOMPARE(edit(*w, "Edit10")->text(), QString("1270"));
                 button(*w, "Button6")->click();
                 QTimer::singleShot(0, w.get(), [&] {
@@ -521,7 +522,7 @@ private slots:
             button(*w, "Button6")->click();
             QTimer::singleShot(0, w.get(), [&] {
                 QVERIFY(w->Table1.moveTo(1));  // the invoice's cost line is offered
-                w->DBGrid1DblClick();
+                w->postingPanel().DBGrid1DblClick();
                 QCOMPARE(edit(*w, "Edit10")->text(), QString("-1270"));
                 button(*w, "Button6")->click();
             });
@@ -644,7 +645,7 @@ private slots:
             button(w, "Button6")->click();
             QTimer::singleShot(0, &w, [&] {
                 QVERIFY(w.Table1.moveTo(1));
-                w.DBGrid1DblClick();
+                w.postingPanel().DBGrid1DblClick();
                 button(w, "Button6")->click();
                 QTimer::singleShot(0, &w, [&] {
                     beforeLastStep();
@@ -693,8 +694,8 @@ private slots:
             QVERIFY2(w->findChild<QWidget*>(name)->isVisible(), name);
         QCOMPARE(edit(*w, "Edit1")->text(), QString("SZ-7"));
         QCOMPARE(edit(*w, "Edit3")->text(), QString("1270"));
-        QCOMPARE(w->posting_lines.size(), size_t{2});
-        QCOMPARE(w->posting_lines[1][posting::account], QString("454"));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t{2});
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::account], QString("454"));
 
         // Once the cause is gone the same document is recorded: with its
         // settlement, or, the item being settled now, without a partner.
@@ -711,7 +712,7 @@ private slots:
                 button(*w, "Button6")->click();
                 QTimer::singleShot(0, w.get(), [&] {
                     QVERIFY(w->Table1.moveTo(1));
-                    w->DBGrid1DblClick();
+                    w->postingPanel().DBGrid1DblClick();
                     button(*w, "Button6")->click();
                     QTimer::singleShot(0, w.get(), [&] { button(*w, "Button6")->click(); });
                 });

@@ -18,6 +18,7 @@
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
+#include "posting/posting_screen.h"
 #include "tavira1.h"
 
 namespace {
@@ -100,7 +101,7 @@ class PostingScreen : public company_fixture::ScreenTest {
     }
     // The item's gross, net and VAT as the buffer holds them.
     static QStringList amounts(const TForm2& w, int row) {
-        const posting::Row& r = w.posting_lines.at(static_cast<size_t>(row));
+        const posting::Row& r = w.postingPanel().posting_lines.at(static_cast<size_t>(row));
         return {r[posting::gross], r[posting::net], r[posting::vat]};
     }
     static QStringList shownAmounts(TForm2& w) { return {text(w, "Edit4"), text(w, "Edit6"), text(w, "Edit7")}; }
@@ -108,7 +109,7 @@ class PostingScreen : public company_fixture::ScreenTest {
     // "Eldob" with no VAT type in the box: a new posting that keeps none.
     static void newPostingWithoutVatType(TForm2& w) {
         combo(w, "ComboBox3")->setCurrentIndex(-1);
-        w.Button44Click();
+        w.postingPanel().Button44Click();
     }
 
 
@@ -148,17 +149,17 @@ private slots:
             QVERIFY2(!w->findChild<QWidget*>(hidden)->isVisible(), hidden);
         QCOMPARE(text(*w, "Edit66"), shownMonth);
         QCOMPARE(text(*w, "Edit67"), shownNumber);
-        QCOMPARE(w->last_description, lastDescription);
+        QCOMPARE(w->postingPanel().last_description, lastDescription);
         QCOMPARE(button(*w, "Button42")->text(), QString("Követel"));
         QCOMPARE(label20(*w), QString("1/1"));
-        QCOMPARE(w->current_line, 1);
-        QCOMPARE(w->amount_sync, QString("I"));
+        QCOMPARE(w->postingPanel().current_line, 1);
+        QCOMPARE(w->postingPanel().amount_sync, QString("I"));
         QCOMPARE(QApplication::focusWidget(), edit(*w, "Edit1"));
 
         // A head and one item, numbered and dated from the pickers; nothing else set.
-        QCOMPARE(w->posting_lines.size(), size_t(2));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(2));
         const QString today = QDate::currentDate().toString(kDateFormat);
-        for (const posting::Row& r : w->posting_lines) {
+        for (const posting::Row& r : w->postingPanel().posting_lines) {
             QCOMPARE(r[posting::entry_no], entryNo);
             for (posting::Column c : {posting::document_date, posting::spare_date, posting::performance_date, posting::due_date})
                 QCOMPARE(r[c], today);
@@ -244,7 +245,7 @@ private slots:
         QTest::keyClicks(e, typed);
         QCOMPARE(shownAmounts(*w), expected);
         QCOMPARE(amounts(*w, 1), expected);
-        QCOMPARE(w->amount_sync, QString("I"));
+        QCOMPARE(w->postingPanel().amount_sync, QString("I"));
     }
 
     void vatTypedAndNoTypeChosen() {
@@ -283,8 +284,8 @@ private slots:
         QLineEdit* head = edit(*w, "Edit3");
         head->setFocus();
         QTest::keyClicks(head, "1270");
-        QCOMPARE(w->posting_lines[0][posting::gross], QString("1270"));
-        QCOMPARE(w->posting_lines[0][posting::net], QString("1270"));
+        QCOMPARE(w->postingPanel().posting_lines[0][posting::gross], QString("1270"));
+        QCOMPARE(w->postingPanel().posting_lines[0][posting::net], QString("1270"));
         QCOMPARE(shownAmounts(*w), item);
         QCOMPARE(amounts(*w, 1), item);
     }
@@ -328,14 +329,14 @@ private slots:
 
         const int items = static_cast<int>(grosses.size()) + 1;
         QCOMPARE(texts(), QStringList{});
-        QCOMPARE(static_cast<int>(w->posting_lines.size()), items + 1);
+        QCOMPARE(static_cast<int>(w->postingPanel().posting_lines.size()), items + 1);
         QCOMPARE(label20(*w), QString("%1/%1").arg(items));
-        QCOMPARE(w->current_line, items);
+        QCOMPARE(w->postingPanel().current_line, items);
         QCOMPARE(w->findChild<QScrollBar*>("ScrollBar1")->value(), items - 1);
         QCOMPARE(shownAmounts(*w), rest);
         QCOMPARE(amounts(*w, items), rest);
-        const posting::Row& head = w->posting_lines[0];
-        const posting::Row& item = w->posting_lines.back();
+        const posting::Row& head = w->postingPanel().posting_lines[0];
+        const posting::Row& item = w->postingPanel().posting_lines.back();
         for (posting::Column c : {posting::entry_no, posting::document_date, posting::document_no, posting::spare_date,
                                   posting::performance_date, posting::due_date})
             QCOMPARE(item[c], head[c]);
@@ -356,7 +357,7 @@ private slots:
         button(*w, "Button3")->click();
         combo(*w, "ComboBox3")->hidePopup();
         QCOMPARE(texts(), QStringList{"ÁFA tipus kiválasztása kötelező"});
-        QCOMPARE(w->posting_lines.size(), size_t(2));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(2));
         QCOMPARE(label20(*w), QString("1/1"));
         QCOMPARE(QApplication::focusWidget(), combo(*w, "ComboBox3"));
     }
@@ -385,7 +386,7 @@ private slots:
         QCOMPARE(amounts(*w, 1), first);
         QCOMPARE(amounts(*w, 2), second);
         QCOMPARE(amounts(*w, 3), third);
-        QCOMPARE(w->posting_lines[2][posting::vat_code], QString(" 5"));
+        QCOMPARE(w->postingPanel().posting_lines[2][posting::vat_code], QString(" 5"));
 
         struct Shown {
             int position;
@@ -399,7 +400,7 @@ private slots:
         for (const Shown& s : steps) {
             scroll->setValue(s.position);
             QCOMPARE(label20(*w), s.number);
-            QCOMPARE(w->current_line, s.position + 1);
+            QCOMPARE(w->postingPanel().current_line, s.position + 1);
             QCOMPARE(combo(*w, "DBLookupCombo2")->currentText(), s.account);
             QCOMPARE(w->Table2.text("szamlaszam"), s.account);
             QCOMPARE(text(*w, "Edit5"), s.description);
@@ -412,27 +413,27 @@ private slots:
         // "Töröl" of the second of three shows the first.
         button(*w, "Button4")->click();
         QCOMPARE(label20(*w), QString("1/2"));
-        QCOMPARE(w->current_line, 1);
+        QCOMPARE(w->postingPanel().current_line, 1);
         QCOMPARE(scroll->maximum(), 1);
         QCOMPARE(shownAmounts(*w), first);
         QCOMPARE(combo(*w, "DBLookupCombo2")->currentText(), QString("5211"));
         QCOMPARE(combo(*w, "ComboBox3")->currentIndex(), k27);
-        QCOMPARE(w->posting_lines.size(), size_t(3));
-        QCOMPARE(w->posting_lines[1][posting::description], QString("első"));
-        QCOMPARE(w->posting_lines[2][posting::account], QString("311"));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(3));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::description], QString("első"));
+        QCOMPARE(w->postingPanel().posting_lines[2][posting::account], QString("311"));
         QCOMPARE(amounts(*w, 1), first);
 
         // Removing the first shows the new first; the only item is emptied, not removed.
         button(*w, "Button4")->click();
         QCOMPARE(label20(*w), QString("1/1"));
         QCOMPARE(combo(*w, "DBLookupCombo2")->currentText(), QString("311"));
-        QCOMPARE(w->posting_lines[1][posting::vat_code], QString("AM"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::vat_code], QString("AM"));
         button(*w, "Button4")->click();
         QCOMPARE(label20(*w), QString("1/1"));
-        QCOMPARE(w->posting_lines.size(), size_t(2));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(2));
         QCOMPARE(amounts(*w, 1), (QStringList{"", "", ""}));
-        QCOMPARE(w->posting_lines[1][posting::account], QString());
-        QCOMPARE(w->posting_lines[1][posting::entry_no], QString("1"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::account], QString());
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::entry_no], QString("1"));
         QCOMPARE(shownAmounts(*w), (QStringList{"", "", ""}));
         QCOMPARE(combo(*w, "DBLookupCombo2")->currentText(), QString());
     }
@@ -456,19 +457,19 @@ private slots:
             const QSignalBlocker block(picker(*w, names[i]));
             picker(*w, names[i])->setDate(before[i]);
         }
-        w->Button44Click();  // a posting dated from the pickers
+        w->postingPanel().Button44Click();  // a posting dated from the pickers
         chooseVatType(*w, k27);
         button(*w, "Button3")->click();
-        QCOMPARE(w->posting_lines.size(), size_t(3));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(3));
 
         const QDate date(2024, 4, 15);
         picker(*w, changed.toUtf8().constData())->setDate(date);
         for (int i = 0; i < 3; ++i) {
             const QDate want = moved.contains(names[i]) ? date : before[i];
             QCOMPARE(picker(*w, names[i])->date(), want);
-            for (const posting::Row& r : w->posting_lines) QCOMPARE(r[columns[i]], want.toString(kDateFormat));
+            for (const posting::Row& r : w->postingPanel().posting_lines) QCOMPARE(r[columns[i]], want.toString(kDateFormat));
         }
-        for (const posting::Row& r : w->posting_lines) QCOMPARE(r[posting::spare_date], before[0].toString(kDateFormat));
+        for (const posting::Row& r : w->postingPanel().posting_lines) QCOMPARE(r[posting::spare_date], before[0].toString(kDateFormat));
     }
 
     void sideButtonKeys_data() {
@@ -540,9 +541,9 @@ private slots:
         b->setFocus();
         QTest::keyClicks(b, typed);
         QCOMPARE(w->Table2.text("szamlaszam"), current);
-        const posting::Row& row = w->posting_lines[box == "DBLookupCombo1" ? 0 : 1];
+        const posting::Row& row = w->postingPanel().posting_lines[box == "DBLookupCombo1" ? 0 : 1];
         QCOMPARE(row[posting::account], typed);
-        if (box == "DBLookupCombo1") QCOMPARE(w->posting_lines[1][posting::contra_account], typed);
+        if (box == "DBLookupCombo1") QCOMPARE(w->postingPanel().posting_lines[1][posting::contra_account], typed);
 
         edit(*w, "Edit3")->setFocus();  // leaving the box
         QCOMPARE(texts(), refused ? QStringList{"Erre a számlaszámla nem könyvelhet"} : QStringList{});
@@ -559,7 +560,7 @@ private slots:
         b->setCurrentIndex(i);
         emit b->activated(i);
         QCOMPARE(b->currentText(), QString("5211"));
-        QCOMPARE(w->posting_lines[1][posting::account], QString("5211"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::account], QString("5211"));
         QCOMPARE(w->Table2.text("szamlaszam"), QString("5211"));
     }
 
@@ -586,10 +587,10 @@ private slots:
         const QString today = QDate::currentDate().toString(kDateFormat);  // the spare date: the posting's start
         const posting::Row head{"1", "384", "", s1, "B-17", today, s2, s3, "Bérleti díj", "1270", "1270", "", "", "", ""};
         const posting::Row item{"1", "5211", "384", s1, "B-17", today, s2, s3, "Bérleti díj", "1270", "1000", "270", "27", "2", "Béta Bt."};
-        QCOMPARE(w->posting_lines.size(), size_t(2));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(2));
         for (size_t c = 0; c < head.size(); ++c) {
-            QCOMPARE(w->posting_lines[0][c], head[c]);
-            QCOMPARE(w->posting_lines[1][c], item[c]);
+            QCOMPARE(w->postingPanel().posting_lines[0][c], head[c]);
+            QCOMPARE(w->postingPanel().posting_lines[1][c], item[c]);
         }
         QCOMPARE(button(*w, "Button42")->text(), QString("Tartozik"));
     }
@@ -599,16 +600,16 @@ private slots:
         auto w = openScreen();
         QTest::keyClicks(edit(*w, "Edit2"), "Posta");
         QCOMPARE(text(*w, "Edit5"), QString("Posta"));
-        QCOMPARE(w->posting_lines[1][posting::description], QString("Posta"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::description], QString("Posta"));
         // Once the item has its own text, the head's no longer overwrites it.
         edit(*w, "Edit5")->setText("Saját");
         QTest::keyClicks(edit(*w, "Edit2"), "dij");
-        QCOMPARE(w->posting_lines[0][posting::description], QString("Postadij"));
-        QCOMPARE(w->posting_lines[1][posting::description], QString("Saját"));
+        QCOMPARE(w->postingPanel().posting_lines[0][posting::description], QString("Postadij"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::description], QString("Saját"));
         // A double click brings back the journal's last text.
         QTest::mouseDClick(edit(*w, "Edit2"), Qt::LeftButton);
         QCOMPARE(text(*w, "Edit2"), QString("Bankköltség"));
-        QCOMPARE(w->posting_lines[0][posting::description], QString("Bankköltség"));
+        QCOMPARE(w->postingPanel().posting_lines[0][posting::description], QString("Bankköltség"));
     }
 
     void wrongAmountIsMarked_data() {
@@ -669,15 +670,15 @@ private slots:
         edit(*w, "Edit1")->setText("A-1");
         edit(*w, "Edit3")->setText("1120");
         button(*w, "Button3")->click();
-        QCOMPARE(w->posting_lines.size(), size_t(3));
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(3));
 
         // "Eldob": a fresh posting; the VAT type and the marks stay.
         button(*w, "Button44")->click();
         QCOMPARE(w->mode, modes::kPosting);
-        QCOMPARE(w->posting_lines.size(), size_t(2));
-        QCOMPARE(w->posting_lines[0][posting::entry_no], QString("4"));
-        QCOMPARE(w->posting_lines[1][posting::gross], QString());
-        QCOMPARE(w->posting_lines[1][posting::vat_code], QString());
+        QCOMPARE(w->postingPanel().posting_lines.size(), size_t(2));
+        QCOMPARE(w->postingPanel().posting_lines[0][posting::entry_no], QString("4"));
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::gross], QString());
+        QCOMPARE(w->postingPanel().posting_lines[1][posting::vat_code], QString());
         for (const char* name : {"Edit1", "Edit3", "Edit4", "Edit6", "Edit7"}) QCOMPARE(text(*w, name), QString());
         QCOMPARE(button(*w, "Button42")->text(), QString("Követel"));
         QCOMPARE(label20(*w), QString("1/1"));
