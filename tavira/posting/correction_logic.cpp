@@ -59,31 +59,13 @@ void copyFileSynced(const fs::path& from, const fs::path& to) {
         ::close(in);
         ioFailure("Nem hozható létre", to);
     }
-    std::string buffer(1 << 20, '\0');
-    bool ok = true;
-    while (ok) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-    }
-    const int saved = errno;
-    if (ok && ::fsync(out) != 0) ok = false;
+    const platform::CopyResult copied = platform::copyBytes(in, out);
+    int error = copied.error;
+    if (error == 0 && ::fsync(out) != 0) error = errno;
     ::close(in);
     ::close(out);
-    errno = saved;
-    if (!ok) ioFailure("Másolási hiba", to);
+    errno = error;  // what ioFailure names
+    if (error != 0) ioFailure("Másolási hiba", to);
 }
 
 // A second name for a file: a hard link, or a copy where the folder has no links.
