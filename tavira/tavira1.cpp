@@ -218,7 +218,7 @@ void TForm2::buildPanels() {
     log_in_panel_ = addPanel(new company::LogInPanel(*this));
     partner_panel_ = addPanel(new company::PartnerPanel(*this));
     settlement_partner_moved = [this](const QString& name) {
-        if (auto* partner = widget<QLineEdit>("Edit30")) partner->setText(name);
+        if (settlement_panel_) settlement_panel_->Edit30->setText(name);
     };
     buildChartPanels();
     buildJobPanel();
@@ -239,7 +239,7 @@ void TForm2::buildPanels() {
     open_company_tables = [this] { file_nyitasok(); };
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
-    settlement_panel_ = addPanel(new posting::SettlementPanel(*this));
+    settlement_panel_ = addPanel(new posting::SettlementPanel(*this, *partner_panel_));
     correction_panel_ = addPanel(new posting::CorrectionPanel(*this));
     trial_balance_panel_ = addPanel(new reports::TrialBalancePanel(*this));
     journal_list_panel_ = addPanel(new reports::JournalListPanel(*this));

@@ -83,8 +83,8 @@ public:
     int resize_state = 0;
     QWidget* panel(const QString& name) const;
     const std::vector<QWidget*>& panels() const { return panels_; }
-    // The activation: runs at the first show and when the invoice-items
-    // window gives the focus back; never after a message box.
+    // The activation: runs at the first show; never after a message box, nor
+    // when the invoice-items window gives the focus back (mode "tetelek").
     void FormActivate();
 
     // ---- Company data and start-up (tavira/company) ------------------------

@@ -14,7 +14,7 @@
 #include "books/journal.h"
 #include "books/links.h"
 #include "books/settlement_note.h"
-#include "company/partner_logic.h"
+#include "company/partners.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "posting/manual_settlement.h"
@@ -59,7 +59,8 @@ namespace posting {
 
 QString SettlementPanel::BoolToStr(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-SettlementPanel::SettlementPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+SettlementPanel::SettlementPanel(Workspace& ws, company::PartnerPanel& partners, QWidget* parent)
+    : QWidget(parent), ws_(ws), partners_(partners) {
     setObjectName(QStringLiteral("Panel_osszevez"));
     auto* outer = new QVBoxLayout(this);
 
@@ -113,18 +114,12 @@ SettlementPanel::SettlementPanel(Workspace& ws, QWidget* parent) : QWidget(paren
     connect(Edit34, &QLineEdit::textChanged, this, &SettlementPanel::Edit34Change);
     connect(Button10, &QPushButton::clicked, this, &SettlementPanel::Button10Click);
     connect(Button11, &QPushButton::clicked, this, &SettlementPanel::Button11Click);
-    connect(&ws_.Table3, &TableComponent::scrolled, this, &SettlementPanel::showPartner);
 }
 
 void SettlementPanel::hideEvent(QHideEvent* event) {
     if (!event->spontaneous() && (ws_.mode == modes::kChoosePartner || ws_.mode == modes::kChooseOpenItem))
         ws_.mode = modes::kIdle;
     QWidget::hideEvent(event);
-}
-
-void SettlementPanel::showPartner() {
-    const TableComponent& partners = ws_.Table3;
-    Edit30->setText(partners.isOpen() && partners.hasRecord() ? ::partners::nameAsOneLine(partners.text("nev")) : QString());
 }
 
 // The first line's remainder as the screen shows it: gross less settled.
@@ -135,13 +130,11 @@ void SettlementPanel::clearFirstLine() {
 }
 
 // Mode "osszevez1": the journal lists the current partner's lines that are
-// not fully settled.  The partners' scroll handlers do it as for a move to
-// the partner: the partners screen's filters the journal in this mode, this
-// panel's shows the partner's name.
+// not fully settled (the partners' scroll handler does it for a partner).
 void SettlementPanel::waitForFirstPick() {
     ws_.mode = modes::kChoosePartner;
     clearFirstLine();
-    if (ws_.Table3.isOpen() && ws_.Table3.hasRecord()) emit ws_.Table3.scrolled();
+    if (ws_.Table3.isOpen() && ws_.Table3.hasRecord()) partners_.Table3AfterScroll();
     else if (ws_.Table1.isOpen()) ws_.Table1.setFilter(kNoLine);
 }
 

@@ -14,6 +14,9 @@ class QHideEvent;
 class QLineEdit;
 class QPushButton;
 class Workspace;
+namespace company {
+class PartnerPanel;
+}  // namespace company
 
 namespace posting {
 
@@ -21,7 +24,9 @@ class SettlementPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettlementPanel(Workspace& ws, QWidget* parent = nullptr);
+    // partners: the partners screen, whose scroll handler filters the
+    // journal on the current partner's open lines while the first pick waits.
+    SettlementPanel(Workspace& ws, company::PartnerPanel& partners, QWidget* parent = nullptr);
 
     void sszevezets1Click();  // menu "Összevezetés"
     void Edit29Change();      // partner search
@@ -40,7 +45,7 @@ public:
     // The widgets in tab order.
     QLineEdit* Edit29 = nullptr;  // "Keresés" in the partners' nev
     DbGrid* DBGrid3 = nullptr;    // the partners (Table3)
-    QLineEdit* Edit30 = nullptr;  // "Partner", the current partner's name
+    QLineEdit* Edit30 = nullptr;  // "Partner": the partners' scroll handler names the current partner
     // The first line, read-only.
     QLineEdit* Edit31 = nullptr;  // "Megnevezés"
     QLineEdit* Edit69 = nullptr;  // "Dátum"
@@ -58,12 +63,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void showPartner();        // Edit30 follows the current partner
     void clearFirstLine();     // the pick starts again
     void waitForFirstPick();   // mode "osszevez1" on the current partner's lines
     int64_t shownRemainder() const;
 
     Workspace& ws_;
+    company::PartnerPanel& partners_;
 };
 
 }  // namespace posting
