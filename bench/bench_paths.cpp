@@ -81,6 +81,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "workspace/table_component.h"
+#include "reports/vat_return.h"
 #include "tavira1.h"
 
 extern char** environ;
@@ -176,7 +177,7 @@ public:
         }
         figure("open", secondsSince(start));
         w_->pdf_viewer = QStringLiteral("/bin/true");
-        w_->vat_import_starter = [](const QString&, const QStringList&) { return true; };
+        w_->vatReturnPanel().vat_import_starter = [](const QString&, const QStringList&) { return true; };
     }
 
     TForm2& w() { return *w_; }

@@ -38,19 +38,19 @@
 #include "posting/posting_screen.h"
 #include "posting/tetelek.h"
 #include "reports/chart_list.h"
+#include "reports/current_account.h"
+#include "reports/job_costing.h"
 #include "reports/journal_list.h"
 #include "reports/report_lines.h"
 #include "reports/trial_balance.h"
+#include "reports/vat_return.h"
+#include "reports/vat_table.h"
 #include "tables/layouts.h"
 
 namespace {
 
 // The work panels; each fills the window and `panelki` hides them all.
 const char* const kPanelNames[] = {
-    "Panel_afa",
-    "Panel_szall_vevo",
-    "Panel_kalk_lista",
-    "panel_afabevallas",
     "Panel_szamlarend",
     "panel_szamlaszamok",
     "Panel_munkaszam",
@@ -165,11 +165,11 @@ void TForm2::buildMenu() {
     on("Fknyvikarton1", [this] { trial_balance_panel_->Fknyvikarton1Click(); });
     on("Napl1", [this] { journal_list_panel_->Napl1Click(); });
     on("Nyomtatra1", [this] { reports::Nyomtatra1Click(*this); });
-    on("Szlltvevlista1", &TForm2::Szlltvelista1Click);
-    on("Utkalkulci1", &TForm2::Utkalkulci1Click);
+    on("Szlltvevlista1", [this] { currentAccountPanel().Szlltvelista1Click(); });
+    on("Utkalkulci1", [this] { jobCostingPanel().Utkalkulci1Click(); });
     on("Kpernyre1", [this] { reports::Kpernyre1Click(*this); });
-    on("FAtbla1", &TForm2::FAtbla1Click);
-    on("FAbevalls1", &TForm2::FAbevalls1Click);
+    on("FAtbla1", [this] { vatTablePanel().FAtbla1Click(); });
+    on("FAbevalls1", [this] { vatReturnPanel().FAbevalls1Click(); });
     on("NAVszmlkletltse1", [this] { invoice_import_panel_->NAvszmlaletlts1Click(); });
     on("Szmlktvtele1", [this] { invoice_import_panel_->Szmlktvtele1Click(); });
     on("Mrlegszmtsok1", [this] { reportLineEditorPanel().Mrlegszmtsokmeghatrozsa1Click(); });
@@ -243,10 +243,10 @@ void TForm2::buildPanels() {
     correction_panel_ = addPanel(new posting::CorrectionPanel(*this));
     trial_balance_panel_ = addPanel(new reports::TrialBalancePanel(*this));
     journal_list_panel_ = addPanel(new reports::JournalListPanel(*this));
-    buildCurrentAccountPanel();
-    buildJobCostingPanel();
-    buildVatTablePanel();
-    buildVatReturnPanel();
+    current_account_panel_ = addPanel(new reports::CurrentAccountPanel(*this));
+    job_costing_panel_ = addPanel(new reports::JobCostingPanel(*this));
+    vat_table_panel_ = addPanel(new reports::VatTablePanel(*this));
+    vat_return_panel_ = addPanel(new reports::VatReturnPanel(*this));
     invoice_import_panel_ = addPanel(new posting::InvoiceImportPanel(*this));
     invoice_review_panel_ = addPanel(new posting::InvoiceReviewPanel(*this, *invoice_import_panel_));
     invoice_import_panel_->setReviewPanel(invoice_review_panel_);

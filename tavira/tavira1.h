@@ -33,16 +33,13 @@ class PostingPanel;
 }  // namespace posting
 namespace reports {
 class AnnualReportPanel;
+class CurrentAccountPanel;
+class JobCostingPanel;
 class JournalListPanel;
 class ReportLineEditorPanel;
 class TrialBalancePanel;
-namespace vat_table {
-struct Selection;
-struct VatAccounts;
-}  // namespace vat_table
-namespace current_account {
-struct List;
-}  // namespace current_account
+class VatReturnPanel;
+class VatTablePanel;
 }  // namespace reports
 
 namespace company {
@@ -179,46 +176,13 @@ public:
     reports::TrialBalancePanel& trialBalancePanel() const { return *trial_balance_panel_; }
     reports::JournalListPanel& journalListPanel() const { return *journal_list_panel_; }
 
-    // Current-account list (reports/current_account.cpp).
-    void buildCurrentAccountPanel();
-    void Szlltvelista1Click();  // menu "Szállító/vevő lista"
-    void CheckBox6Click();      // "Száll.követelések"
-    void CheckBox7Click();      // "Vevő tartozások"
-    void CheckBox8Click();      // "Minden partner"
-    void Edit37Change();        // partner search
-    void Button21Click();       // "Lista készítése"
-    // Draws the current-account list, the texts of each row read from the
-    // journal as it is drawn; false when the document failed.
-    bool folyoszamla(const reports::current_account::List& list);
+    // Current-account list and job costing (reports/current_account.h, reports/job_costing.h).
+    reports::CurrentAccountPanel& currentAccountPanel() const { return *current_account_panel_; }
+    reports::JobCostingPanel& jobCostingPanel() const { return *job_costing_panel_; }
 
-    // Job costing (reports/job_costing.cpp).
-    void buildJobCostingPanel();
-    void Utkalkulci1Click();  // menu "Utókalkuláció"
-    void CheckBox14Click();   // "Költség összesítés"
-    void CheckBox15Click();   // "Kalkulációs lap"
-    void Button31Click();     // "Lista készítés"
-    bool kalkulacios_lista();  // draws report_rows as the cost summary
-    bool utokalkulacio();      // draws report_rows as the costing sheet
-
-    // VAT table and VAT return (reports/vat_table.cpp, reports/vat_return.cpp).
-    void buildVatTablePanel();
-    void FAtbla1Click();     // menu "ÁFA tábla"
-    void ComboBox1Change();  // the kind: "Fordítottan adózó" takes the reclaimable side and hides the choice
-    void Button23Click();    // "Lista készítés": report_header, then afatabla
-    // Draws the VAT table of the selection, each line as the journal is
-    // read, then the column sums and the two VAT accounts' totals; false when
-    // the document failed (shown).
-    bool afatabla(const reports::vat_table::Selection& selection, const reports::vat_table::VatAccounts& accounts);
-    void buildVatReturnPanel();
-    void FAbevalls1Click();  // menu "ÁFA bevallás"
-    void Button39Click();    // "Bevallás készítése"
-    // The VAT return: the figures of the chosen period, afa.xml in the
-    // company folder, then the form program's import launcher on it.
-    void afa_bevallas();
-    // How afa_bevallas starts the import launcher (program, argument list);
-    // unset: platform::programs::start.  Tests put their own here.
-    std::function<bool(const QString&, const QStringList&)> vat_import_starter;
-    // (further members of the VAT screens go here)
+    // VAT table and VAT return (reports/vat_table.h, reports/vat_return.h).
+    reports::VatTablePanel& vatTablePanel() const { return *vat_table_panel_; }
+    reports::VatReturnPanel& vatReturnPanel() const { return *vat_return_panel_; }
 
     // Invoice import and review (posting/invoice_import_screen.h).
     posting::InvoiceImportPanel& invoiceImportPanel() const { return *invoice_import_panel_; }
@@ -292,6 +256,10 @@ private:
     posting::CorrectionPanel* correction_panel_ = nullptr;
     posting::InvoiceImportPanel* invoice_import_panel_ = nullptr;
     posting::InvoiceReviewPanel* invoice_review_panel_ = nullptr;
+    reports::CurrentAccountPanel* current_account_panel_ = nullptr;
+    reports::JobCostingPanel* job_costing_panel_ = nullptr;
+    reports::VatTablePanel* vat_table_panel_ = nullptr;
+    reports::VatReturnPanel* vat_return_panel_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;

@@ -38,10 +38,6 @@ STILL_ON_THE_MAIN_WINDOW = {
     "tavira/company/table_opening.cpp",
     "tavira/posting/posting_record.cpp",
     "tavira/posting/posting_screen.cpp",
-    "tavira/reports/current_account.cpp",
-    "tavira/reports/job_costing.cpp",
-    "tavira/reports/vat_return.cpp",
-    "tavira/reports/vat_table.cpp",
 }
 INCLUDE_ROOTS = ["", "tavira/"]  # the include folders of the build, relative to the project
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

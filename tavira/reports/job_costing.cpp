@@ -4,6 +4,8 @@
 // panel, resets the job table, fills the report arrays and draws them
 // through the report frame.  The costing sheet's working rows stay in
 // memory: the job table keeps only the keys' sums and the names they lacked.
+#include "job_costing.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -12,150 +14,149 @@
 #include <optional>
 #include <stdexcept>
 
-#include "workspace/db_grid.h"
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "reports/job_costing_logic.h"
 #include "reports/report_frame.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/db_grid.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
-namespace jc = reports::job_costing;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
+
+namespace jc = job_costing;
 
 namespace {
-
-const QString kPanel = QStringLiteral("Panel_kalk_lista");
 
 QString cell(const std::vector<QString>& row, size_t i) { return i < row.size() ? row[i] : QString(); }
 
 }  // namespace
 
-void TForm2::buildJobCostingPanel() {
+JobCostingPanel::JobCostingPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     using namespace panel_widgets;
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
-    auto* grid = new DbGrid(p);
-    grid->setObjectName(QStringLiteral("DBGrid8"));
-    outer->addWidget(grid, 1);
-    QCheckBox* summary = panel_widgets::newCheckBox(p, QStringLiteral("Költség összesítés"), "CheckBox14");
-    QCheckBox* sheet = panel_widgets::newCheckBox(p, QStringLiteral("Kalkulációs lap"), "CheckBox15");
-    QCheckBox* print = panel_widgets::newCheckBox(p, QStringLiteral("Nyomtatóra"), "CheckBox16");
-    for (QCheckBox* c : {summary, sheet, print}) outer->addWidget(c, 0, Qt::AlignLeft);
-    auto* progress = new QProgressBar(p);
-    progress->setObjectName(QStringLiteral("ProgressBar3"));
-    outer->addWidget(progress);
+    setObjectName(QStringLiteral("Panel_kalk_lista"));
+    auto* outer = new QVBoxLayout(this);
+    DBGrid8 = new DbGrid(this);
+    DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
+    outer->addWidget(DBGrid8, 1);
+    CheckBox14 = newCheckBox(this, QStringLiteral("Költség összesítés"), "CheckBox14");
+    CheckBox15 = newCheckBox(this, QStringLiteral("Kalkulációs lap"), "CheckBox15");
+    CheckBox16 = newCheckBox(this, QStringLiteral("Nyomtatóra"), "CheckBox16");
+    for (QCheckBox* c : {CheckBox14, CheckBox15, CheckBox16}) outer->addWidget(c, 0, Qt::AlignLeft);
+    ProgressBar3 = new QProgressBar(this);
+    ProgressBar3->setObjectName(QStringLiteral("ProgressBar3"));
+    outer->addWidget(ProgressBar3);
     auto* buttons = new QHBoxLayout;
-    QPushButton* make = addButton(p, buttons, QStringLiteral("Lista készítés"), QStringLiteral("Button31"));
+    Button31 = addButton(this, buttons, QStringLiteral("Lista készítés"), QStringLiteral("Button31"));
     buttons->addStretch();
     outer->addLayout(buttons);
-    QWidget::setTabOrder(grid, summary);
-    QWidget::setTabOrder(summary, sheet);
-    QWidget::setTabOrder(sheet, print);
-    QWidget::setTabOrder(print, make);
-    connect(summary, &QCheckBox::clicked, this, &TForm2::CheckBox14Click);
-    connect(sheet, &QCheckBox::clicked, this, &TForm2::CheckBox15Click);
-    connect(make, &QPushButton::clicked, this, &TForm2::Button31Click);
+    QWidget::setTabOrder(DBGrid8, CheckBox14);
+    QWidget::setTabOrder(CheckBox14, CheckBox15);
+    QWidget::setTabOrder(CheckBox15, CheckBox16);
+    QWidget::setTabOrder(CheckBox16, Button31);
+    connect(CheckBox14, &QCheckBox::clicked, this, &JobCostingPanel::CheckBox14Click);
+    connect(CheckBox15, &QCheckBox::clicked, this, &JobCostingPanel::CheckBox15Click);
+    connect(Button31, &QPushButton::clicked, this, &JobCostingPanel::Button31Click);
 }
 
-void TForm2::Utkalkulci1Click() {
+void JobCostingPanel::Utkalkulci1Click() {
     try {
-        widget<DbGrid>("DBGrid8")->bind(&Table4, job_grid_columns);
-        Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kJobs.data())), tables::OpenMode::Exclusive);
-        Table4.setFilter("tipus_kod=1");
-        Table4.first();
+        DBGrid8->bind(&ws_.Table4, ws_.job_grid_columns);
+        ws_.Table4.openFile(ws_.companyFile(QString::fromUtf8(tables::layout::kJobs.data())), tables::OpenMode::Exclusive);
+        ws_.Table4.setFilter("tipus_kod=1");
+        ws_.Table4.first();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    widget<DbGrid>("DBGrid8")->hide();
-    panel(kPanel)->show();
+    DBGrid8->hide();
+    show();
 }
 
-void TForm2::CheckBox14Click() {
-    if (!widget<QCheckBox>("CheckBox14")->isChecked()) return;
-    widget<QCheckBox>("CheckBox15")->setChecked(false);
-    widget<DbGrid>("DBGrid8")->hide();
+void JobCostingPanel::CheckBox14Click() {
+    if (!CheckBox14->isChecked()) return;
+    CheckBox15->setChecked(false);
+    DBGrid8->hide();
 }
 
-void TForm2::CheckBox15Click() {
-    if (!widget<QCheckBox>("CheckBox15")->isChecked()) return;
-    widget<QCheckBox>("CheckBox14")->setChecked(false);
-    widget<DbGrid>("DBGrid8")->show();
+void JobCostingPanel::CheckBox15Click() {
+    if (!CheckBox15->isChecked()) return;
+    CheckBox14->setChecked(false);
+    DBGrid8->show();
 }
 
-void TForm2::Button31Click() {
-    auto* progress = widget<QProgressBar>("ProgressBar3");
+void JobCostingPanel::Button31Click() {
+    TableComponent& journal = ws_.Table1;
+    TableComponent& jobs = ws_.Table4;
     try {
-        if (!Table1.isOpen() || !Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        if (!journal.isOpen() || !ws_.Table2.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
         // The chosen job: the row the job list shows.
         QString jobCode, jobName;
-        if (Table4.isOpen() && Table4.hasRecord()) {
-            jobCode = Table4.text("m_szam");
-            jobName = Table4.text("megnevezes");
+        if (jobs.isOpen() && jobs.hasRecord()) {
+            jobCode = jobs.text("m_szam");
+            jobName = jobs.text("megnevezes");
         }
-        Table1.reopen();  // with what other programs wrote since
-        Table1.setTag("munkaszam");
-        widget<DbGrid>("DBGrid8")->bind(&Table4, {{QStringLiteral("Munka kódja"), QStringLiteral("m_szam"), 250},
-                                                 {QStringLiteral("Megnevezés"), QStringLiteral("megnevezes"), 350}});
-        Table4.openFile(companyFile(QString::fromUtf8(tables::layout::kJobs.data())), tables::OpenMode::Exclusive, "m_szam");
-        report_rows.clear();
-        progress->setRange(0, static_cast<int>(std::min<uint32_t>(Table1.table().recordCount(), INT32_MAX)));
-        progress->setValue(0);
+        journal.reopen();  // with what other programs wrote since
+        journal.setTag("munkaszam");
+        DBGrid8->bind(&jobs, {{QStringLiteral("Munka kódja"), QStringLiteral("m_szam"), 250},
+                              {QStringLiteral("Megnevezés"), QStringLiteral("megnevezes"), 350}});
+        jobs.openFile(ws_.companyFile(QString::fromUtf8(tables::layout::kJobs.data())), tables::OpenMode::Exclusive, "m_szam");
+        ws_.report_rows.clear();
+        ProgressBar3->setRange(0, static_cast<int>(std::min<uint32_t>(journal.table().recordCount(), INT32_MAX)));
+        ProgressBar3->setValue(0);
 
         // Both lists are worked out before anything is written: a sum too
         // large for them is refused with the job table as it was.  The sheet
         // works on the rows as the reset leaves them.
-        const bool summaryChecked = widget<QCheckBox>("CheckBox14")->isChecked();
-        const bool sheetChecked = widget<QCheckBox>("CheckBox15")->isChecked();
+        const bool summaryChecked = CheckBox14->isChecked();
+        const bool sheetChecked = CheckBox15->isChecked();
         jc::Rows summary;
-        if (summaryChecked) summary = jc::summaryRows(jc::costSummary(Table1.table()));
+        if (summaryChecked) summary = jc::summaryRows(jc::costSummary(journal.table()));
         std::optional<jc::Sheet> sheet;
         if (sheetChecked) {
             std::map<QString, QString> names;
-            tables::Table& chart = Table2.table();
+            tables::Table& chart = ws_.Table2.table();
             const int number = chart.requireField("szamlaszam");
             const int name = chart.requireField("szamlanev");
             for (uint32_t r = 0; r < chart.recordCount(); ++r)
                 if (!chart.isDeleted(r))
                     names.try_emplace(QString::fromStdString(chart.getText(r, number)).trimmed(),
                                       QString::fromStdString(chart.getText(r, name)));
-            sheet = jc::costingSheet(Table1.table(), jc::afterReset(jc::readJobRows(Table4.table())), jobCode, names,
-                                     jc::storedDecimals(Table4.table()));
+            sheet = jc::costingSheet(journal.table(), jc::afterReset(jc::readJobRows(jobs.table())), jobCode, names,
+                                     jc::storedDecimals(jobs.table()));
         }
 
-        jc::resetJobTable(Table4.table());
-        Table4.refresh();
+        jc::resetJobTable(jobs.table());
+        jobs.refresh();
         if (summaryChecked) {
-            report_rows = std::move(summary);
-            progress->setValue(progress->maximum());
+            ws_.report_rows = std::move(summary);
+            ProgressBar3->setValue(ProgressBar3->maximum());
             kalkulacios_lista();
         }
         if (sheet) {
-            progress->setValue(progress->maximum());
-            jc::writeBack(Table4.table(), *sheet);
-            Table4.refresh();
-            report_rows = sheet->reportRows;
-            report_header.assign(4, std::vector<QString>(2));
-            report_header[1][1] = jobCode;
-            report_header[2][1] = jobName;
+            ProgressBar3->setValue(ProgressBar3->maximum());
+            jc::writeBack(jobs.table(), *sheet);
+            jobs.refresh();
+            ws_.report_rows = sheet->reportRows;
+            ws_.report_header.assign(4, std::vector<QString>(2));
+            ws_.report_header[1][1] = jobCode;
+            ws_.report_header[2][1] = jobName;
             utokalkulacio();
         }
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
-    progress->setValue(0);
+    ProgressBar3->setValue(0);
 }
 
-bool TForm2::kalkulacios_lista() {
-    const bool toPrinter = widget<QCheckBox>("CheckBox16")->isChecked();
+bool JobCostingPanel::kalkulacios_lista() {
+    const bool toPrinter = CheckBox16->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        reports::beginReport(*this, {QStringLiteral("Kalkulációs lista"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        beginReport(ws_, {QStringLiteral("Kalkulációs lista"), Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
+    const PageGeometry& g = frame->geometry();
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Utókalkulációs összesítő"));
         f.setFontSize(8);
         f.rule(g.lineY(2));
@@ -168,7 +169,7 @@ bool TForm2::kalkulacios_lista() {
         f.y = g.lineY(5);
     });
     const int x1 = g.x(0.0351), x2 = g.x(0.2151), x3 = g.x(0.4224), x4 = g.x(0.6224), x5 = g.x(0.8224);
-    for (const jc::SummaryLine& line : jc::summaryLines(report_rows)) {
+    for (const jc::SummaryLine& line : jc::summaryLines(ws_.report_rows)) {
         ReportFrame& f = *frame;
         if (line.total) {
             f.ensureRoom(2);
@@ -190,19 +191,21 @@ bool TForm2::kalkulacios_lista() {
         frame->setPageHeader({});
         frame->beforeRow();
     }
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
 
-bool TForm2::utokalkulacio() {
-    const bool toPrinter = widget<QCheckBox>("CheckBox16")->isChecked();
+bool JobCostingPanel::utokalkulacio() {
+    const bool toPrinter = CheckBox16->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        reports::beginReport(*this, {QStringLiteral("utókalkuláció"), reports::Orientation::Portrait, 0.018, 8}, toPrinter);
+        beginReport(ws_, {QStringLiteral("utókalkuláció"), Orientation::Portrait, 0.018, 8}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
-    auto headerCell = [this](size_t row) { return row < report_header.size() ? cell(report_header[row], 1) : QString(); };
+    const PageGeometry& g = frame->geometry();
+    auto headerCell = [this](size_t row) {
+        return row < ws_.report_header.size() ? cell(ws_.report_header[row], 1) : QString();
+    };
     const int x1 = g.x(0.0351), xValue = g.x(0.2151), xAmount = g.x(0.4224);
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.title(QStringLiteral("Utókalkulációs lap"));
         f.setFontSize(8);
         f.text(x1, g.lineY(2), QStringLiteral("Munka száma :"));
@@ -218,8 +221,8 @@ bool TForm2::utokalkulacio() {
         f.setBodyFont();
         f.y = g.lineY(8);
     });
-    for (size_t i = 1; i + 1 < report_rows.size(); ++i) {
-        const std::vector<QString>& c = report_rows[i];
+    for (size_t i = 1; i + 1 < ws_.report_rows.size(); ++i) {
+        const std::vector<QString>& c = ws_.report_rows[i];
         ReportFrame& f = *frame;
         f.beforeRow();
         if (cell(c, 2) == QStringLiteral("-----")) {
@@ -238,5 +241,7 @@ bool TForm2::utokalkulacio() {
         f.down();
     }
     if (frame->page() == 0) frame->beforeRow();
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
+
+}  // namespace reports

@@ -2,6 +2,8 @@
 // figures are gathered from the journal (vat_return_logic), written as afa.xml
 // into the company folder (vat_return_file) and handed to the government form
 // program's import launcher.  Nothing is printed and no table is changed.
+#include "vat_return.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -13,7 +15,10 @@
 #include "platform/programs.h"
 #include "reports/vat_return_file.h"
 #include "reports/vat_return_logic.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
+
+namespace reports {
 
 namespace {
 
@@ -26,100 +31,94 @@ QComboBox* newList(QWidget* panel, const char* name, const QStringList& items) {
     return box;
 }
 
-QLineEdit* newEdit(QWidget* panel, const char* name) {
-    auto* edit = new QLineEdit(panel);
-    edit->setObjectName(QString::fromUtf8(name));
-    return edit;
-}
-
 }  // namespace
 
-void TForm2::buildVatReturnPanel() {
-    QWidget* p = panel(QStringLiteral("panel_afabevallas"));
-    auto* outer = new QVBoxLayout(p);
+VatReturnPanel::VatReturnPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
+    setObjectName(QStringLiteral("panel_afabevallas"));
+    auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     outer->addLayout(form);
-    QComboBox* months = newList(p, "ComboBox11", vat_return::startMonthItems());
-    QComboBox* frequency = newList(p, "ComboBox12", vat_return::frequencyItems());
-    QLineEdit* payable = newEdit(p, "Edit79");
-    QLineEdit* reclaimable = newEdit(p, "Edit80");
-    form->addRow(QStringLiteral("Bevallási időszak kezdete"), months);
-    form->addRow(QStringLiteral("Gyakoriság"), frequency);
+    ComboBox11 = newList(this, "ComboBox11", vat_return::startMonthItems());
+    ComboBox12 = newList(this, "ComboBox12", vat_return::frequencyItems());
+    Edit79 = panel_widgets::newEdit(this, QStringLiteral("Edit79"));
+    Edit80 = panel_widgets::newEdit(this, QStringLiteral("Edit80"));
+    form->addRow(QStringLiteral("Bevallási időszak kezdete"), ComboBox11);
+    form->addRow(QStringLiteral("Gyakoriság"), ComboBox12);
     // The two accounts are only shown: the run takes them from the settings.
-    form->addRow(QStringLiteral("Befizetendő ÁFA számlaszáma"), payable);
-    form->addRow(QStringLiteral("Visszaigényelhető ÁFA számlaszáma"), reclaimable);
-    useWholeNumberKeys(payable);
-    useWholeNumberKeys(reclaimable);
-    auto* run = new QPushButton(QStringLiteral("Bevallás készítése"), p);
-    run->setObjectName(QStringLiteral("Button39"));
-    run->setAutoDefault(false);
-    outer->addWidget(run, 0, Qt::AlignLeft);
+    form->addRow(QStringLiteral("Befizetendő ÁFA számlaszáma"), Edit79);
+    form->addRow(QStringLiteral("Visszaigényelhető ÁFA számlaszáma"), Edit80);
+    ws_.useWholeNumberKeys(Edit79);
+    ws_.useWholeNumberKeys(Edit80);
+    Button39 = new QPushButton(QStringLiteral("Bevallás készítése"), this);
+    Button39->setObjectName(QStringLiteral("Button39"));
+    Button39->setAutoDefault(false);
+    outer->addWidget(Button39, 0, Qt::AlignLeft);
     outer->addStretch();
-    connect(run, &QPushButton::clicked, this, &TForm2::Button39Click);
+    connect(Button39, &QPushButton::clicked, this, &VatReturnPanel::Button39Click);
 }
 
-void TForm2::FAbevalls1Click() {
-    panelki();
-    widget<QComboBox>("ComboBox11")->setCurrentIndex(0);  // "Január"
-    widget<QComboBox>("ComboBox12")->setCurrentIndex(0);  // "H - Havi"
-    widget<QLineEdit>("Edit79")->setText(payable_vat_account);
-    widget<QLineEdit>("Edit80")->setText(reclaimable_vat_account);
-    QWidget* p = panel(QStringLiteral("panel_afabevallas"));
-    p->show();
-    widget<QComboBox>("ComboBox11")->setFocus();
+void VatReturnPanel::FAbevalls1Click() {
+    ws_.panelki();
+    ComboBox11->setCurrentIndex(0);  // "Január"
+    ComboBox12->setCurrentIndex(0);  // "H - Havi"
+    Edit79->setText(ws_.payable_vat_account);
+    Edit80->setText(ws_.reclaimable_vat_account);
+    show();
+    ComboBox11->setFocus();
 }
 
-void TForm2::Button39Click() { afa_bevallas(); }
+void VatReturnPanel::Button39Click() { afa_bevallas(); }
 
-void TForm2::afa_bevallas() {
-    if (!vat_return::taxNumberComplete(company_data[7])) {
-        platform::dialogs::message(this, vat_return::kTaxNumberMissing);
+void VatReturnPanel::afa_bevallas() {
+    QWidget* window = ws_.mainWindow();
+    if (!vat_return::taxNumberComplete(ws_.company_data[7])) {
+        platform::dialogs::message(window, vat_return::kTaxNumberMissing);
         return;
     }
     vat_return::Period period;
     try {
-        period = vat_return::period(current_year, widget<QComboBox>("ComboBox11")->currentText(),
-                                    widget<QComboBox>("ComboBox12")->currentText());
+        period = vat_return::period(ws_.current_year, ComboBox11->currentText(), ComboBox12->currentText());
     } catch (const vat_return::PeriodError& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(window, QString::fromUtf8(e.what()));
         return;
     }
 
     // The journal is read as it stands on the disk now, other users' postings included.
-    auto backToPostingOrder = [this] {
-        if (!Table1.isOpen()) return;
-        Table1.setTag({});
-        Table1.first();
+    TableComponent& journal = ws_.Table1;
+    auto backToPostingOrder = [&journal] {
+        if (!journal.isOpen()) return;
+        journal.setTag({});
+        journal.first();
     };
     vat_return::Result result;
     try {
-        Table1.refresh();
+        journal.refresh();
         vat_return::PartnerLookup partners;
-        if (Table3.isOpen()) partners = vat_return::partnerTableLookup(Table3.table());
-        result = vat_return::compute(Table1.table(), partners, period, payable_vat_account, reclaimable_vat_account);
+        if (ws_.Table3.isOpen()) partners = vat_return::partnerTableLookup(ws_.Table3.table());
+        result = vat_return::compute(journal.table(), partners, period, ws_.payable_vat_account, ws_.reclaimable_vat_account);
     } catch (const std::exception& e) {
         backToPostingOrder();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(window, QString::fromUtf8(e.what()));
         return;
     }
     backToPostingOrder();
 
     vat_return::Taxpayer taxpayer;
-    taxpayer.year = current_year;
-    taxpayer.name = company_data[1];
-    taxpayer.taxNumber = company_data[7];
-    taxpayer.personalTaxId = ini_beolvas(QStringLiteral("[EGYENI VALL]"), QStringLiteral("ev_adójel"));
-    taxpayer.familyName = ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Családnév"));
-    taxpayer.givenName = ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Keresztnév"));
-    taxpayer.telephone = ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Telefonszám"));
-    taxpayer.town = ini_beolvas(QStringLiteral("[ADATOK]"), QStringLiteral("város"));
+    taxpayer.year = ws_.current_year;
+    taxpayer.name = ws_.company_data[1];
+    taxpayer.taxNumber = ws_.company_data[7];
+    taxpayer.personalTaxId = ws_.ini_beolvas(QStringLiteral("[EGYENI VALL]"), QStringLiteral("ev_adójel"));
+    taxpayer.familyName = ws_.ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Családnév"));
+    taxpayer.givenName = ws_.ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Keresztnév"));
+    taxpayer.telephone = ws_.ini_beolvas(QStringLiteral("[KAPCSOLATTARTO]"), QStringLiteral("Telefonszám"));
+    taxpayer.town = ws_.ini_beolvas(QStringLiteral("[ADATOK]"), QStringLiteral("város"));
     taxpayer.today = QDate::currentDate();
 
-    const QString path = companyPath(vat_return::kFileName);
+    const QString path = ws_.companyPath(vat_return::kFileName);
     try {
         vat_return::writeFile(path, result, taxpayer);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(window, QString::fromUtf8(e.what()));
         return;
     }
 
@@ -129,5 +128,7 @@ void TForm2::afa_bevallas() {
                                                 return platform::programs::start(program, args);
                                             });
     const QString message = vat_return::launchImport(vat_return::importLauncher(), path, start);
-    if (!message.isEmpty()) platform::dialogs::message(this, message, {}, platform::dialogs::Icon::Information);
+    if (!message.isEmpty()) platform::dialogs::message(window, message, {}, platform::dialogs::Icon::Information);
 }
+
+}  // namespace reports

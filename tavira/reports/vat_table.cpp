@@ -2,6 +2,8 @@
 // the side and the account prefix are chosen, the lines are selected by
 // vat_table_logic into the report arrays, and afatabla draws them in
 // landscape through the report frame.
+#include "vat_table.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,21 +14,19 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "workspace/panel_widgets.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "reports/report_frame.h"
 #include "reports/vat_table_logic.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/panel_widgets.h"
+#include "workspace/workspace.h"
 
-namespace vt = reports::vat_table;
-using reports::Align;
-using reports::ReportFrame;
+namespace reports {
+
+namespace vt = vat_table;
 
 namespace {
-
-const QString kPanel = QStringLiteral("Panel_afa");
 
 QComboBox* newList(QWidget* panel, const char* name) {
     auto* box = new QComboBox(panel);
@@ -62,108 +62,107 @@ QString headerCell(const std::vector<std::vector<QString>>& header, size_t row) 
 
 }  // namespace
 
-void TForm2::buildVatTablePanel() {
+VatTablePanel::VatTablePanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     using namespace panel_widgets;
-    QWidget* p = panel(kPanel);
-    auto* outer = new QVBoxLayout(p);
+    setObjectName(QStringLiteral("Panel_afa"));
+    auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    QComboBox* kind = newList(p, "ComboBox1");
-    QComboBox* start = newList(p, "ComboBox2");
-    QComboBox* count = newList(p, "ComboBox4");
-    QComboBox* side = newList(p, "ComboBox5");
-    QComboBox* prefix = newList(p, "ComboBox6");
-    form->addRow(newLabel(p, QStringLiteral("ÁFA tipus"), kind), kind);
-    form->addRow(newLabel(p, QStringLiteral("Kezdő hónap"), start), start);
-    form->addRow(newLabel(p, QStringLiteral("Hónapok száma"), count), count);
-    form->addRow(newLabel(p, QStringLiteral("Lista tipusa"), side), side);
-    form->addRow(newLabel(p, QStringLiteral("Számlaszám"), prefix), prefix);
+    ComboBox1 = newList(this, "ComboBox1");
+    ComboBox2 = newList(this, "ComboBox2");
+    ComboBox4 = newList(this, "ComboBox4");
+    ComboBox5 = newList(this, "ComboBox5");
+    ComboBox6 = newList(this, "ComboBox6");
+    form->addRow(newLabel(this, QStringLiteral("ÁFA tipus"), ComboBox1), ComboBox1);
+    form->addRow(newLabel(this, QStringLiteral("Kezdő hónap"), ComboBox2), ComboBox2);
+    form->addRow(newLabel(this, QStringLiteral("Hónapok száma"), ComboBox4), ComboBox4);
+    form->addRow(newLabel(this, QStringLiteral("Lista tipusa"), ComboBox5), ComboBox5);
+    form->addRow(newLabel(this, QStringLiteral("Számlaszám"), ComboBox6), ComboBox6);
     outer->addLayout(form);
 
-    auto* printer = new QCheckBox(QStringLiteral("Nyomtatóra"), p);
-    printer->setObjectName(QStringLiteral("CheckBox10"));
-    outer->addWidget(printer);
+    CheckBox10 = new QCheckBox(QStringLiteral("Nyomtatóra"), this);
+    CheckBox10->setObjectName(QStringLiteral("CheckBox10"));
+    outer->addWidget(CheckBox10);
     auto* buttons = new QHBoxLayout;
-    QPushButton* make = addButton(p, buttons, QStringLiteral("Lista készítés"), QStringLiteral("Button23"));
+    Button23 = addButton(this, buttons, QStringLiteral("Lista készítés"), QStringLiteral("Button23"));
     buttons->addStretch();
     outer->addLayout(buttons);
     outer->addStretch();
-    QWidget::setTabOrder(kind, start);
-    QWidget::setTabOrder(start, count);
-    QWidget::setTabOrder(count, side);
-    QWidget::setTabOrder(side, prefix);
-    QWidget::setTabOrder(prefix, printer);
-    QWidget::setTabOrder(printer, make);
+    QWidget::setTabOrder(ComboBox1, ComboBox2);
+    QWidget::setTabOrder(ComboBox2, ComboBox4);
+    QWidget::setTabOrder(ComboBox4, ComboBox5);
+    QWidget::setTabOrder(ComboBox5, ComboBox6);
+    QWidget::setTabOrder(ComboBox6, CheckBox10);
+    QWidget::setTabOrder(CheckBox10, Button23);
     // A kind chosen or typed by the user; the menu's reset is not one.
-    connect(kind, &QComboBox::currentTextChanged, this, &TForm2::ComboBox1Change);
-    connect(make, &QPushButton::clicked, this, &TForm2::Button23Click);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &VatTablePanel::ComboBox1Change);
+    connect(Button23, &QPushButton::clicked, this, &VatTablePanel::Button23Click);
 }
 
-void TForm2::FAtbla1Click() {
+void VatTablePanel::FAtbla1Click() {
     // The lists as the company's opening set them; each on its first item.
     // The side list keeps its visibility: only a change of kind sets it.
-    fillList(widget<QComboBox>("ComboBox1"), vat_screen_lists.kinds);
-    fillList(widget<QComboBox>("ComboBox2"), vat_screen_lists.startMonths);
-    fillList(widget<QComboBox>("ComboBox4"), vat_screen_lists.monthCounts);
-    fillList(widget<QComboBox>("ComboBox5"), vat_screen_lists.listKinds);
-    fillList(widget<QComboBox>("ComboBox6"), {});
-    widget<QCheckBox>("CheckBox10")->setChecked(false);
-    panel(kPanel)->show();
+    fillList(ComboBox1, ws_.vat_screen_lists.kinds);
+    fillList(ComboBox2, ws_.vat_screen_lists.startMonths);
+    fillList(ComboBox4, ws_.vat_screen_lists.monthCounts);
+    fillList(ComboBox5, ws_.vat_screen_lists.listKinds);
+    fillList(ComboBox6, {});
+    CheckBox10->setChecked(false);
+    show();
 }
 
-void TForm2::ComboBox1Change() {
-    auto* side = widget<QComboBox>("ComboBox5");
-    if (widget<QComboBox>("ComboBox1")->currentText() == vt::kReverseCharge) {
-        choose(side, vt::kReclaimable);
-        side->hide();
+void VatTablePanel::ComboBox1Change() {
+    if (ComboBox1->currentText() == vt::kReverseCharge) {
+        choose(ComboBox5, vt::kReclaimable);
+        ComboBox5->hide();
     } else {
-        side->show();
+        ComboBox5->show();
     }
 }
 
-void TForm2::Button23Click() {
-    const vt::Choice choice{widget<QComboBox>("ComboBox1")->currentText(), widget<QComboBox>("ComboBox2")->currentText(),
-                            widget<QComboBox>("ComboBox4")->currentText(), widget<QComboBox>("ComboBox5")->currentText(),
-                            widget<QComboBox>("ComboBox6")->currentText()};
+void VatTablePanel::Button23Click() {
+    const vt::Choice choice{ComboBox1->currentText(), ComboBox2->currentText(), ComboBox4->currentText(),
+                            ComboBox5->currentText(), ComboBox6->currentText()};
 
     // The two VAT accounts as the settings table holds them now.
+    TableComponent& settings = ws_.Table4;
     vt::VatAccounts accounts;
     try {
         const auto& name = tables::layout::kSettings;
-        Table4.openFile(companyFile(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
-                        tables::OpenMode::Shared);
-        accounts = vt::readVatAccounts(Table4.table());
-        Table4.close();
-        Table4.clearFile();
+        settings.openFile(ws_.companyFile(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                          tables::OpenMode::Shared);
+        accounts = vt::readVatAccounts(settings.table());
+        settings.close();
+        settings.clearFile();
     } catch (const std::exception& e) {
-        Table4.close();
-        Table4.clearFile();
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        settings.close();
+        settings.clearFile();
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
 
     try {
-        if (!Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
+        if (!ws_.Table1.isOpen()) throw std::runtime_error("A könyvelés táblái nincsenek megnyitva");
         // With what other users posted since.
-        Table1.refresh();
-        report_header = vt::header(choice);
+        ws_.Table1.refresh();
+        ws_.report_header = vt::header(choice);
         // The rows go to the pages as they are made; report_rows keeps none.
-        report_rows.clear();
+        ws_.report_rows.clear();
         afatabla(vt::selection(choice), accounts);
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
 }
 
-bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& accounts) {
-    const bool toPrinter = widget<QCheckBox>("CheckBox10")->isChecked();
+bool VatTablePanel::afatabla(const vt::Selection& selection, const vt::VatAccounts& accounts) {
+    const bool toPrinter = CheckBox10->isChecked();
     std::unique_ptr<ReportFrame> frame =
-        reports::beginReport(*this, {QStringLiteral("Áfa tábla"), reports::Orientation::Landscape, 0.028, 5}, toPrinter);
+        beginReport(ws_, {QStringLiteral("Áfa tábla"), Orientation::Landscape, 0.028, 5}, toPrinter);
     if (!frame) return false;
-    const reports::PageGeometry& g = frame->geometry();
-    const int halfLine = reports::roundHalfEven(g.lineHeight / 2.0);
-    const QString title = headerCell(report_header, 1);
-    const QString period = headerCell(report_header, 2);
+    const PageGeometry& g = frame->geometry();
+    const int halfLine = roundHalfEven(g.lineHeight / 2.0);
+    const QString title = headerCell(ws_.report_header, 1);
+    const QString period = headerCell(ws_.report_header, 2);
 
     struct Heading {
         QString text;
@@ -178,11 +177,11 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
         {QStringLiteral("Telj."), 0.4376},
         {QStringLiteral("Megnevezés"), 0.5276, true},
         {QStringLiteral("Összeg"), 0.61, true},
-        {headerCell(report_header, 3), 0.68},
-        {headerCell(report_header, 5), 0.76},
-        {headerCell(report_header, 7), 0.84},
+        {headerCell(ws_.report_header, 3), 0.68},
+        {headerCell(ws_.report_header, 5), 0.76},
+        {headerCell(ws_.report_header, 7), 0.84},
         {QStringLiteral("ÁFA"), 0.9},
-        {headerCell(report_header, 9), 0.96},
+        {headerCell(ws_.report_header, 9), 0.96},
     };
     const std::vector<Heading> second = {
         {QStringLiteral("szám"), 0.03},   {QStringLiteral("száma"), 0.093}, {QStringLiteral("kelte"), 0.1739},
@@ -193,7 +192,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     };
 
     frame->setPageHeader([&](ReportFrame& f) {
-        reports::Cegnev(*this, f, g.companyY(), g.companyX());
+        Cegnev(ws_, f, g.companyY(), g.companyX());
         f.title(title);  // bold from here to the column headings
         f.setFontSize(5);
         f.text(g.x(0.0186), g.lineY(3), period);
@@ -235,7 +234,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     // The totals block: six lines kept together on a page, so that none of
     // them falls below the page's edge.
     const vt::Totals sums =
-        vt::forEachRow(Table1.table(), selection, accounts, platform::registry::shortDateFormat(), draw);
+        vt::forEachRow(ws_.Table1.table(), selection, accounts, platform::registry::shortDateFormat(), draw);
     const std::vector<QString> totals = vt::totalsRow(sums);
     frame->beforeRow(cellOf(totals, 1).trimmed() == QLatin1String("0"));
     frame->ensureRoom(6);
@@ -254,5 +253,7 @@ bool TForm2::afatabla(const vt::Selection& selection, const vt::VatAccounts& acc
     f.text(g.x(0.1504), f.y, QStringLiteral("Visszaigényelhető Áfa számlaszámra könyvelt tételek :"));
     f.text(g.x(0.4241), f.y, cellOf(totals, 3), Align::Right);
     f.down();
-    return reports::finishReport(*this, *frame);
+    return finishReport(ws_, *frame);
 }
+
+}  // namespace reports

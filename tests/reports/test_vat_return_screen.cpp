@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "reports/vat_return_file.h"
+#include "reports/vat_return.h"
 #include "tavira1.h"
 #include "vat_fixture.h"
 
@@ -70,7 +71,7 @@ protected:
         ASSERT_TRUE(platform::registry::write(vat_return::kLauncherKey, vat_return::kLauncherValue, launcher));
 
         window = std::make_unique<TForm2>(company_->path());
-        window->vat_import_starter = [this](const QString& program, const QStringList& args) {
+        window->vatReturnPanel().vat_import_starter = [this](const QString& program, const QStringList& args) {
             started.emplace_back(program, args);
             return true;
         };
