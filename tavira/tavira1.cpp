@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,15 +20,19 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
 
 #include "books/repairs.h"
+#include "company/chart_of_accounts.h"
 #include "company/ini_editor.h"
+#include "company/jobs.h"
 #include "company/maintenance.h"
 #include "company/old_data.h"
 #include "company/opening_balances.h"
 #include "company/partners.h"
+#include "company/startup.h"
 #include "company/update_check.h"
 #include "company/users.h"
 #include "platform/dialogs.h"
@@ -46,17 +52,6 @@
 #include "reports/vat_return.h"
 #include "reports/vat_table.h"
 #include "tables/layouts.h"
-
-namespace {
-
-// The work panels; each fills the window and `panelki` hides them all.
-const char* const kPanelNames[] = {
-    "Panel_szamlarend",
-    "panel_szamlaszamok",
-    "Panel_munkaszam",
-};
-
-}  // namespace
 
 TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form2"));
@@ -84,7 +79,7 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     buildPanels();
     qApp->installEventFilter(this);
     resize(1024, 700);
-    FormCreate();
+    if (company_opening_->FormCreate()) ujverzioell();
 }
 
 TForm2::~TForm2() {
@@ -148,14 +143,14 @@ void TForm2::buildMenu() {
     auto on = [this](const char* name, auto handler) {
         if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
     };
-    on("Cgvlts1", &TForm2::Cgvlts1Click);
+    on("Cgvlts1", [this] { company_opening_->Cgvlts1Click(); });
     on("INIszerkeszts2", [this] { ini_panel_->INIszerkeszts2Click(); });
     on("Nyomtatk2", [this] { company::nyomi_setup(*this); });
     on("Fehasznlk1", [this] { users_panel_->Fehasznlk1Click(); });
     on("Partnerek1", [this] { partner_panel_->Partnerek1Click(); });
-    on("Szmlarend1", &TForm2::Szmlarend1Click);
-    on("ltszmlaszmok1", &TForm2::ltszmlaszmok1Click);
-    on("Munkaszmok1", &TForm2::Munkaszmok1Click);
+    on("Szmlarend1", [this] { chart_panel_->Szmlarend1Click(); });
+    on("ltszmlaszmok1", [this] { general_accounts_panel_->ltszmlaszmok1Click(); });
+    on("Munkaszmok1", [this] { job_panel_->Munkaszmok1Click(); });
     on("Knyvels1", [this] { posting_panel_->Knyvels1Click(); });
     on("sszevezets1", [this] { settlement_panel_->sszevezets1Click(); });
     on("Knyvelstrlse1", [this] { deletion_panel_->Knyvelstrlse1Click(); });
@@ -186,12 +181,6 @@ void TForm2::buildMenu() {
 
 // ---------------------------------------------------------------- panels
 
-QWidget* TForm2::addPanel(const char* name) {
-    auto* p = new QWidget(central_);
-    p->setObjectName(QString::fromUtf8(name));
-    return addPanelWidget(p);
-}
-
 QWidget* TForm2::addPanelWidget(QWidget* panel) {
     panel->setParent(central_);
     panel->hide();
@@ -206,37 +195,42 @@ void TForm2::buildPanels() {
     auto* grid = new QGridLayout(central_);
     grid->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(central_);
-    for (const char* name : kPanelNames) addPanel(name);
-    ListBox1 = new QListWidget(central_);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();
-    grid->addWidget(ListBox1, 0, 0);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+    company_opening_ = new company::CompanyOpening(*this, central_);
+    grid->addWidget(company_opening_->ListBox1, 0, 0);
+    set_posting_screen_defaults = [this] {
+        for (const char* name : {"DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
+            if (auto* picker = widget<QDateEdit>(name)) {
+                QSignalBlocker quiet(picker);
+                picker->setDate(QDate::currentDate());
+            }
+    };
     ini_panel_ = addPanel(new company::IniPanel(*this));
-    reload_company_data = [this] { loadCompanyData(); };
+    reload_company_data = [this] { company_opening_->loadCompanyData(); };
     users_panel_ = addPanel(new company::UsersPanel(*this));
     log_in_panel_ = addPanel(new company::LogInPanel(*this));
+    company_opening_->setPanels(ini_panel_, log_in_panel_);
     partner_panel_ = addPanel(new company::PartnerPanel(*this));
     settlement_partner_moved = [this](const QString& name) {
         if (settlement_panel_) settlement_panel_->Edit30->setText(name);
     };
-    buildChartPanels();
-    buildJobPanel();
+    chart_panel_ = addPanel(new company::ChartPanel(*this));
+    general_accounts_panel_ = addPanel(new company::GeneralAccountsPanel(*this));
+    job_panel_ = addPanel(new company::JobPanel(*this));
     posting_panel_ = addPanel(new posting::PostingPanel(*this));
     posting_panel_->setPartnerScreen(partner_panel_);
     posting_panel_->new_partner = [this] { partner_panel_->Button32Click(); };
     posting_panel_->show_general_accounts = [this] { ltszmlaszmok1Click(); };
     posting_panel_->new_account = [this](const QString& account) {
-        Szmlarend1Click();
-        widget<QCheckBox>("CheckBox11")->setChecked(true);
-        CheckBox11Click();
-        widget<QLineEdit>("Edit48")->setText(account);
+        chart_panel_->Szmlarend1Click();
+        chart_panel_->CheckBox11->setChecked(true);
+        chart_panel_->CheckBox11Click();
+        chart_panel_->Edit48->setText(account);
     };
     back_to_posting = [this] { posting_panel_->show(); };
     posting_partner_moved = [this](const QString& code, const QString& name) { posting_panel_->takePartner(code, name); };
     clear_posting_partner_search = [this] { posting_panel_->clearPartnerSearch(); };
     old_data_panel_ = addPanel(new company::OldDataPanel(*this));
-    open_company_tables = [this] { file_nyitasok(); };
+    open_company_tables = [this] { company_opening_->file_nyitasok(); };
     deletion_panel_ = addPanel(new posting::DeletionPanel(*this));
     book_check_panel_ = addPanel(new posting::BookCheckPanel(*this));
     settlement_panel_ = addPanel(new posting::SettlementPanel(*this, *partner_panel_));
@@ -279,6 +273,13 @@ void TForm2::panelki() {
     if (Table1.pointsAt(companyFile(QString::fromUtf8(tables::layout::kJournal.data())))) removeUnfinishedJournalTail();
 }
 
+void TForm2::showMenu(bool shown) { menuBar()->setVisible(shown); }
+
+void TForm2::FormActivate() {
+    if (mode == modes::kItemsWindow) return;
+    company_opening_->FormActivate();
+}
+
 void TForm2::showOnly(QWidget* shown) {
     for (QWidget* p : panels_)
         if (p != shown) p->hide();
@@ -307,12 +308,12 @@ void TForm2::Kilps1Click() {
     QCoreApplication::quit();
 }
 
-QString TForm2::secondBackupFolder() const { return company::secondBackupFolder(*this); }
 void TForm2::ujverzioell() { company::ujverzioell(*this); }
-void TForm2::nyomi_betolt() { company::nyomi_betolt(*this); }
-void TForm2::askForMissingCompanyData() { ini_panel_->askForMissingCompanyData(); }
 void TForm2::Table3AfterScroll() { partner_panel_->Table3AfterScroll(); }
 void TForm2::Button32Click() { partner_panel_->Button32Click(); }
+void TForm2::Szmlarend1Click() { chart_panel_->Szmlarend1Click(); }
+void TForm2::CheckBox11Click() { chart_panel_->CheckBox11Click(); }
+void TForm2::ltszmlaszmok1Click() { general_accounts_panel_->ltszmlaszmok1Click(); }
 
 void TForm2::holdWhileShown(TableComponent& component) { screen_tables_.emplace_back(&component, component.file()); }
 
@@ -336,7 +337,7 @@ void TForm2::restrictTo(const std::vector<QWidget*>& usable) {
     restricted_ = true;
     menuBar()->setEnabled(false);
     for (QWidget* p : panels_) p->setEnabled(std::find(usable.begin(), usable.end(), p) != usable.end());
-    ListBox1->setEnabled(false);
+    company_opening_->ListBox1->setEnabled(false);
 }
 
 void TForm2::liftRestriction() {
@@ -345,7 +346,7 @@ void TForm2::liftRestriction() {
     menuBar()->setEnabled(true);
     menuBar()->setVisible(menu_was_visible_);
     for (QWidget* p : panels_) p->setEnabled(true);
-    ListBox1->setEnabled(true);
+    company_opening_->ListBox1->setEnabled(true);
 }
 
 bool TForm2::waitWhileMode(const QString& value) {
@@ -375,7 +376,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
     // window is still on the screen; not when the opening of a company ends
     // the program (damaged tables) nor after a failed log-in: nobody was
     // let into the books.
-    if (isVisible() && !opening_ && mode != modes::kLogIn) adatmentes();
+    if (isVisible() && !company_opening_->opening() && mode != modes::kLogIn) adatmentes();
     Table1.close();
     Table2.close();
     Table3.close();

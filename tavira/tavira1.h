@@ -15,7 +15,6 @@
 #include "platform/update_server.h"
 #include "workspace/workspace.h"
 
-class QListWidget;
 class QUrl;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,6 +30,12 @@ class InvoiceReviewPanel;
 class SettlementPanel;
 class PostingPanel;
 }  // namespace posting
+namespace company {
+class ChartPanel;
+class GeneralAccountsPanel;
+class JobPanel;
+class CompanyOpening;
+}  // namespace company
 namespace reports {
 class AnnualReportPanel;
 class CurrentAccountPanel;
@@ -70,6 +75,7 @@ public:
     void liftRestriction() override;
     void showOnly(QWidget* panel) override;
     void closeWithoutBackup() override;
+    void showMenu(bool shown) override;
     void setEnterKeyHandling(bool on) override { enter_key_on_ = on; }
     bool enterKeyHandling() const override { return enter_key_on_; }
     void useWholeNumberKeys(QWidget* field) override;
@@ -84,25 +90,11 @@ public:
     // when the invoice-items window gives the focus back (mode "tetelek").
     void FormActivate();
 
-    // ---- Company data and start-up (tavira/company) ------------------------
-    void FormCreate();
-    void cegbeolvas();
-    void ListBox1DblClick();
-    void Cgvlts1Click();
-    void dateFormatOffer();
-    // The program folder is a year change's unfinished new year: the user is
-    // told what to do and the program ends, having written nothing.
-    void refuseUnfinishedYear();
-    void file_nyitasok();  // opens the company's tables (company/table_opening.cpp)
-    // A company held by another program: said, its tables closed, and the company choice shown.
-    void backToCompanyChoice(const QString& why);
-    void Deletetmp();
+    // ---- The company choice and opening (company/startup.h) ----------------
+    company::CompanyOpening& companyOpening() const { return *company_opening_; }
 
-    // The INI editor and the printer (company/ini_editor.h); the start-up's
-    // calls passed on.
+    // The INI editor and the printer (company/ini_editor.h).
     company::IniPanel& iniPanel() const { return *ini_panel_; }
-    void nyomi_betolt();
-    void askForMissingCompanyData();
 
     // Users and log-in (company/users.h).
     company::UsersPanel& usersPanel() const { return *users_panel_; }
@@ -115,37 +107,26 @@ public:
     void Table3AfterScroll();
     void Button32Click();  // "Új partner" during posting
 
-    // Chart of accounts and general accounts (company/chart_of_accounts.cpp).
-    void buildChartPanels();
-    void Szmlarend1Click();   // menu Adatok / "Számlarend"
-    void CheckBox11Click();   // "Új számlaszám"
-    void Table2AfterScroll();
-    void DBGrid6TitleClick(int column);
-    void Edit51Change();      // search
-    void Button25Click();     // "Rögzít"
-    void Button43Click();     // "Kilépés"
-    void ltszmlaszmok1Click();  // menu "Ált. számlaszámok"
-    void Button22Click();     // "Rögzítés" of the general accounts
+    // Chart of accounts and general accounts (company/chart_of_accounts.h).
+    company::ChartPanel& chartPanel() const { return *chart_panel_; }
+    company::GeneralAccountsPanel& generalAccountsPanel() const { return *general_accounts_panel_; }
+    // The chart screens' handlers that the posting record and the invoice
+    // import call, passed on to the panels.
+    void Szmlarend1Click();
+    void CheckBox11Click();
+    void ltszmlaszmok1Click();
 
     // Opening-balance transfer (company/opening_balances.h).
     company::OpeningBalancePanel& openingBalancePanel() const { return *opening_balance_panel_; }
 
-    // Jobs (company/jobs.cpp).
-    void buildJobPanel();
-    void Munkaszmok1Click();  // menu "Munkaszámok"
-    void Button28Click();     // "Új"
-    void Button29Click();     // "Rögzít"
-    void Button30Click();     // "Töröl"
-    void ComboBox7Change();
-    void Table4AfterScroll();
+    // Jobs (company/jobs.h).
+    company::JobPanel& jobPanel() const { return *job_panel_; }
 
     // The exit (the month change and the backups: company/maintenance.h).
     // The automatic backup at exit, when none was made in the last 30 days;
     // it runs at most once a program run.
     void adatmentes();
     void Kilps1Click();  // menu "Kilépés"
-    // The second backup folder, for the table opening (company::secondBackupFolder).
-    QString secondBackupFolder() const;
 
     // Update check, program launches and the about panel (company/update_check.h);
     // the start-up's update check passed on.
@@ -202,7 +183,6 @@ public:
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);
 
     // ---- Widgets -----------------------------------------------------------
-    QListWidget* ListBox1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -213,7 +193,6 @@ protected:
 private:
     void buildMenu();
     void buildPanels();
-    QWidget* addPanel(const char* name);
     // A panel of its own class, made on central_: hidden, in the window's
     // one cell, and among the panels that panelki hides.
     QWidget* addPanelWidget(QWidget* panel);
@@ -224,24 +203,6 @@ private:
     }
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
     void removeUnfinishedJournalTail();
-    // Steps of the table opening.
-    void reportShortTables();
-    void openJournalFirstPass();
-    void loadCompanyData();
-    void fetchFromUpdateServer();
-    void openReportLines();
-    void fillFormLists();
-    void openJournalSecondPass();
-    void openChart();
-    bool openPartners();
-    void setUpLists();
-    void loadJobs();
-    void loadAccountSettings();
-    bool companyHasUsers();
-    void waitForLogIn(bool users);
-    void setScreenDefaults();
-    void migrateOldVatLines();
-    void keepIniUpToDate();
     posting::PostingPanel* posting_panel_ = nullptr;
     bool restricted_ = false;
     std::vector<std::pair<TableComponent*, std::filesystem::path>> screen_tables_;
@@ -260,12 +221,15 @@ private:
     reports::JobCostingPanel* job_costing_panel_ = nullptr;
     reports::VatTablePanel* vat_table_panel_ = nullptr;
     reports::VatReturnPanel* vat_return_panel_ = nullptr;
+    company::ChartPanel* chart_panel_ = nullptr;
+    company::GeneralAccountsPanel* general_accounts_panel_ = nullptr;
+    company::JobPanel* job_panel_ = nullptr;
+    company::CompanyOpening* company_opening_ = nullptr;
     QWidget* central_ = nullptr;
     reports::TrialBalancePanel* trial_balance_panel_ = nullptr;
     reports::JournalListPanel* journal_list_panel_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;
-    bool unfinished_year_ = false;  // the program folder is a year change's unfinished new year
     bool backup_checked_ = false;  // the automatic backup check ran in this program run
     company::UsersPanel* users_panel_ = nullptr;
     company::LogInPanel* log_in_panel_ = nullptr;
@@ -274,7 +238,6 @@ private:
     company::OpeningBalancePanel* opening_balance_panel_ = nullptr;
     company::OldDataPanel* old_data_panel_ = nullptr;
     company::InfoPanel* info_panel_ = nullptr;
-    bool opening_ = false;         // a company's tables are being opened (file_nyitasok)
     bool enter_key_on_ = false;
     std::vector<std::pair<QWidget*, int>> key_filters_;  // field, 1 whole number / 2 amount
 };

@@ -32,10 +32,6 @@ LAYERS = [  # (level, name, path prefixes relative to the project's folder)
 # include the main window's header.  A file leaves this list when its panel
 # lands, and the list only ever shrinks.
 STILL_ON_THE_MAIN_WINDOW = {
-    "tavira/company/chart_of_accounts.cpp",
-    "tavira/company/jobs.cpp",
-    "tavira/company/startup.cpp",
-    "tavira/company/table_opening.cpp",
     "tavira/posting/posting_record.cpp",
     "tavira/posting/posting_screen.cpp",
 }

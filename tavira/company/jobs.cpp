@@ -1,7 +1,8 @@
-// The jobs screen (Panel_munkaszam): the company's jobs and allocation keys in
-// munkak.dbf, worked on through Table4.  The rules are in job_logic.
+#include "company/jobs.h"
+
 #include <QComboBox>
 #include <QEvent>
+#include <QHideEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,27 +17,11 @@
 #include "job_logic.h"
 #include "platform/dialogs.h"
 #include "tables/layouts.h"
+#include "workspace/db_grid.h"
 #include "workspace/panel_widgets.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace {
-
-const QString kPanel = QStringLiteral("Panel_munkaszam");
-const QString kGrid = QStringLiteral("DBGrid7");
-const QString kJobCode = QStringLiteral("Edit63");
-const QString kName = QStringLiteral("Edit64");
-const QString kAccount = QStringLiteral("Edit65");
-const QString kTypeList = QStringLiteral("ComboBox7");
-const QString kScreen = QStringLiteral("jobScreen");
-
-QLineEdit* lineEdit(const TForm2& f, const QString& name) { return f.findChild<QLineEdit*>(name); }
-QComboBox* typeList(const TForm2& f) { return f.findChild<QComboBox*>(kTypeList); }
-
-std::filesystem::path jobsFile(const TForm2& f) {
-    return f.companyFile(QString::fromUtf8(tables::layout::kJobs.data(), tables::layout::kJobs.size()));
-}
-
-bool onJobs(const TForm2& f) { return f.Table4.pointsAt(jobsFile(f)) && f.Table4.isOpen(); }
 
 // An edit that takes no typing is light grey, one that does is white.
 void setLocked(QLineEdit* edit, bool locked) {
@@ -68,237 +53,203 @@ bool editsText(QKeyEvent* key) {
     return !key->text().isEmpty();
 }
 
-// The key handler of the job code edit: a key is swallowed when the current
-// row already has a job code, so that a stored code is never typed over; a
-// new row's code can be typed until it is saved.
-bool Edit63KeyPress(const TForm2& f, QKeyEvent* key) {
-    if (!editsText(key)) return false;
-    return onJobs(f) && f.Table4.hasRecord() && !f.Table4.text("m_szam").isEmpty();
-}
-
-// What the screen keeps beside its widgets: the row that "Új" appended and
-// "Rögzít" has not stored yet.  Moving to another row, leaving the screen or
-// closing the window drops that row.
-class JobScreen : public QObject {
-public:
-    JobScreen(TForm2& form, QWidget* panel) : QObject(panel), form_(form), panel_(panel) {
-        setObjectName(kScreen);
-    }
-
-    std::optional<uint32_t> newRow;
-
-    // Deletes the unsaved new row now.
-    void dropNewRow() {
-        if (!newRow) return;
-        const uint32_t r = *newRow;
-        newRow.reset();
-        if (!onJobs(form_)) return;
-        tables::Table& t = form_.Table4.table();
-        if (r >= t.recordCount() || t.isDeleted(r)) return;
-        t.remove(r);
-        form_.Table4.refresh();
-    }
-
-    // Deletes it once the move that left it is over (the grid that moved
-    // the table then follows the shorter table).
-    void dropNewRowLater() {
-        QTimer::singleShot(0, this, [this] {
-            if (!newRow) return;
-            if (onJobs(form_) && form_.Table4.hasRecord() && form_.Table4.recno() == *newRow) return;  // back on it
-            guarded([this] { dropNewRow(); });
-        });
-    }
-
-    void guarded(const std::function<void()>& action) { platform::dialogs::showingErrors(&form_, action); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched->objectName() == kJobCode)
-            return Edit63KeyPress(form_, static_cast<QKeyEvent*>(event));
-        // Leaving the screen hides the panel; a minimised window is not left.
-        if (event->type() == QEvent::Hide && watched == panel_ && !event->spontaneous()) guarded([this] { dropNewRow(); });
-        // Before the window closes its tables.
-        if (event->type() == QEvent::Close && watched == &form_) guarded([this] { dropNewRow(); });
-        return false;
-    }
-
-private:
-    TForm2& form_;
-    QWidget* panel_;
-};
-
-JobScreen* jobScreen(const TForm2& f) {
-    QWidget* p = f.panel(kPanel);
-    return p ? dynamic_cast<JobScreen*>(p->findChild<QObject*>(kScreen, Qt::FindDirectChildrenOnly)) : nullptr;
-}
-
 using panel_widgets::addButton;
 using panel_widgets::addEdit;
 
-// The edits take no more characters than their fields hold.
-void fitEditsToFields(const TForm2& f, tables::Table& t) {
-    const std::pair<const QString*, std::string_view> edits[] = {
-        {&kJobCode, "m_szam"}, {&kName, "megnevezes"}, {&kAccount, "szamlaszam"}};
-    for (const auto& [name, field] : edits) {
-        const int i = t.fieldIndex(field);
-        lineEdit(f, *name)->setMaxLength(i >= 0 ? t.fields()[static_cast<size_t>(i)].length : 32767);
-    }
-}
-
-// The scroll handler's jobs branch: the screen shows the current row.
-void showCurrentJob(TForm2& f) {
-    JobScreen* screen = jobScreen(f);
-    if (screen && screen->newRow && (!f.Table4.hasRecord() || f.Table4.recno() != *screen->newRow))
-        screen->dropNewRowLater();
-    QLineEdit* code = lineEdit(f, kJobCode);
-    const QString rowCode = f.Table4.text("m_szam");
-    code->setText(rowCode);
-    lineEdit(f, kName)->setText(f.Table4.text("megnevezes"));
-    lineEdit(f, kAccount)->setText(f.Table4.text("szamlaszam"));
-    // A row of no known type (an empty new row) leaves the list as it is.
-    const int item = jobs::itemOfType(f.Table4.get("tipus_kod"));
-    if (item >= 0) typeList(f)->setCurrentIndex(item);
-    setLocked(code, !rowCode.isEmpty());
-    f.ComboBox7Change();
-}
-
 }  // namespace
 
-void TForm2::buildJobPanel() {
-    QWidget* p = panel(kPanel);
-    auto* layout = new QVBoxLayout(p);
-    auto* grid = new DbGrid(p);
-    grid->setObjectName(kGrid);
-    layout->addWidget(grid, 1);
+namespace company {
+
+JobPanel::JobPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws), main_window_(ws.mainWindow()) {
+    setObjectName(QStringLiteral("Panel_munkaszam"));
+    auto* layout = new QVBoxLayout(this);
+    DBGrid7 = new DbGrid(this);
+    DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
+    layout->addWidget(DBGrid7, 1);
     auto* form = new QFormLayout;
-    QLineEdit* code = addEdit(p, form, QStringLiteral(" Munka kódja"), kJobCode);
-    QLineEdit* name = addEdit(p, form, QStringLiteral("Megnevezés"), kName);
-    QLineEdit* account = addEdit(p, form, QStringLiteral("Könyv. számlaszám"), kAccount);
-    auto* list = new QComboBox(p);
-    list->setObjectName(kTypeList);
-    list->addItems(jobs::typeItems());
-    auto* listCaption = new QLabel(QStringLiteral("Tipus"), p);
-    listCaption->setBuddy(list);
-    form->addRow(listCaption, list);
+    Edit63 = addEdit(this, form, QStringLiteral(" Munka kódja"), QStringLiteral("Edit63"));
+    Edit64 = addEdit(this, form, QStringLiteral("Megnevezés"), QStringLiteral("Edit64"));
+    Edit65 = addEdit(this, form, QStringLiteral("Könyv. számlaszám"), QStringLiteral("Edit65"));
+    ComboBox7 = new QComboBox(this);
+    ComboBox7->setObjectName(QStringLiteral("ComboBox7"));
+    ComboBox7->addItems(jobs::typeItems());
+    auto* listCaption = new QLabel(QStringLiteral("Tipus"), this);
+    listCaption->setBuddy(ComboBox7);
+    form->addRow(listCaption, ComboBox7);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = addButton(p, buttons, QStringLiteral("Új"), QStringLiteral("Button28"));
-    QPushButton* save = addButton(p, buttons, QStringLiteral("Rögzít"), QStringLiteral("Button29"));
-    QPushButton* remove = addButton(p, buttons, QStringLiteral("Töröl"), QStringLiteral("Button30"));
+    Button28 = addButton(this, buttons, QStringLiteral("Új"), QStringLiteral("Button28"));
+    Button29 = addButton(this, buttons, QStringLiteral("Rögzít"), QStringLiteral("Button29"));
+    Button30 = addButton(this, buttons, QStringLiteral("Töröl"), QStringLiteral("Button30"));
     buttons->addStretch();
     layout->addLayout(buttons);
-    QWidget::setTabOrder(grid, list);
-    QWidget::setTabOrder(list, code);
-    QWidget::setTabOrder(code, account);
-    QWidget::setTabOrder(account, name);
-    QWidget::setTabOrder(name, save);
-    QWidget::setTabOrder(save, add);
-    QWidget::setTabOrder(add, remove);
-    setLocked(code, false);
-    setLocked(name, false);
-    setLocked(account, true);
+    QWidget::setTabOrder(DBGrid7, ComboBox7);
+    QWidget::setTabOrder(ComboBox7, Edit63);
+    QWidget::setTabOrder(Edit63, Edit65);
+    QWidget::setTabOrder(Edit65, Edit64);
+    QWidget::setTabOrder(Edit64, Button29);
+    QWidget::setTabOrder(Button29, Button28);
+    QWidget::setTabOrder(Button28, Button30);
+    setLocked(Edit63, false);
+    setLocked(Edit64, false);
+    setLocked(Edit65, true);
 
-    auto* screen = new JobScreen(*this, p);
-    code->installEventFilter(screen);
-    p->installEventFilter(screen);
-    installEventFilter(screen);
+    Edit63->installEventFilter(this);
+    // Before the window closes its tables.
+    main_window_->installEventFilter(this);
 
-    connect(list, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox7Change);
-    connect(add, &QPushButton::clicked, this, &TForm2::Button28Click);
-    connect(save, &QPushButton::clicked, this, &TForm2::Button29Click);
-    connect(remove, &QPushButton::clicked, this, &TForm2::Button30Click);
-    connect(&Table4, &TableComponent::scrolled, this, &TForm2::Table4AfterScroll);
+    connect(ComboBox7, &QComboBox::currentIndexChanged, this, &JobPanel::ComboBox7Change);
+    connect(Button28, &QPushButton::clicked, this, &JobPanel::Button28Click);
+    connect(Button29, &QPushButton::clicked, this, &JobPanel::Button29Click);
+    connect(Button30, &QPushButton::clicked, this, &JobPanel::Button30Click);
+    connect(&ws_.Table4, &TableComponent::scrolled, this, &JobPanel::Table4AfterScroll);
 }
 
-void TForm2::Munkaszmok1Click() {
-    panelki();
-    QLineEdit* code = lineEdit(*this, kJobCode);
-    QLineEdit* account = lineEdit(*this, kAccount);
+std::filesystem::path JobPanel::jobsFile() const {
+    return ws_.companyFile(QString::fromUtf8(tables::layout::kJobs.data(), tables::layout::kJobs.size()));
+}
+
+bool JobPanel::onJobs() const { return ws_.Table4.pointsAt(jobsFile()) && ws_.Table4.isOpen(); }
+
+bool JobPanel::Edit63KeyPress(QKeyEvent* key) const {
+    if (!editsText(key)) return false;
+    return onJobs() && ws_.Table4.hasRecord() && !ws_.Table4.text("m_szam").isEmpty();
+}
+
+bool JobPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == Edit63) return Edit63KeyPress(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::Close && watched == main_window_) guarded([this] { dropNewRow(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+// Leaving the screen hides the panel; a minimised window is not left.
+void JobPanel::hideEvent(QHideEvent* event) {
+    if (new_row_ && !event->spontaneous()) guarded([this] { dropNewRow(); });
+    QWidget::hideEvent(event);
+}
+
+void JobPanel::dropNewRow() {
+    if (!new_row_) return;
+    const uint32_t r = *new_row_;
+    new_row_.reset();
+    if (!onJobs()) return;
+    tables::Table& t = ws_.Table4.table();
+    if (r >= t.recordCount() || t.isDeleted(r)) return;
+    t.remove(r);
+    ws_.Table4.refresh();
+}
+
+void JobPanel::dropNewRowLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (!new_row_) return;
+        if (onJobs() && ws_.Table4.hasRecord() && ws_.Table4.recno() == *new_row_) return;  // back on it
+        guarded([this] { dropNewRow(); });
+    });
+}
+
+void JobPanel::guarded(const std::function<void()>& action) { platform::dialogs::showingErrors(main_window_, action); }
+
+void JobPanel::fitEditsToFields() {
+    const tables::Table& t = ws_.Table4.table();
+    const std::pair<QLineEdit*, std::string_view> edits[] = {{Edit63, "m_szam"}, {Edit64, "megnevezes"}, {Edit65, "szamlaszam"}};
+    for (const auto& [edit, field] : edits) {
+        const int i = t.fieldIndex(field);
+        edit->setMaxLength(i >= 0 ? t.fields()[static_cast<size_t>(i)].length : 32767);
+    }
+}
+
+void JobPanel::Munkaszmok1Click() {
+    ws_.panelki();
+    TableComponent& table = ws_.Table4;
     try {
-        findChild<DbGrid*>(kGrid)->bind(&Table4, job_grid_columns);
-        Table4.openFile(jobsFile(*this), tables::OpenMode::Exclusive);
-        holdWhileShown(Table4);  // leaving the screen gives the job table back
-        fitEditsToFields(*this, Table4.table());
-        typeList(*this)->setCurrentIndex(0);
-        setLocked(code, false);
-        setLocked(lineEdit(*this, kName), false);
-        account->clear();
-        setLocked(account, true);
+        DBGrid7->bind(&table, ws_.job_grid_columns);
+        table.openFile(jobsFile(), tables::OpenMode::Exclusive);
+        ws_.holdWhileShown(table);  // leaving the screen gives the job table back
+        fitEditsToFields();
+        ComboBox7->setCurrentIndex(0);
+        setLocked(Edit63, false);
+        setLocked(Edit64, false);
+        Edit65->clear();
+        setLocked(Edit65, true);
         // The working figures of the job costing go; the screen then shows
         // the current row (the first one left).
-        jobs::clearWorkingFigures(Table4.table());
-        Table4.refresh();
+        jobs::clearWorkingFigures(table.table());
+        table.refresh();
     } catch (const std::exception& e) {
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
         return;
     }
-    panel(kPanel)->show();
-    code->setFocus();
+    show();
+    Edit63->setFocus();
 }
 
-void TForm2::Table4AfterScroll() {
-    if (Table4.pointsAt(jobsFile(*this))) {
-        showCurrentJob(*this);
-        return;
-    }
+void JobPanel::Table4AfterScroll() {
+    if (!ws_.Table4.pointsAt(jobsFile())) return;  // the report lines' scroll
+    const TableComponent& table = ws_.Table4;
+    if (new_row_ && (!table.hasRecord() || table.recno() != *new_row_)) dropNewRowLater();
+    const QString rowCode = table.text("m_szam");
+    Edit63->setText(rowCode);
+    Edit64->setText(table.text("megnevezes"));
+    Edit65->setText(table.text("szamlaszam"));
+    // A row of no known type (an empty new row) leaves the list as it is.
+    const int item = jobs::itemOfType(table.get("tipus_kod"));
+    if (item >= 0) ComboBox7->setCurrentIndex(item);
+    setLocked(Edit63, !rowCode.isEmpty());
+    ComboBox7Change();
 }
 
-void TForm2::ComboBox7Change() {
-    QLineEdit* code = lineEdit(*this, kJobCode);
-    QLineEdit* account = lineEdit(*this, kAccount);
-    const QComboBox* list = typeList(*this);
-    const int type = list->currentIndex() < 0 ? 0 : jobs::typeCode(list->currentText());
+void JobPanel::ComboBox7Change() {
+    const int type = ComboBox7->currentIndex() < 0 ? 0 : jobs::typeCode(ComboBox7->currentText());
     if (type == 3 || type == 4) {
-        code->clear();
-        setLocked(code, true);
-        setLocked(account, false);
+        Edit63->clear();
+        setLocked(Edit63, true);
+        setLocked(Edit65, false);
     } else if (type == 1) {
-        account->clear();
-        setLocked(account, true);
-        if (code->text().isEmpty()) setLocked(code, false);
+        Edit65->clear();
+        setLocked(Edit65, true);
+        if (Edit63->text().isEmpty()) setLocked(Edit63, false);
     }
 }
 
-void TForm2::Button28Click() {
-    JobScreen* screen = jobScreen(*this);
-    if (!screen || !onJobs(*this)) return;
-    screen->guarded([&] {
-        screen->dropNewRow();  // one unsaved new row at a time
-        screen->newRow = Table4.append(Table4.table().blankRecord());
+void JobPanel::Button28Click() {
+    if (!onJobs()) return;
+    guarded([&] {
+        dropNewRow();  // one unsaved new row at a time
+        new_row_ = ws_.Table4.append(ws_.Table4.table().blankRecord());
         // The new row is a job until another type is chosen.
-        typeList(*this)->setCurrentIndex(0);
+        ComboBox7->setCurrentIndex(0);
         ComboBox7Change();
-        lineEdit(*this, kJobCode)->setFocus();
+        Edit63->setFocus();
     });
 }
 
-void TForm2::Button29Click() {
-    JobScreen* screen = jobScreen(*this);
-    if (!screen || !onJobs(*this)) return;
-    const QComboBox* list = typeList(*this);
-    const jobs::JobEntry entry{lineEdit(*this, kJobCode)->text(), lineEdit(*this, kName)->text(),
-                               lineEdit(*this, kAccount)->text(), list->currentIndex() < 0 ? QString() : list->currentText()};
-    screen->guarded([&] {
+void JobPanel::Button29Click() {
+    if (!onJobs()) return;
+    const jobs::JobEntry entry{Edit63->text(), Edit64->text(), Edit65->text(),
+                               ComboBox7->currentIndex() < 0 ? QString() : ComboBox7->currentText()};
+    TableComponent& table = ws_.Table4;
+    guarded([&] {
         // An empty table gets its first row.
-        const bool none = !Table4.hasRecord();
-        const tables::Record row = jobs::withEntry(none ? Table4.table().blankRecord() : Table4.table().record(Table4.recno()), entry);
-        screen->newRow.reset();  // stored now
+        const bool none = !table.hasRecord();
+        const tables::Record row = jobs::withEntry(none ? table.table().blankRecord() : table.table().record(table.recno()), entry);
+        new_row_.reset();  // stored now
         if (none)
-            Table4.append(row);
+            table.append(row);
         else
-            Table4.update(row);
+            table.update(row);
     });
 }
 
-void TForm2::Button30Click() {
-    if (!platform::dialogs::confirm(this, QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"),
+void JobPanel::Button30Click() {
+    if (!platform::dialogs::confirm(ws_.mainWindow(), QStringLiteral("Törlés megerősítése"), QStringLiteral("Törölhetem ?"),
                                     platform::dialogs::Icon::Question))
         return;
     // Postings that name the job keep their job code.
-    JobScreen* screen = jobScreen(*this);
-    if (!screen || !onJobs(*this) || !Table4.hasRecord()) return;
-    screen->guarded([&] {
-        if (screen->newRow == Table4.recno()) screen->newRow.reset();
-        Table4.removeCurrent();
+    if (!onJobs() || !ws_.Table4.hasRecord()) return;
+    guarded([&] {
+        if (new_row_ == ws_.Table4.recno()) new_row_.reset();
+        ws_.Table4.removeCurrent();
     });
 }
+
+}  // namespace company

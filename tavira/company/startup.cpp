@@ -1,23 +1,20 @@
-// Start-up of the main window: creation, activation, the date-format offer,
-// the company list and the company choice.
+#include "company/startup.h"
+
 #include <QDate>
-#include <QDateEdit>
-#include <QSignalBlocker>
-#include <QListWidget>
-#include <QMenuBar>
-
 #include <QDir>
+#include <QListWidget>
 
-#include "platform/quoted_text.h"
 #include "books/unfinished_year.h"
-#include "company_list.h"
-#include "old_data_swap.h"
-#include "startup_rules.h"
+#include "company/company_list.h"
+#include "company/ini_editor.h"
+#include "company/old_data_swap.h"
+#include "company/startup_rules.h"
 #include "platform/dialogs.h"
+#include "platform/quoted_text.h"
 #include "platform/registry.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
-#include "tavira1.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -27,20 +24,35 @@ using platform::qs;
 
 }  // namespace
 
-void TForm2::FormCreate() {
+namespace company {
+
+CompanyOpening::CompanyOpening(Workspace& ws, QWidget* listParent) : QObject(listParent), ws_(ws) {
+    setObjectName(QStringLiteral("companyOpening"));
+    ListBox1 = new QListWidget(listParent);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+}
+
+void CompanyOpening::setPanels(IniPanel* iniEditor, LogInPanel* logIn) {
+    ini_editor_ = iniEditor;
+    log_in_ = logIn;
+}
+
+bool CompanyOpening::FormCreate() {
     // The new year of a year change that did not finish is not worked in,
     // nor written to.
-    if (books::unfinishedYearChange(program_folder.toStdString())) {
+    if (books::unfinishedYearChange(ws_.program_folder.toStdString())) {
         unfinished_year_ = true;
-        return;
+        return false;
     }
     try {
         // A conversion of old data that stopped while it put its tables in
         // place is finished (or undone) first, so that the year row goes into
         // the settings the company keeps.
-        const std::string swap = olddata::completeInterruptedSwap(companyFile(qs(tables::layout::kSettings)).parent_path());
-        if (!swap.empty()) platform::dialogs::message(this, QString::fromStdString(swap));
-        auto settings = tables::Table::open(companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
+        const std::string swap = olddata::completeInterruptedSwap(ws_.companyFile(qs(tables::layout::kSettings)).parent_path());
+        if (!swap.empty()) platform::dialogs::message(ws_.mainWindow(), QString::fromStdString(swap));
+        auto settings = tables::Table::open(ws_.companyFile(qs(tables::layout::kSettings)), tables::OpenMode::Exclusive);
         tables::Cursor c(*settings);
         if (!c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentYear)}})) {
             tables::Record r = settings->blankRecord();
@@ -49,130 +61,134 @@ void TForm2::FormCreate() {
             settings->append(r);
             c.locate({{"megnevezes", std::string(tables::layout::settings::kCurrentYear)}});
         }
-        current_year = QString::fromStdString(c.getText("szoveg")).trimmed();
+        ws_.current_year = QString::fromStdString(c.getText("szoveg")).trimmed();
         bool ok = false;
-        int year = current_year.toInt(&ok);
-        if (!ok) throw tables::TableError("Az \"aktuális év\" értéke nem szám: " + current_year.toStdString());
-        next_year = QString::number(year + 1);
+        int year = ws_.current_year.toInt(&ok);
+        if (!ok) throw tables::TableError("Az \"aktuális év\" értéke nem szám: " + ws_.current_year.toStdString());
+        ws_.next_year = QString::number(year + 1);
     } catch (const std::exception& e) {
         // The window is still made and shown; the update check is skipped.
-        platform::dialogs::error(this, QString::fromUtf8(e.what()));
-        return;
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
+        return false;
     }
-    ujverzioell();
+    return true;
 }
 
-void TForm2::FormActivate() {
-    if (mode == modes::kItemsWindow) return;
+void CompanyOpening::FormActivate() {
     if (unfinished_year_) {
         refuseUnfinishedYear();
         return;
     }
 
-    pdf_viewer = startup::pdfViewerName(platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue));
+    ws_.pdf_viewer = startup::pdfViewerName(platform::registry::read(kAcrobatKey, platform::registry::kDefaultValue));
     // The program insists on dates written "yyyy.MM.dd.".
     if (!startup::shortDateFormatFits(platform::registry::shortDateFormat(), QDate::currentDate())) {
         dateFormatOffer();
         return;
     }
 
-    enter_key_on_ = true;
-    nyomi_betolt();
-    report_rows.assign(2, std::vector<QString>(25));
-    report_header.assign(2, std::vector<QString>(15));
+    ws_.setEnterKeyHandling(true);
+    nyomi_betolt(ws_);
+    ws_.report_rows.assign(2, std::vector<QString>(25));
+    ws_.report_header.assign(2, std::vector<QString>(15));
 
-    cegbeolvas();
-    ListBox1->clear();
-    for (const Company& c : company_list) ListBox1->addItem(c.name);
+    fillCompanyList();
     ListBox1->hide();
 
-    data_folder = program_folder;
-    if (company_list.size() <= 1) {
-        if (company_list.size() == 1) data_folder = company_list[0].folder;
+    ws_.data_folder = ws_.program_folder;
+    if (ws_.company_list.size() <= 1) {
+        if (ws_.company_list.size() == 1) ws_.data_folder = ws_.company_list[0].folder;
         file_nyitasok();
     } else {
-        menuBar()->hide();
-        panelki();
-        ListBox1->show();
-        ListBox1->setFocus();
+        showCompanyList();
     }
-    for (int i = 0; i <= 6; ++i) company_data[static_cast<size_t>(i)] = company_data[static_cast<size_t>(i)].trimmed();
-    nyomi_betolt();
-    panelki();
-    // The posting screen's dates start at today (set from here, they run no change handler).
-    for (const char* name : {"DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
-        if (auto* picker = widget<QDateEdit>(name)) {
-            QSignalBlocker quiet(picker);
-            picker->setDate(QDate::currentDate());
-        }
-    if (ListBox1->isHidden() && !closing()) askForMissingCompanyData();
+    for (int i = 0; i <= 6; ++i) ws_.company_data[static_cast<size_t>(i)] = ws_.company_data[static_cast<size_t>(i)].trimmed();
+    nyomi_betolt(ws_);
+    ws_.panelki();
+    if (ws_.set_posting_screen_defaults) ws_.set_posting_screen_defaults();
+    if (ListBox1->isHidden() && !ws_.closing()) ini_editor_->askForMissingCompanyData();
 }
 
-void TForm2::refuseUnfinishedYear() {
-    panelki();
-    menuBar()->hide();
-    backup_checked_ = true;  // nothing to back up: the program ends here
-    const auto oldYear = books::oldYearOfUnfinished(program_folder.toStdString());
+void CompanyOpening::refuseUnfinishedYear() {
+    ws_.panelki();
+    ws_.showMenu(false);
+    const auto oldYear = books::oldYearOfUnfinished(ws_.program_folder.toStdString());
     platform::dialogs::error(
-        this, QStringLiteral("Ebben a könyvtárban (%1) az évnyitás nem fejeződött be (%2): az új év adatai hiányosak "
-                             "(üres napló, nyitótételek nélkül, a régi év beállításaival), ezért a program itt nem "
-                             "könyvel, és semmit nem ír.\nTörölje ezt a könyvtárat, majd indítsa újra az évnyitást "
-                             "a régi év könyvtárából%3.")
-                  .arg(QDir::cleanPath(program_folder), QString::fromLatin1(books::kUnfinishedYearChange),
-                       oldYear ? QStringLiteral(" (%1)").arg(QString::fromStdString(*oldYear)) : QString()));
-    close();
+        ws_.mainWindow(),
+        QStringLiteral("Ebben a könyvtárban (%1) az évnyitás nem fejeződött be (%2): az új év adatai hiányosak "
+                       "(üres napló, nyitótételek nélkül, a régi év beállításaival), ezért a program itt nem "
+                       "könyvel, és semmit nem ír.\nTörölje ezt a könyvtárat, majd indítsa újra az évnyitást "
+                       "a régi év könyvtárából%3.")
+            .arg(QDir::cleanPath(ws_.program_folder), QString::fromLatin1(books::kUnfinishedYearChange),
+                 oldYear ? QStringLiteral(" (%1)").arg(QString::fromStdString(*oldYear)) : QString()));
+    ws_.closeWithoutBackup();  // nothing to back up: the program ends here
 }
 
-void TForm2::dateFormatOffer() {
-    panelki();
-    // The program ends here with the short date format it started with, which
-    // failed: the backup check at exit has nothing to do, also when the new
-    // format has been stored meanwhile.
-    backup_checked_ = true;
+void CompanyOpening::dateFormatOffer() {
+    ws_.panelki();
+    QWidget* parent = ws_.mainWindow();
     const bool yes = platform::dialogs::confirm(
-        this, QStringLiteral("Dátum formátum módosítás"),
+        parent, QStringLiteral("Dátum formátum módosítás"),
         QStringLiteral("Hibás dátum beállítás\r\nA dátum helyes beállítása :éééé.HH.nn.\r\nElvégezzem a módosítást ?"),
         platform::dialogs::Icon::Question);
     if (yes) {
         const QString wanted = QStringLiteral("yyyy.MM.dd.");
         if (!platform::registry::write(platform::registry::kInternational, platform::registry::kShortDate, wanted)) {
-            platform::dialogs::message(this, QStringLiteral("A módosítás nem sikerült"));
+            platform::dialogs::message(parent, QStringLiteral("A módosítás nem sikerült"));
         } else {
             QString back = platform::registry::read(platform::registry::kInternational, platform::registry::kShortDate)
                                .value_or(QStringLiteral("-"));
-            platform::dialogs::message(this, back == wanted ? QStringLiteral("A módosítás sikerült, a programot újra kell indítani")
-                                                            : QStringLiteral("A módosítás nem sikerült"));
+            platform::dialogs::message(parent, back == wanted ? QStringLiteral("A módosítás sikerült, a programot újra kell indítani")
+                                                              : QStringLiteral("A módosítás nem sikerült"));
             // The program (main) starts itself again once this window has closed.
-            restart_after_close = back == wanted;
+            ws_.restart_after_close = back == wanted;
         }
     }
-    close();
+    // The program ends here with the short date format it started with, which
+    // failed: the backup check at exit has nothing to do, also when the new
+    // format has been stored meanwhile.
+    ws_.closeWithoutBackup();
 }
 
-void TForm2::cegbeolvas() {
-    company_list.clear();
-    for (const auto& e : companies::list(program_folder)) company_list.push_back({e.name, e.folder});
+void CompanyOpening::cegbeolvas() {
+    ws_.company_list.clear();
+    for (const auto& e : companies::list(ws_.program_folder)) ws_.company_list.push_back({e.name, e.folder});
 }
 
-void TForm2::ListBox1DblClick() {
+void CompanyOpening::fillCompanyList() {
     cegbeolvas();
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= static_cast<int>(company_list.size())) return;
-    data_folder = company_list[static_cast<size_t>(row)].folder;
-    Table1.close();
-    Table2.close();
-    Table3.close();
-    Table4.close();
-    ListBox1->hide();
-    file_nyitasok();
-    if (!ListBox1->isHidden()) return;  // the company is open in another program: the choice again
-    menuBar()->show();
-    panelki();
-    if (!closing()) askForMissingCompanyData();
+    ListBox1->clear();
+    for (const Workspace::Company& c : ws_.company_list) ListBox1->addItem(c.name);
 }
 
-void TForm2::Cgvlts1Click() {
-    mode = modes::kCompanyChange;
+void CompanyOpening::showCompanyList() {
+    ws_.showMenu(false);
+    ws_.panelki();
     ListBox1->show();
     ListBox1->setFocus();
 }
+
+void CompanyOpening::ListBox1DblClick() {
+    cegbeolvas();
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= static_cast<int>(ws_.company_list.size())) return;
+    ws_.data_folder = ws_.company_list[static_cast<size_t>(row)].folder;
+    ws_.Table1.close();
+    ws_.Table2.close();
+    ws_.Table3.close();
+    ws_.Table4.close();
+    ListBox1->hide();
+    file_nyitasok();
+    if (!ListBox1->isHidden()) return;  // the company is open in another program: the choice again
+    ws_.showMenu(true);
+    ws_.panelki();
+    if (!ws_.closing()) ini_editor_->askForMissingCompanyData();
+}
+
+void CompanyOpening::Cgvlts1Click() {
+    ws_.mode = modes::kCompanyChange;
+    ListBox1->show();
+    ListBox1->setFocus();
+}
+
+}  // namespace company

@@ -166,6 +166,9 @@ public:
     // The settlement screen's partner field names the partner the partner
     // component moved to (on one line; empty without one).
     std::function<void(const QString& name)> settlement_partner_moved;
+    // The posting screen's defaults at each activation of the window (its
+    // dates at today, set without their change handlers).
+    std::function<void()> set_posting_screen_defaults;
 
     static double sstrtofloat(const QString& text);      // throws std::invalid_argument
     static QStringList memotoarray(const QString& text);  // splits at CR LF
@@ -179,6 +182,8 @@ public:
     // Shows this panel and hides the others, without giving back what they
     // held: a posting that opened the screen goes on behind it.
     virtual void showOnly(QWidget* panel) = 0;
+    // The main window's menu hidden (while the company list is shown) or shown.
+    virtual void showMenu(bool shown) = 0;
     // Processes window events while `mode` equals value; false when the
     // window is closing meanwhile (the waiting action must then stop).
     virtual bool waitWhileMode(const QString& value) = 0;

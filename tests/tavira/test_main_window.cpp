@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "journal_lines.h"
+#include "company/startup.h"
 #include "company_fixture.h"
 #include "file_clock.h"
 #include "tables/cursor.h"
@@ -77,10 +78,10 @@ private slots:
             QVERIFY2(!p->isVisible(), name);
         }
         w->panel("Panel_partner")->show();
-        w->ListBox1->show();
+        w->companyOpening().ListBox1->show();
         w->panelki();
         QVERIFY(!w->panel("Panel_partner")->isVisible());
-        QVERIFY(w->ListBox1->isVisible());  // the company list is no work panel
+        QVERIFY(w->companyOpening().ListBox1->isVisible());  // the company list is no work panel
     }
 
     void waitsOnModeAndNestedWaitsUnwindInOrder() {

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "workspace/ini_file.h"
+#include "company/startup.h"
 #include "company/users_logic.h"
 #include "company_fixture.h"
 #include "file_bytes.h"
@@ -629,7 +630,7 @@ private slots:
             seen.menuEnabled = f.findChild<QMenuBar*>("MainMenu1")->isEnabled();
             for (QWidget* p : f.panels())
                 if (p->objectName() != "Panel_bejel" && p->isEnabled()) seen.enabledPanels << p->objectName();
-            seen.companyListEnabled = f.ListBox1->isEnabled();
+            seen.companyListEnabled = f.companyOpening().ListBox1->isEnabled();
             f.findChild<QLineEdit*>("Edit_bejel_nev")->setText("Anna");
             f.findChild<QLineEdit*>("Edit_bejel_jelszo")->setText(password);
             f.findChild<QPushButton*>("Button38")->click();
@@ -726,16 +727,16 @@ private slots:
             QVERIFY2(texts()[0].startsWith("A cég egy másik programban meg van nyitva"), qPrintable(texts()[0]));
             QVERIFY(!texts()[0].contains("Table is busy"));
             QVERIFY(!w->closing());
-            QVERIFY(!w->ListBox1->isHidden());
-            QCOMPARE(w->ListBox1->count(), 1);
+            QVERIFY(!w->companyOpening().ListBox1->isHidden());
+            QCOMPARE(w->companyOpening().ListBox1->count(), 1);
             QVERIFY(w->menuBar()->isHidden());
             for (auto* t : {&w->Table1, &w->Table2, &w->Table3, &w->Table4}) QVERIFY(!t->isOpen());
         }
         asked_.clear();
-        w->ListBox1->setCurrentRow(0);
-        w->ListBox1DblClick();
+        w->companyOpening().ListBox1->setCurrentRow(0);
+        w->companyOpening().ListBox1DblClick();
         QCOMPARE(texts(), QStringList{});
-        QVERIFY(w->ListBox1->isHidden());
+        QVERIFY(w->companyOpening().ListBox1->isHidden());
         QVERIFY(w->Table1.pointsAt(programFile(layout::kJournal)));
         QVERIFY(w->Table1.isOpen());
     }
@@ -1088,11 +1089,11 @@ private slots:
         addJobs(programPath("b_ceg"), {{"B4", "Bé költséghely", 4}, {"B2", "Bé kettes", 2}});
 
         auto w = openProgramFolder();
-        QCOMPARE(w->ListBox1->count(), 2);  // two companies: the choice first
+        QCOMPARE(w->companyOpening().ListBox1->count(), 2);  // two companies: the choice first
         QVERIFY(!w->Table1.isOpen());
         auto choose = [&](int row) {
-            w->ListBox1->setCurrentRow(row);
-            w->ListBox1DblClick();
+            w->companyOpening().ListBox1->setCurrentRow(row);
+            w->companyOpening().ListBox1DblClick();
         };
         const QStringList aItems{"1 - Első munka", "3 - Felosztás", "4 - Költséghely ő", "1 - Második munka"};
         const QStringList aCodes{"M1", "K1", "C1", "M2"};
@@ -1118,7 +1119,7 @@ private slots:
             QCOMPARE(w->income_statement_types.last(), QString("Ek_81 - Forg.költség"));
         }
         // The same company opened again straight away.
-        w->file_nyitasok();
+        w->companyOpening().file_nyitasok();
         QCOMPARE(w->job_items, aItems);
         QCOMPARE(w->balance_sheet_types.size(), 22);
         QCOMPARE(w->income_statement_types.size(), 26);
