@@ -27,14 +27,6 @@ LAYERS = [  # (level, name, path prefixes relative to the project's folder)
     (7, "posting", ["tavira/posting/"]),
     (8, "programs", ["tavira/", "yearopen/", "templates/"]),
 ]
-# Screens whose handlers are still members of the main window: until each is
-# a panel of its own, reaching the program through the Workspace, it may
-# include the main window's header.  A file leaves this list when its panel
-# lands, and the list only ever shrinks.
-STILL_ON_THE_MAIN_WINDOW = {
-    "tavira/posting/posting_record.cpp",
-    "tavira/posting/posting_screen.cpp",
-}
 INCLUDE_ROOTS = ["", "tavira/"]  # the include folders of the build, relative to the project
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -78,8 +70,6 @@ def check(source, quiet=False):
                             continue
                         checked += 1
                         theirs = layer_of(target)
-                        if target == "tavira/tavira1.h" and relative in STILL_ON_THE_MAIN_WINDOW:
-                            continue
                         if theirs and theirs[0] > own[0]:
                             broken.append(f"{relative}:{number}: {own[1]} includes {target} ({theirs[1]})")
     if unresolved and not quiet:
