@@ -1,6 +1,11 @@
 // The posting record: "Rögzít" turns the posting buffer into journal lines.
-// It is entered again and again and goes on from `mode`: "konyveles" checks
-// the document and writes its head, "afa_konyveles" its items, "vege" ends it.
+// Its states and their order are posting_flow's; here each action of a step
+// is performed and its outcome turned into the next event.  One loop
+// (advance) runs the record: it goes on by itself through the items and the
+// end, and waits for the user (on `mode`) in the partner choice, the
+// open-item choice and the transfer box; the buttons of those waits give it
+// their event and never run the record themselves.  The job box is the one
+// stop where the loop returns: its buttons start it again.
 // Every line and every settlement waits in a posting session until the end,
 // where the posting is written whole; a record that does not finish leaves
 // the journal as it was.
@@ -12,11 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <utility>
 
 #include "platform/quoted_text.h"
 #include "books/journal.h"
 #include "books/links.h"
 #include "platform/dialogs.h"
+#include "posting/posting_flow.h"
 #include "posting/posting_logic.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
@@ -58,64 +66,229 @@ bool PostingPanel::switchOn(const char* key) const {
     return ws_.ini_beolvas(QStringLiteral("[KIEGESZITOK]"), QString::fromUtf8(key)) == QStringLiteral("I");
 }
 
-// ---------------------------------------------------------------- entry
+// ---------------------------------------------------------------- the run
 
 void PostingPanel::Button1Click() {
     Button2->hide();
     // While the record waits for the user, "Eldob" abandons the posting.
     Button44->setVisible(posting_session_ != nullptr);
+    advance(flow::Event::Record);
+}
+
+void PostingPanel::advance(flow::Event event) {
+    if (running_) {  // the record waits for the user: it takes the event when its wait ends
+        pending_ = event;
+        return;
+    }
+    running_ = true;
+    std::optional<flow::Event> next = event;
+    bool waited = false;  // next is what ended a wait
     try {
-        if (ws_.mode == modes::kPosting) {
-            if (!recordChecks()) {
-                // Nothing was written: the document stays as it was, with its buttons.
-                for (QWidget* b : std::initializer_list<QWidget*>{Button2, Button44})
-                    b->show();
-                return;
+        while (next) {
+            const flow::Record from = record_;
+            const flow::Step s = flow::step(from, *next, factsFor(from, *next));
+            if (!s.taken) {
+                // A button out of turn ended the wait: the record waits on where it is.
+                if (!waited) break;
+                ws_.mode = flow::modeOf(record_.state);
+                next = waitForUser();
+                continue;
             }
-            Button1->hide();
-            keepShownItemsType();
-            if (!reloadPostingSettings()) return;
-            if (!vatAccountsInChart()) {
-                returnToDocument();
-                return;
-            }
-            line_no_counter = 1;
-            Edit9->setText(posting_lines[0][posting::net]);
-            posting::LineContext ctx;
-            ctx.month = current_month;
-            ctx.headDebit = Button42->text() == QStringLiteral("Tartozik");
-            posting_session_ = std::make_unique<posting::PostingSession>();
-            Button44->show();
-            posting_session_->addLine(posting::headLine(ws_.Table1.table(), posting_lines, ctx));
-            last_description = posting_lines[0][posting::description];
-            bool jobAsked = false;
-            for (const auto& row : posting_lines)
-                if (posting::takesJob(row[posting::account])) jobAsked = true;
-            if (jobAsked && switchOn("utókalkuláció")) {
-                ComboBox8->setCurrentIndex(-1);
-                for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, GroupBox3})
-                    w->hide();
-                GroupBox4->show();
-                ws_.restrictTo({this});  // until the job box's buttons go on
-                return;
-            }
-            Button5Click();
-        } else if (ws_.mode == modes::kPostingItems) {
-            writeItems();
-        } else if (ws_.mode == modes::kFinish) {
-            finishPosting();
+            record_ = s.next;
+            next = perform(s);
+            if (record_.state != from.state) enter(from.state);
+            if (s.action != flow::Action::DropRecord) ws_.mode = flow::modeOf(record_.state);
+            waited = !next && flow::waitsForUser(record_.state);
+            if (next) continue;
+            if (flow::goesOnByItself(record_.state)) next = flow::Event::Next;
+            else if (waited) next = waitForUser();
         }
     } catch (const std::exception& e) {
         // Nothing of the posting reached the journal; the document is kept.
+        record_ = {};
         returnToDocument();
         platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
     }
+    running_ = false;
+}
+
+std::optional<flow::Event> PostingPanel::waitForUser() {
+    pending_.reset();
+    if (!ws_.waitWhileMode(flow::modeOf(record_.state))) return flow::Event::Closing;
+    if (pending_) return std::exchange(pending_, std::nullopt);
+    return flow::Event::EndedElsewhere;  // another screen changed `mode`
+}
+
+flow::Facts PostingPanel::factsFor(const flow::Record& at, flow::Event event) const {
+    flow::Facts f;
+    switch (event) {
+    case flow::Event::DocumentReady:
+        f.jobAsked = std::any_of(posting_lines.begin(), posting_lines.end(),
+                                 [](const Row& row) { return takesJob(row[account]); }) &&
+                     switchOn("utókalkuláció");
+        break;
+    case flow::Event::Next:
+        if (at.state != flow::State::Items) break;
+        f.items = static_cast<int>(posting_lines.size()) - 1;
+        if (at.item <= f.items) {
+            f.itemAsksPartner = current_accounts_ && qualifiesForPartner(posting_lines[static_cast<size_t>(at.item)],
+                                                                         ws_.customer_account, ws_.supplier_account);
+        } else {
+            f.transferDue = switchOn("5-ös 8-ra átkönyvelés") && transferItem(posting_lines);
+            // The account of the settings row when it is a postable class 8 account of the chart.
+            const QString account8 = ws_.transfer_account_8.trimmed();
+            f.transferAutomatic = f.transferDue && account8.toLongLong() > 0 &&
+                                  chart::isTransferAccount(ws_.Table2.table(), account8);
+        }
+        break;
+    case flow::Event::PartnerTaken:
+        f.withoutPartner = Button18->text() == QStringLiteral("Rögzítés partnerre");
+        break;
+    case flow::Event::Settled:
+        f.remainingBefore = remaining_before_;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+std::optional<flow::Event> PostingPanel::perform(const flow::Step& s) {
+    using flow::Action;
+    switch (s.action) {
+    case Action::None:
+        break;
+    case Action::CheckDocument:
+        return checkDocument();
+    case Action::KeepDocument:
+        // Nothing was written: the document stays as it was, with its buttons.
+        for (QWidget* b : std::initializer_list<QWidget*>{Button2, Button44}) b->show();
+        break;
+    case Action::ReturnToDocument:
+        returnToDocument();
+        if (!failure_.isEmpty()) platform::dialogs::error(ws_.mainWindow(), std::exchange(failure_, QString()));
+        break;
+    case Action::WriteHead:
+        writeHead();
+        break;
+    case Action::TakeJob:
+        takeJob();
+        break;
+    case Action::AskPartner:
+        beginItem(s.item);
+        break;
+    case Action::WriteItemAlone:
+        beginItem(s.item);
+        writeItem(s.item);
+        break;
+    case Action::TakePartner: {
+        Row& item = posting_lines[static_cast<size_t>(s.item)];
+        item[partner_code] = ws_.Table3.text("partnerkod").trimmed();
+        item[partner_name] = ws_.Table3.text("nev");
+        break;
+    }
+    case Action::TrySettle:
+        return trySettle(s.item);
+    case Action::ShowRemaining:
+        ws_.mode = modes::kChooseOpenItem;
+        Edit9->setText(QString::number(remaining_before_ - settle_tried_));
+        Edit10->setText(QStringLiteral("0"));
+        break;
+    case Action::WriteItem:
+        writeItem(s.item);
+        break;
+    case Action::TransferAutomatically: {
+        ws_.liftRestriction();
+        showTransferBox();
+        const QString account8 = ws_.transfer_account_8.trimmed();
+        const int at = DBLookupCombo4->findData(account8);
+        if (at >= 0) DBLookupCombo4->setCurrentIndex(at);
+        else DBLookupCombo4->setEditText(account8);
+        writeTransfer();
+        break;
+    }
+    case Action::WriteTransfer:
+        writeTransfer();
+        break;
+    case Action::Commit:
+        return commit();
+    case Action::NewDocument:
+        newDocument();
+        break;
+    case Action::DropRecord:
+        // The program is closing, or another screen ended the wait: nothing is written.
+        posting_session_.reset();
+        ws_.liftRestriction();
+        break;
+    }
+    return std::nullopt;
+}
+
+// What a state shows when the record comes into it from another one.
+void PostingPanel::enter(flow::State from) {
+    switch (record_.state) {
+    case flow::State::JobChoice:
+        ComboBox8->setCurrentIndex(-1);
+        for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, GroupBox3}) w->hide();
+        GroupBox4->show();
+        ws_.restrictTo({this});  // until the job box's buttons go on
+        break;
+    case flow::State::Items:
+        for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4, GroupBox5}) w->hide();
+        ws_.mode = modes::kPostingItems;
+        break;
+    case flow::State::PartnerChoice:
+        showPartnerChoice(record_.item);
+        break;
+    case flow::State::OpenItemChoice:
+        showOpenItems(record_.item);
+        break;
+    case flow::State::Transfer:
+        ws_.liftRestriction();
+        showTransferBox();
+        ws_.Table2.setFilter("((szamlaszam>=8) and (szamlaszam<9))");
+        DBLookupCombo4->setCurrentIndex(-1);
+        DBLookupCombo4->setEditText({});
+        ws_.restrictTo({this});
+        break;
+    case flow::State::Finish:
+        if (from == flow::State::Items) ws_.liftRestriction();
+        ws_.mode = modes::kFinish;
+        break;
+    case flow::State::Document:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the document and its head
+
+flow::Event PostingPanel::checkDocument() {
+    if (!recordChecks()) return flow::Event::DocumentRefused;
+    Button1->hide();
+    keepShownItemsType();
+    if (!reloadPostingSettings()) return flow::Event::SettingsMissing;
+    if (!vatAccountsInChart()) return flow::Event::VatAccountMissing;
+    return flow::Event::DocumentReady;
+}
+
+void PostingPanel::writeHead() {
+    line_no_counter = 1;
+    Edit9->setText(posting_lines[0][net]);
+    LineContext ctx;
+    ctx.month = current_month;
+    ctx.headDebit = headDebit();
+    posting_session_ = std::make_unique<PostingSession>();
+    Button44->show();
+    posting_session_->addLine(headLine(ws_.Table1.table(), posting_lines, ctx));
+    last_description = posting_lines[0][description];
+    current_accounts_ = switchOn("folyószámla");
 }
 
 // The record ends without writing anything (abandoned by "Eldob" while it
-// waits, or stopped before its first line): the screen shows the document
+// waits, stopped before its first line, or its final write failed): the screen shows the document
 // as typed, ready for "Rögzít" again or to be dropped.
 void PostingPanel::returnToDocument() {
+    if (!running_) record_ = {};
     const bool transferShown = GroupBox5->isVisible();
     posting_session_.reset();
     ws_.mode = modes::kPosting;  // ends any wait of the record
@@ -290,106 +463,83 @@ bool PostingPanel::reloadPostingSettings() {
 // ---------------------------------------------------------------- job box
 
 void PostingPanel::Button16Click() {
-    // The head line takes the job when its own account asks for one.
-    auto* box = ComboBox8;
-    const int job = box ? box->currentIndex() : -1;
+    ws_.mode = modes::kPostingItems;
+    advance(flow::Event::JobRecorded);
+}
+
+void PostingPanel::Button5Click() {
+    ws_.mode = modes::kPostingItems;
+    advance(flow::Event::JobSkipped);
+}
+
+// The head line takes the job when its own account asks for one.
+void PostingPanel::takeJob() {
+    const int job = ComboBox8->currentIndex();
     if (job >= 0 && job < ws_.job_codes.size() && posting_session_ && posting_session_->lineCount() > 0 &&
-        posting::takesJob(posting_lines[0][posting::account])) {
+        takesJob(posting_lines[0][account])) {
         tables::Record& head = posting_session_->line(0);
         head.set("munkaszam", ws_.job_codes[job].toStdString());
         head.set("munkatip", ws_.job_items[job].left(1).toInt());
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox4, GroupBox5})
-        w->hide();
-    ws_.mode = modes::kPostingItems;
-    Button1Click();
-}
-
-void PostingPanel::Button5Click() {
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4, GroupBox5})
-        w->hide();
-    ws_.mode = modes::kPostingItems;
-    Button1Click();
 }
 
 // ---------------------------------------------------------------- items
 
-void PostingPanel::writeItems() {
-    if (!posting_session_) return;  // the head was never made: nothing to go on with
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4, GroupBox5})
-        w->hide();
-    const bool accounts = switchOn("folyószámla");
-    posting::LineContext ctx;
+// Each item starts without a partner and without a settlement.
+void PostingPanel::beginItem(int i) {
+    posting_lines[static_cast<size_t>(i)][partner_code].clear();
+    settled_amount = 0;
+    settle_refs.clear();
+}
+
+// The item's line, and its VAT line when it has VAT, join the posting.
+void PostingPanel::writeItem(int i) {
+    if (!posting_session_) return;
+    LineContext ctx;
     ctx.month = current_month;
-    ctx.headDebit = Button42->text() == QStringLiteral("Tartozik");
+    ctx.headDebit = headDebit();
     ctx.reverseCharge = CheckBox22->isChecked();
     ctx.intraCommunity = CheckBox1->isChecked();
     ctx.previousDocument = Edit77->text();
-    auto* jobBox = ComboBox8;
-    const int job = jobBox ? jobBox->currentIndex() : -1;
-    const posting::Row& head = posting_lines[0];
-    for (size_t i = 1; i < posting_lines.size(); ++i) {
-        posting::Row& item = posting_lines[i];
-        item[posting::partner_code].clear();
-        settled_amount = 0;
-        settle_refs.clear();
-        if (accounts && posting::qualifiesForPartner(item, ws_.customer_account, ws_.supplier_account)) {
-            if (!choosePartner(static_cast<int>(i))) {
-                // Another screen ended the wait, or the program is closing: nothing is written.
-                posting_session_.reset();
-                ws_.liftRestriction();
-                return;
-            }
-        }
-        GroupBox3->hide();
-        ws_.mode = modes::kPostingItems;
-        ++line_no_counter;
-        posting::ItemExtras extras;
-        extras.lineNo = line_no_counter;
-        auto* grid = DBGrid1;
-        extras.withPartner = grid && grid->isVisible();
-        if (job >= 0 && job < ws_.job_codes.size()) {
-            extras.jobCode = ws_.job_codes[job];
-            extras.jobType = ws_.job_items[job].left(1).toInt();
-        }
-        const QString a = item[posting::account], c = item[posting::contra_account];
-        const bool partnerAccount = beginsWith(a, ws_.customer_account) || beginsWith(a, ws_.supplier_account) ||
-                                    beginsWith(c, ws_.customer_account) || beginsWith(c, ws_.supplier_account);
-        if (extras.withPartner && !partnerAccount)
-            settled_amount = posting::amountOf(item[posting::net]) + posting::amountOf(item[posting::vat]);
-        extras.settled = settled_amount;
-        extras.links = settle_refs;
-        posting_session_->addLine(posting::itemLine(ws_.Table1.table(), item, head, ctx, extras));
-        if (posting::amountOf(item[posting::vat]) != 0) {
-            const posting::VatAccountChoice vat =
-                posting::vatAccount(a, c, ctx.headDebit, ws_.vat_account_table[0][0], ws_.vat_account_table[0][1],
-                                    ws_.vat_account_table[1][1], ctx.reverseCharge);
-            if (vat.write) {
-                ++line_no_counter;
-                posting_session_->addLine(posting::vatLine(ws_.Table1.table(), item, head, ctx, line_no_counter, vat.account));
-            }
+    const int job = ComboBox8->currentIndex();
+    const Row& head = posting_lines[0];
+    const Row& item = posting_lines[static_cast<size_t>(i)];
+    ++line_no_counter;
+    ItemExtras extras;
+    extras.lineNo = line_no_counter;
+    extras.withPartner = DBGrid1->isVisible();
+    if (job >= 0 && job < ws_.job_codes.size()) {
+        extras.jobCode = ws_.job_codes[job];
+        extras.jobType = ws_.job_items[job].left(1).toInt();
+    }
+    const QString a = item[account], c = item[contra_account];
+    const bool partnerAccount = beginsWith(a, ws_.customer_account) || beginsWith(a, ws_.supplier_account) ||
+                                beginsWith(c, ws_.customer_account) || beginsWith(c, ws_.supplier_account);
+    if (extras.withPartner && !partnerAccount) settled_amount = amountOf(item[net]) + amountOf(item[vat]);
+    extras.settled = settled_amount;
+    extras.links = settle_refs;
+    posting_session_->addLine(itemLine(ws_.Table1.table(), item, head, ctx, extras));
+    if (amountOf(item[vat]) != 0) {
+        const VatAccountChoice choice = vatAccount(a, c, ctx.headDebit, ws_.vat_account_table[0][0],
+                                                   ws_.vat_account_table[0][1], ws_.vat_account_table[1][1],
+                                                   ctx.reverseCharge);
+        if (choice.write) {
+            ++line_no_counter;
+            posting_session_->addLine(vatLine(ws_.Table1.table(), item, head, ctx, line_no_counter, choice.account));
         }
     }
-    ws_.liftRestriction();
-    if (switchOn("5-ös 8-ra átkönyvelés") && posting::transferItem(posting_lines)) {
-        transferStep();
-        return;
-    }
-    ws_.mode = modes::kFinish;
-    Button1Click();
 }
 
 // ---------------------------------------------------------------- partner and open items
 
-bool PostingPanel::choosePartner(int i) {
-    posting::Row& item = posting_lines[static_cast<size_t>(i)];
+void PostingPanel::showPartnerChoice(int i) {
+    const Row& item = posting_lines[static_cast<size_t>(i)];
     Button17->hide();
-    Label99->setText(" Tétel : " + item[posting::contra_account] + " -> " + item[posting::account] + " | " +
-                     item[posting::gross] + " Ft. | " + item[posting::description]);
+    Label99->setText(" Tétel : " + item[contra_account] + " -> " + item[account] + " | " + item[gross] + " Ft. | " +
+                     item[description]);
     Label99->show();
     GroupBox3->setTitle(QStringLiteral("Partner választás"));
-    for (QWidget* w : std::initializer_list<QWidget*>{Button18, Button32, Edit8, Label15})
-        w->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{Button18, Button32, Edit8, Label15}) w->show();
     clearPartnerSearch();
     DBGrid1->bind(&ws_.Table3, ws_.partner_grid_columns);
     DBGrid1->show();
@@ -398,60 +548,41 @@ bool PostingPanel::choosePartner(int i) {
         w->hide();
     GroupBox3->show();
     ws_.restrictTo({this, partner_screen_});
-    if (!ws_.waitWhileMode(modes::kChoosePartner) || ws_.mode != modes::kPostingItems) return false;
-    if (Button18->text() == QStringLiteral("Rögzítés partnerre")) return true;
-    item[posting::partner_code] = ws_.Table3.text("partnerkod").trimmed();
-    item[posting::partner_name] = ws_.Table3.text("nev");
-    return chooseOpenItems(i);
 }
 
-bool PostingPanel::chooseOpenItems(int i) {
-    const posting::Row& item = posting_lines[static_cast<size_t>(i)];
-    const posting::Row& head = posting_lines[0];
+void PostingPanel::showOpenItems(int i) {
+    const Row& item = posting_lines[static_cast<size_t>(i)];
+    const Row& head = posting_lines[0];
     Button17->setText(QStringLiteral("Rögzítés"));
     GroupBox3->setTitle(QStringLiteral("Összevezetés"));
-    for (QWidget* w : std::initializer_list<QWidget*>{Button18, Button32, GroupBox4, GroupBox5})
-        w->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit9, Edit10, Label_rendezetlen, Label_osszeg})
-        w->show();
-    const bool headDebit = Button42->text() == QStringLiteral("Tartozik");
-    const bool side = posting::openItemSide(headDebit, head[posting::account], posting::amountOf(head[posting::gross]),
-                                            ws_.customer_account, ws_.supplier_account);
-    ws_.Table1.setFilter(posting::openItemFilter(posting::amountOf(item[posting::partner_code]), side,
-                                             head[posting::account], ws_.customer_account, ws_.supplier_account)
-                         .toStdString());
+    for (QWidget* w : std::initializer_list<QWidget*>{Button18, Button32, GroupBox4, GroupBox5}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit9, Edit10, Label_rendezetlen, Label_osszeg}) w->show();
+    const bool side = openItemSide(headDebit(), head[account], amountOf(head[gross]), ws_.customer_account,
+                                   ws_.supplier_account);
+    ws_.Table1.setFilter(openItemFilter(amountOf(item[partner_code]), side, head[account], ws_.customer_account,
+                                        ws_.supplier_account)
+                             .toStdString());
     DBGrid1->bind(&ws_.Table1, {{"Iktatószám", "iktatoszam", 60},
                                 {"Bizonylatszám", "biz_szam", 100},
                                 {"Összeg", "osszesen", 80},
                                 {"Dátum", "sz_datum", 80},  // the document date; biz_datum is only the opening's
                                 {"Rendezve", "rendezve_most", 80}});
     DBGrid1->show();
-    auto* amount = Edit10;
-    auto* remaining = Edit9;
     ws_.mode = modes::kChooseOpenItem;
-    while (true) {
-        if (!ws_.waitWhileMode(modes::kChooseOpenItem)) return false;
-        if (!posting_session_) return false;  // abandoned by "Eldob"
-        const int64_t a = posting::parseAmount(amount->text()).value_or(0);
-        if (a == 0 || !ws_.Table1.hasRecord()) break;
-        const int64_t before = posting::amountOf(remaining->text());
-        bool oppositeSigns = false;
-        if (!settleSelected(i, a, &oppositeSigns)) {
-            // A credit note and an invoice: the item goes on without settling.
-            if (oppositeSigns) {
-                ws_.mode = modes::kPostingItems;
-                break;
-            }
-            ws_.mode = modes::kChooseOpenItem;  // refused: the choice goes on
-            continue;
-        }
-        DBGrid1->viewport()->update();  // the new settled sum
-        if (before < 1) break;
-        ws_.mode = modes::kChooseOpenItem;
-        remaining->setText(QString::number(before - a));
-        amount->setText(QStringLiteral("0"));
-    }
-    return ws_.mode == modes::kPostingItems;
+}
+
+// "tovább" of the open-item choice: the amount typed settles the open item
+// marked; what is left before it decides whether the choice goes on.
+flow::Event PostingPanel::trySettle(int i) {
+    const int64_t a = parseAmount(Edit10->text()).value_or(0);
+    if (a == 0 || !ws_.Table1.hasRecord()) return flow::Event::NothingToSettle;
+    const int64_t before = amountOf(Edit9->text());
+    bool oppositeSigns = false;
+    if (!settleSelected(i, a, &oppositeSigns)) return oppositeSigns ? flow::Event::OppositeSigns : flow::Event::SettleRefused;
+    DBGrid1->viewport()->update();  // the new settled sum
+    remaining_before_ = before;
+    settle_tried_ = a;
+    return flow::Event::Settled;
 }
 
 // The open item selected in the grid settles amount with the item being
@@ -500,8 +631,10 @@ int64_t remainderOf(TableComponent& journal, const posting::PostingSession* sess
 }  // namespace
 
 void PostingPanel::Button6Click() {
-    if (ws_.mode == modes::kChoosePartner && !partnerSearchAgrees()) return;
+    const bool choosingPartner = ws_.mode == modes::kChoosePartner;
+    if (choosingPartner && !partnerSearchAgrees()) return;
     ws_.mode = modes::kPostingItems;
+    advance(choosingPartner ? flow::Event::PartnerTaken : flow::Event::SettleOn);
 }
 
 void PostingPanel::Button18Click() {
@@ -539,45 +672,29 @@ void PostingPanel::Edit10Change() {
 
 void PostingPanel::Button17Click() {
     auto* field = Edit10;
-    const int64_t a = posting::parseAmount(field->text()).value_or(0);
+    const int64_t a = parseAmount(field->text()).value_or(0);
     const int item = std::max(1, std::min(current_line, static_cast<int>(posting_lines.size()) - 1));
     bool oppositeSigns = false;
     if (a != 0 && !settleSelected(item, a, &oppositeSigns)) {
         if (!oppositeSigns) return;
         field->clear();  // the item goes on without settling
         ws_.mode = modes::kPostingItems;
+        advance(flow::Event::ItemDone);
         return;
     }
     ws_.Table1.refresh();
     auto* remaining = Edit9;
-    remaining->setText(QString::number(posting::amountOf(remaining->text()) - a));
+    remaining->setText(QString::number(amountOf(remaining->text()) - a));
     field->clear();
     ws_.mode = modes::kPostingItems;
+    advance(flow::Event::ItemDone);
 }
 
 // ---------------------------------------------------------------- the class 5 to 8 transfer
 
-void PostingPanel::transferStep() {
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4})
-        w->hide();
+void PostingPanel::showTransferBox() {
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox3, GroupBox4}) w->hide();
     GroupBox5->show();
-    auto* box = DBLookupCombo4;
-    // The account of the settings row when it is a postable class 8 account
-    // of the chart; else the user chooses.
-    const bool automatic = ws_.transfer_account_8.trimmed().toLongLong() > 0 &&
-                           chart::isTransferAccount(ws_.Table2.table(), ws_.transfer_account_8.trimmed());
-    if (automatic) {
-        const int at = box->findData(ws_.transfer_account_8.trimmed());
-        if (at >= 0) box->setCurrentIndex(at);
-        else box->setEditText(ws_.transfer_account_8.trimmed());
-        Button15Click();
-        return;
-    }
-    ws_.Table2.setFilter("((szamlaszam>=8) and (szamlaszam<9))");
-    box->setCurrentIndex(-1);
-    box->setEditText({});
-    ws_.restrictTo({this});
-    if (!ws_.waitWhileMode(modes::kPostingItems)) posting_session_.reset();  // the program is closing
 }
 
 void PostingPanel::Button15Click() {
@@ -586,35 +703,40 @@ void PostingPanel::Button15Click() {
     // choice goes on after anything else typed into the box.
     if (!account8.isEmpty() && !chart::isTransferAccount(ws_.Table2.table(), account8)) {
         platform::dialogs::message(ws_.mainWindow(), QStringLiteral("A(z) ") + account8 +
-                                             QStringLiteral(" nem könyvelhető 8-as számlaszám a számlarendben."));
+                                                         QStringLiteral(" nem könyvelhető 8-as számlaszám a számlarendben."));
         DBLookupCombo4->setFocus();
         return;
     }
-    auto itemIndex = posting::transferItem(posting_lines);
-    if (!account8.isEmpty() && itemIndex && posting_session_) {
-        const posting::Row& item = posting_lines[*itemIndex];
-        posting::TransferContext ctx;
-        ctx.account8 = account8;
-        ctx.documentDate = DateTimePicker2->date().toString(QStringLiteral("yyyy.MM.dd."));
-        ctx.performanceDate = DateTimePicker3->date().toString(QStringLiteral("yyyy.MM.dd."));
-        ctx.dueDate = DateTimePicker4->date().toString(QStringLiteral("yyyy.MM.dd."));
-        ctx.documentNo = Edit1->text();
-        ctx.month = current_month;
-        ctx.headDebit = Button42->text() == QStringLiteral("Tartozik");
-        ctx.partnerCode = ws_.Table3.hasRecord() ? ws_.Table3.get("partnerkod").asInt() : 0;
-        ctx.partnerName = ws_.Table3.hasRecord() ? ws_.Table3.text("nev") : QString();
-        ++line_no_counter;
-        posting_session_->addLine(posting::transferLineA(ws_.Table1.table(), item, posting_lines[0], ctx, line_no_counter));
-        ++line_no_counter;
-        posting_session_->addLine(posting::transferLineB(ws_.Table1.table(), item, posting_lines[0], ctx, line_no_counter));
-    }
     ws_.mode = modes::kFinish;
-    Button1Click();
+    advance(flow::Event::TransferRecorded);
 }
 
 void PostingPanel::Button14Click() {
     ws_.mode = modes::kFinish;
-    Button1Click();
+    advance(flow::Event::TransferSkipped);
+}
+
+// Lines A and B of the transfer on the account of the transfer box (none
+// when it is empty).
+void PostingPanel::writeTransfer() {
+    const QString account8 = lookupAccount(DBLookupCombo4);
+    const auto itemIndex = transferItem(posting_lines);
+    if (account8.isEmpty() || !itemIndex || !posting_session_) return;
+    const Row& item = posting_lines[*itemIndex];
+    TransferContext ctx;
+    ctx.account8 = account8;
+    ctx.documentDate = DateTimePicker2->date().toString(QStringLiteral("yyyy.MM.dd."));
+    ctx.performanceDate = DateTimePicker3->date().toString(QStringLiteral("yyyy.MM.dd."));
+    ctx.dueDate = DateTimePicker4->date().toString(QStringLiteral("yyyy.MM.dd."));
+    ctx.documentNo = Edit1->text();
+    ctx.month = current_month;
+    ctx.headDebit = headDebit();
+    ctx.partnerCode = ws_.Table3.hasRecord() ? ws_.Table3.get("partnerkod").asInt() : 0;
+    ctx.partnerName = ws_.Table3.hasRecord() ? ws_.Table3.text("nev") : QString();
+    ++line_no_counter;
+    posting_session_->addLine(transferLineA(ws_.Table1.table(), item, posting_lines[0], ctx, line_no_counter));
+    ++line_no_counter;
+    posting_session_->addLine(transferLineB(ws_.Table1.table(), item, posting_lines[0], ctx, line_no_counter));
 }
 
 void PostingPanel::DBLookupCombo4Change() {
@@ -624,28 +746,31 @@ void PostingPanel::DBLookupCombo4Change() {
 
 // ---------------------------------------------------------------- the end
 
-void PostingPanel::finishPosting() {
-    std::unique_ptr<posting::PostingSession> session = std::move(posting_session_);
+flow::Event PostingPanel::commit() {
+    std::unique_ptr<PostingSession> session = std::move(posting_session_);
     ws_.liftRestriction();
-    if (session && !session->empty()) {
-        try {
-            session->commit(ws_.Table1.table());
-        } catch (const posting::CommitIncomplete& e) {
-            // The lines are in the journal; only links are left to the next opening.
-            platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
-        } catch (const std::exception& e) {
-            // Nothing of the posting is in the journal (a full or failing
-            // disk, an open item changed meanwhile): the document stays on
-            // the screen as typed, for "Rögzít" again once the cause is gone.
-            returnToDocument();
-            platform::dialogs::error(ws_.mainWindow(), QStringLiteral("A könyvelés nem került rögzítésre: ") + QString::fromUtf8(e.what()));
-            return;
-        }
+    if (!session || session->empty()) return flow::Event::Written;
+    try {
+        session->commit(ws_.Table1.table());
+    } catch (const CommitIncomplete& e) {
+        // The lines are in the journal; only links are left to the next opening.
+        platform::dialogs::error(ws_.mainWindow(), QString::fromUtf8(e.what()));
+        return flow::Event::CommitIncomplete;
+    } catch (const std::exception& e) {
+        // Nothing of the posting is in the journal (a full or failing disk,
+        // an open item changed meanwhile): the document stays on the screen
+        // as typed, for "Rögzít" again once the cause is gone.
+        failure_ = QStringLiteral("A könyvelés nem került rögzítésre: ") + QString::fromUtf8(e.what());
+        return flow::Event::CommitFailed;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button44})
-        w->show();
+    return flow::Event::Written;
+}
+
+void PostingPanel::newDocument() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button44}) w->show();
     Button18->setText(QStringLiteral("Rögzítés partner nélkül"));
-    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid1, GroupBox3, GroupBox4, GroupBox5, Label15, Edit8, Label_nincs_partner})
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid1, GroupBox3, GroupBox4, GroupBox5, Label15, Edit8,
+                                                      Label_nincs_partner})
         w->hide();
     ws_.Table1.clearFilter();
     Knyvels1Click();

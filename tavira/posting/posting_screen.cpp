@@ -613,6 +613,7 @@ void PostingPanel::Knyvels1Click() {
 }
 
 void PostingPanel::konyveles() {
+    if (!running_) record_ = {};
     Edit1->setFocus();
     Button2->show();
 
@@ -1046,7 +1047,8 @@ void PostingPanel::Button44Click() {
     // is written and the document stays on the screen.  Otherwise the
     // document is dropped for a new one.
     if (posting_session_) {
-        returnToDocument();
+        ws_.mode = modes::kPosting;  // ends the record's wait
+        advance(flow::Event::Abandoned);
         return;
     }
     Knyvels1Click();

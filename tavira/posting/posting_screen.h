@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "posting/posting_buffer.h"
+#include "posting/posting_flow.h"
 
 class DbGrid;
 class QCheckBox;
@@ -182,21 +183,45 @@ private:
     bool headDebit() const;
     // Steps of the posting record.
     bool switchOn(const char* key) const;
+    // The record (posting_flow): the event runs it on until it waits for the
+    // user or ends; an event that comes while it waits is taken after the wait.
+    void advance(flow::Event event);
+    // The wait of a state that waits for the user; its event.
+    std::optional<flow::Event> waitForUser();
+    flow::Facts factsFor(const flow::Record& at, flow::Event event) const;
+    // The action of a step; the next event when the action's outcome is one.
+    std::optional<flow::Event> perform(const flow::Step& step);
+    // What record_'s state shows when the record comes into it from another.
+    void enter(flow::State from);
+    flow::Event checkDocument();
     bool recordChecks();
     void keepShownItemsType();
     bool vatAccountsInChart();
     bool reloadPostingSettings();
-    void writeItems();
-    bool choosePartner(int item);
-    bool chooseOpenItems(int item);
+    void writeHead();
+    void takeJob();
+    void beginItem(int item);
+    void writeItem(int item);
+    void showPartnerChoice(int item);
+    void showOpenItems(int item);
+    flow::Event trySettle(int item);
     bool settleSelected(int item, int64_t amount, bool* oppositeSigns = nullptr);
-    void transferStep();
-    void finishPosting();
+    void showTransferBox();
+    void writeTransfer();
+    flow::Event commit();
+    void newDocument();
 
     Workspace& ws_;
     QWidget* partner_screen_ = nullptr;
     std::unique_ptr<PostingSession> posting_session_;
     // The record's state.
+    flow::Record record_;
+    bool running_ = false;                  // advance() runs the record
+    std::optional<flow::Event> pending_;    // what a button gave while the record waited
+    bool current_accounts_ = false;         // "folyószámla" on: items on partner accounts ask for their partner
+    int64_t remaining_before_ = 0;          // left to settle before the last amount settled
+    int64_t settle_tried_ = 0;              // that amount
+    QString failure_;                       // why the final write failed, said once the document is back
     int line_no_counter = 0;
     int64_t current_month = 1;
     int64_t settled_amount = 0;  // of the item being written
