@@ -23,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
+#include <map>
+#include <string_view>
 
 #include "books/repairs.h"
 #include "company/chart_of_accounts.h"
@@ -117,6 +119,7 @@ void TForm2::buildMenu() {
           {"Távsegítség", "Tvsegtsg1"}, {"Leírás", "Lers1"}, {"Nyitó egyenlegek átadása", "Nyitegyenlegektadsa1"}}},
     };
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    std::map<std::string_view, QAction*> actions;  // the items by component name, for their handlers below
     for (const Top& top : menu) {
         QMenu* m = menuBar()->addMenu(QString::fromUtf8(top.caption));
         m->setObjectName(QString::fromUtf8(top.name));
@@ -127,12 +130,15 @@ void TForm2::buildMenu() {
             if (std::string_view(item.name) == "Szmlarend2") {  // the chart list: to the screen or the printer
                 QMenu* sub = m->addMenu(QString::fromUtf8(item.caption));
                 sub->setObjectName(QString::fromUtf8(item.name));
-                sub->addAction(QStringLiteral("Képernyőre"))->setObjectName(QStringLiteral("Kpernyre1"));
-                sub->addAction(QStringLiteral("Nyomtatóra"))->setObjectName(QStringLiteral("Nyomtatra1"));
+                actions["Kpernyre1"] = sub->addAction(QStringLiteral("Képernyőre"));
+                actions["Kpernyre1"]->setObjectName(QStringLiteral("Kpernyre1"));
+                actions["Nyomtatra1"] = sub->addAction(QStringLiteral("Nyomtatóra"));
+                actions["Nyomtatra1"]->setObjectName(QStringLiteral("Nyomtatra1"));
                 continue;
             }
             QAction* a = m->addAction(QString::fromUtf8(item.caption));
             a->setObjectName(QString::fromUtf8(item.name));
+            actions[item.name] = a;
         }
     }
     QAction* quit = menuBar()->addAction(QStringLiteral("Kilépés"));
@@ -140,9 +146,7 @@ void TForm2::buildMenu() {
     connect(quit, &QAction::triggered, this, &TForm2::Kilps1Click);
 
     // A menu item and its handler: a member of the window, or a call on a panel.
-    auto on = [this](const char* name, auto handler) {
-        if (auto* a = menuBar()->findChild<QAction*>(QString::fromUtf8(name))) connect(a, &QAction::triggered, this, handler);
-    };
+    auto on = [this, &actions](const char* name, auto handler) { connect(actions.at(name), &QAction::triggered, this, handler); };
     on("Cgvlts1", [this] { company_opening_->Cgvlts1Click(); });
     on("INIszerkeszts2", [this] { ini_panel_->INIszerkeszts2Click(); });
     on("Nyomtatk2", [this] { company::nyomi_setup(*this); });
@@ -198,11 +202,11 @@ void TForm2::buildPanels() {
     company_opening_ = new company::CompanyOpening(*this, central_);
     grid->addWidget(company_opening_->ListBox1, 0, 0);
     set_posting_screen_defaults = [this] {
-        for (const char* name : {"DateTimePicker2", "DateTimePicker3", "DateTimePicker4"})
-            if (auto* picker = widget<QDateEdit>(name)) {
-                QSignalBlocker quiet(picker);
-                picker->setDate(QDate::currentDate());
-            }
+        if (!posting_panel_) return;
+        for (QDateEdit* picker : {posting_panel_->DateTimePicker2, posting_panel_->DateTimePicker3, posting_panel_->DateTimePicker4}) {
+            QSignalBlocker quiet(picker);
+            picker->setDate(QDate::currentDate());
+        }
     };
     ini_panel_ = addPanel(new company::IniPanel(*this));
     reload_company_data = [this] { company_opening_->loadCompanyData(); };

@@ -172,12 +172,6 @@ public:
     reports::ReportLineEditorPanel& reportLineEditorPanel() const { return *report_line_editor_panel_; }
     reports::AnnualReportPanel& annualReportPanel() const { return *annual_report_panel_; }
 
-    // A widget of the window by its component name.
-    template <typename T>
-    T* widget(const char* name) const {
-        return findChild<T*>(QString::fromUtf8(name));
-    }
-
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);
