@@ -136,7 +136,6 @@ public:
     posting::PostingPanel& postingPanel() const { return *posting_panel_; }
     // The month of the invoice import (and of the opening-balance transfer).
     int64_t current_month = 1;
-    QString anchor_entry_no;  // the settlement screen's first line: its posting number
 
     // Settlement by hand (posting/settlement_screen.h).
     posting::SettlementPanel& settlementPanel() const { return *settlement_panel_; }
@@ -175,8 +174,6 @@ public:
     // Key filters of number fields: true when the key is dropped.
     bool egeszszam_be(QWidget* field, QKeyEvent* event);
     bool tizedesszam_be(QWidget* field, QKeyEvent* event);
-
-    // ---- Widgets -----------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent* event) override;
