@@ -993,18 +993,15 @@ RecordWalk::RecordWalk(const Table& table, Pages pages)
         table.impl_->populate(table.impl_->headerLength + static_cast<size_t>(count_) * length_);
 }
 
-void RecordWalk::populate(uint32_t from, uint32_t to) const {
-    to = std::min(to, count_);
-    if (!base_ || from >= to) return;
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<uintptr_t>(record(from)) / page * page;
-    const auto end = reinterpret_cast<uintptr_t>(record(to));
-#ifdef MADV_POPULATE_READ
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
-#else
-    (void)first;
-    (void)end;
-#endif
+RecordWalk RecordWalk::readPiece(uint32_t first, uint32_t end, char* buffer) const {
+    const Table::Impl& t = *table_->impl_;
+    const size_t bytes = static_cast<size_t>(end - first) * length_;
+    errno = 0;
+    if (!readAll(t.fd, buffer, bytes, static_cast<off_t>(t.headerLength + static_cast<size_t>(first) * length_))) {
+        if (errno == 0) errno = EIO;  // the file ends before its counted records
+        ioError("Nem olvasható", t.path);
+    }
+    return RecordWalk(*this, buffer, first, end);
 }
 
 RecordWalk::Field RecordWalk::field(std::string_view name) const {

@@ -296,9 +296,9 @@ private:
 class RecordWalk {
 public:
     // Pages::All fills the mapping's page tables for every record at once (one
-    // call, before the walk reads); Pages::ByPart leaves it to populate(),
-    // so that a walk in parts fills each part on the thread that walks it.
-    enum class Pages { All, ByPart };
+    // call, before the walk reads); Pages::None leaves them, for a walk that
+    // reads its records from the file (readInPieces).
+    enum class Pages { All, None };
     explicit RecordWalk(const Table& table, Pages pages = Pages::All);
 
     struct Field {
@@ -308,7 +308,7 @@ public:
     Field field(std::string_view name) const;  // TableError when absent
 
     uint32_t count() const { return count_; }
-    const char* record(uint32_t recno) const { return base_ + static_cast<size_t>(recno) * length_; }
+    const char* record(uint32_t recno) const { return base_ + static_cast<size_t>(recno - first_) * length_; }
     bool deleted(uint32_t recno) const { return record(recno)[0] == '*'; }
     std::string_view raw(uint32_t recno, Field f) const {
         return {record(recno) + f.offset, static_cast<size_t>(f.length)};
@@ -364,9 +364,29 @@ public:
     void forEachLive(std::initializer_list<Field> reads, uint32_t from, uint32_t to, Visit&& visit) const {
         walkLive(ReadAhead(reads), std::forward<Visit>(visit), from, std::min(to, count_));
     }
-    // Fills the page tables of the records [from, to) in one call (a walk
-    // made with Pages::ByPart); safe on any thread.
-    void populate(uint32_t from, uint32_t to) const;
+    // The records [from, to) read from the file a piece at a time, some
+    // 256 KiB, into a buffer of this call's own instead of through the
+    // mapping: visitPiece(piece, first, end) for each piece, where piece is
+    // a walk of the records [first, end) alone, its accessors taking the
+    // same record numbers as this walk's (and valid only during the call).
+    // A read copies the pages of the page cache; a first walk through the
+    // mapping takes each page in at a cost of its own, which on a virtual
+    // machine makes it several times slower than a plain read of the file.
+    // Walks of parts that do not overlap may run on threads of their own.
+    // A file that ends before its counted records is a TableError.
+    template <typename VisitPiece>
+    void readInPieces(uint32_t from, uint32_t to, VisitPiece&& visitPiece) const {
+        to = std::min(to, count_);
+        if (from >= to) return;
+        const uint32_t perPiece = static_cast<uint32_t>(std::max<size_t>(1, kPieceBytes / length_));
+        const std::unique_ptr<char[]> buffer(new char[std::min<size_t>(perPiece, to - from) * length_]);
+        for (uint32_t first = from; first < to;) {
+            const uint32_t end = first + std::min(perPiece, to - first);
+            const RecordWalk piece = readPiece(first, end, buffer.get());
+            visitPiece(piece, first, end);
+            first = end;
+        }
+    }
 
     // The bytes of a record that a walk asks the memory for ahead of its
     // reading.
@@ -400,10 +420,16 @@ private:
         }
     }
     int64_t longInteger(uint32_t recno, Field f) const;  // more digits than surely fit
+    static constexpr size_t kPieceBytes = 256 * 1024;  // a piece of readInPieces: held in a core's own cache
+    // The records [first, end) read into buffer, and a walk of them there.
+    RecordWalk readPiece(uint32_t first, uint32_t end, char* buffer) const;
+    RecordWalk(const RecordWalk& whole, const char* buffer, uint32_t first, uint32_t end)
+        : table_(whole.table_), base_(buffer), length_(whole.length_), count_(end), first_(first) {}
     const Table* table_;
     const char* base_;
     size_t length_;
     uint32_t count_;
+    uint32_t first_ = 0;  // the record at base_: 0, or a piece's first
 };
 
 // Record numbers in a tag's key order, held in chunks of a few thousand so

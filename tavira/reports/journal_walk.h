@@ -78,8 +78,8 @@ private:
 // A walk over many records in parts that run at once, each on a thread of
 // its own, for sums that can be added part by part: the memory delivers a
 // large table to several cores faster than to one.  walkPart(part, from,
-// to, walked) walks the records [from, to) (their page tables filled first,
-// RecordWalk::populate) and adds to walked as it goes; meanwhile the calling
+// to, walked) walks the records [from, to) (read from the file,
+// JournalWalk::forEachLiveRead) and adds to walked as it goes; meanwhile the calling
 // thread reports the records walked to progress every 20 ms or so, and once
 // all are done.  An exception of a part is thrown here after every part
 // ended.  One part, on the calling thread, for a small table or a single core.
@@ -173,6 +173,18 @@ public:
     void forEachLive(Visit&& visit) const {
         walk_.forEachLive(std::forward<Visit>(visit));
     }
+    // Calls visit(piece, r) for every live record of [from, to), read from
+    // the file a piece at a time (RecordWalk::readInPieces): piece is this
+    // walk over the piece that holds r.  Parts that do not overlap may be
+    // walked at once, each on a thread of its own.
+    template <typename Visit>
+    void forEachLiveRead(uint32_t from, uint32_t to, Visit&& visit) const {
+        walk_.readInPieces(from, to, [&](const tables::RecordWalk& records, uint32_t first, uint32_t end) {
+            const JournalWalk piece(*this, records);
+            for (uint32_t r = first; r < end; ++r)
+                if (!records.deleted(r)) visit(piece, r);
+        });
+    }
 
     int64_t month(uint32_t r) const { return wholeMonths_ ? walk_.integer(r, month_) : journal_.get(r, monthIndex_).asInt(); }
     int64_t amount(uint32_t r) const {
@@ -183,6 +195,18 @@ public:
     std::string_view account(uint32_t r) const { return trimmedRight(walk_.raw(r, account_)); }
 
 private:
+    JournalWalk(const JournalWalk& whole, const tables::RecordWalk& piece)
+        : journal_(whole.journal_),
+          walk_(piece),
+          account_(whole.account_),
+          debitSide_(whole.debitSide_),
+          amount_(whole.amount_),
+          month_(whole.month_),
+          amountIndex_(whole.amountIndex_),
+          wholeAmounts_(whole.wholeAmounts_),
+          monthIndex_(whole.monthIndex_),
+          wholeMonths_(whole.wholeMonths_) {}
+
     const tables::Table& journal_;
     const tables::RecordWalk walk_;
     const tables::RecordWalk::Field account_;

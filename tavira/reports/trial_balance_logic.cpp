@@ -54,9 +54,9 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 Figures build(const tables::Table& journal, tables::Table& chart, const Window& window, const Progress& progress) {
-    const JournalWalk walk(journal, tables::RecordWalk::Pages::ByPart);
-    const tables::RecordWalk& records = walk.records();
-    const auto contra = records.field("ellszamla");
+    // The records are read from the file, not through the mapping.
+    const JournalWalk walk(journal, tables::RecordWalk::Pages::None);
+    const auto contra = walk.records().field("ellszamla");
 
     const tables::TagOrder& chartOrder = chartInNumberOrder(chart);
     const uint64_t total = walk.count() + chartOrder.size();
@@ -67,23 +67,19 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     using ByBytes = std::unordered_map<std::string, Sums, StoredBytesHash, std::equal_to<>>;
     const WalkInParts parts(walk.count(), walk.readsInPlace());
     std::vector<ByBytes> partSums(parts.parts());
-    // The memory is asked ahead for the bytes of the fields read, not only
-    // for each record's first bytes.
-    const auto ahead = {records.field("honap"), records.field("szamlaszam"), records.field("osszeg"),
-                        records.field("tartozik"), contra};
     // A line's amount to its account's sums; a sum that does not fit is
     // refused naming the line.
-    auto sumLine = [&](ByBytes& byBytes, uint32_t r) {
-        const int64_t m = walk.month(r);
+    auto sumLine = [&](ByBytes& byBytes, const JournalWalk& piece, uint32_t r) {
+        const int64_t m = piece.month(r);
         if (m < window.firstMonth || m > window.lastMonth) return;
-        const std::string_view key = walk.account(r);
+        const std::string_view key = piece.account(r);
         auto it = byBytes.find(key);
         if (it == byBytes.end()) it = byBytes.emplace(std::string(key), Sums{}).first;
         Sums& s = it->second;
-        const int64_t value = walk.amount(r);
-        const bool debit = walk.debit(r);
+        const int64_t value = piece.amount(r);
+        const bool debit = piece.debit(r);
         books::addOrRefuse(debit ? s.debit : s.credit, value, journal, r, key);
-        const std::string_view other = trimmed(records.raw(r, contra));
+        const std::string_view other = trimmed(piece.records().raw(r, contra));
         // Digits and blanks read the same in every code page: the class
         // test needs no decoding.
         if (!other.empty())
@@ -92,14 +88,13 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
     const bool alone = parts.parts() == 1;
     parts.run(
         [&](unsigned part, uint32_t from, uint32_t to, std::atomic<uint64_t>& walked) {
-            records.populate(from, to);
             ByBytes& byBytes = partSums[part];
-            records.forEachLive(ahead, from, to, [&](uint32_t r) {
+            walk.forEachLiveRead(from, to, [&](const JournalWalk& piece, uint32_t r) {
                 if ((r - from + 1) % kProgressStep == 0) {
                     if (alone && progress) progress(r + 1, total);
                     else walked.fetch_add(kProgressStep, std::memory_order_relaxed);
                 }
-                sumLine(byBytes, r);
+                sumLine(byBytes, piece, r);
             });
         },
         progress && !alone ? std::function<void(uint64_t)>([&](uint64_t walked) { progress(walked, total); })
@@ -114,8 +109,8 @@ Figures build(const tables::Table& journal, tables::Table& chart, const Window& 
                 // order, the line that takes one over is refused; else two
                 // ways of storing the account do, and only it is named.
                 ByBytes inOrder;
-                records.populate(0, walk.count());
-                records.forEachLive(ahead, 0, walk.count(), [&](uint32_t r) { sumLine(inOrder, r); });
+                walk.forEachLiveRead(0, walk.count(),
+                                     [&](const JournalWalk& piece, uint32_t r) { sumLine(inOrder, piece, r); });
                 books::sumTooLarge(journal, std::nullopt, bytes);
             }
 

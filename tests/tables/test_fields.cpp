@@ -1,9 +1,14 @@
 // Field values through the file: every type, blanks, widths and code pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "scratch.h"
 #include "tables/codepage.h"
@@ -243,3 +248,46 @@ TEST_F(Fields, EmptyingNeedsExclusiveUse) {
 }
 
 }  // namespace
+
+// A walk that reads its records from the file a piece at a time sees what a
+// walk through the mapping sees, across the pieces' borders, and a file cut
+// short behind the table's back is an error, not a crash.
+TEST_F(Fields, AWalkReadInPiecesSeesTheMappedRecords) {
+    Table::create(file("t.dbf"), kFields);
+    auto t = Table::open(file("t.dbf"), OpenMode::Exclusive);
+    std::vector<Record> records;
+    for (int i = 0; i < 10000; ++i) {  // some 650 KiB: three pieces
+        Record r = t->blankRecord();
+        r.set("osszeg", i);
+        r.set("nev", "N" + std::to_string(i));
+        records.push_back(r);
+    }
+    t->appendBatch(records);
+    for (uint32_t r = 0; r < 10000; r += 7) t->remove(r);
+
+    const RecordWalk walk(*t, RecordWalk::Pages::None);
+    const RecordWalk::Field amount = walk.field("osszeg");
+    const RecordWalk::Field name = walk.field("nev");
+    struct Range {
+        uint32_t from, to;
+    };
+    for (const Range range : {Range{0, 10000}, Range{3000, 8000}, Range{9999, 20000}, Range{5, 5}}) {
+        SCOPED_TRACE(std::to_string(range.from) + "-" + std::to_string(range.to));
+        std::vector<std::pair<int64_t, std::string>> mapped, read;
+        walk.forEachLive({amount, name}, range.from, range.to, [&](uint32_t r) {
+            mapped.emplace_back(walk.integer(r, amount), std::string(walk.raw(r, name)));
+        });
+        uint32_t next = range.from;
+        walk.readInPieces(range.from, range.to, [&](const RecordWalk& piece, uint32_t first, uint32_t end) {
+            EXPECT_EQ(first, next);  // the pieces follow each other
+            next = end;
+            for (uint32_t r = first; r < end; ++r)
+                if (!piece.deleted(r)) read.emplace_back(piece.integer(r, amount), std::string(piece.raw(r, name)));
+        });
+        EXPECT_EQ(next, std::max(range.from, std::min(range.to, 10000u)));
+        EXPECT_EQ(read, mapped);
+    }
+
+    std::filesystem::resize_file(file("t.dbf"), 100000);
+    EXPECT_THROW(walk.readInPieces(0, 10000, [](const RecordWalk&, uint32_t, uint32_t) {}), TableError);
+}
