@@ -25,6 +25,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "books/repairs.h"
 #include "company/chart_of_accounts.h"
@@ -81,7 +82,7 @@ TForm2::TForm2(const QString& programFolder, QWidget* parent) : QMainWindow(pare
     buildPanels();
     qApp->installEventFilter(this);
     resize(1024, 700);
-    if (company_opening_->FormCreate()) ujverzioell();
+    if (company_opening_->FormCreate()) company::ujverzioell(*this);
 }
 
 TForm2::~TForm2() {
@@ -223,7 +224,7 @@ void TForm2::buildPanels() {
     posting_panel_ = addPanel(new posting::PostingPanel(*this));
     posting_panel_->setPartnerScreen(partner_panel_);
     posting_panel_->new_partner = [this] { partner_panel_->Button32Click(); };
-    posting_panel_->show_general_accounts = [this] { ltszmlaszmok1Click(); };
+    posting_panel_->show_general_accounts = [this] { general_accounts_panel_->ltszmlaszmok1Click(); };
     posting_panel_->new_account = [this](const QString& account) {
         chart_panel_->Szmlarend1Click();
         chart_panel_->CheckBox11->setChecked(true);
@@ -248,18 +249,12 @@ void TForm2::buildPanels() {
     invoice_import_panel_ = addPanel(new posting::InvoiceImportPanel(*this));
     invoice_review_panel_ = addPanel(new posting::InvoiceReviewPanel(*this, *invoice_import_panel_));
     invoice_import_panel_->setReviewPanel(invoice_review_panel_);
-    invoice_import_panel_->showGeneralAccounts = [this] { ltszmlaszmok1Click(); };
+    invoice_import_panel_->showGeneralAccounts = [this] { general_accounts_panel_->ltszmlaszmok1Click(); };
     report_line_editor_panel_ = addPanel(new reports::ReportLineEditorPanel(*this));
     annual_report_panel_ = addPanel(new reports::AnnualReportPanel(*this));
     opening_balance_panel_ = addPanel(new company::OpeningBalancePanel(*this));
-    posting_month_changed = [this](int64_t month) { current_month = month; };
+    posting_month_changed = [this](int64_t month) { posting_panel_->current_month = month; };
     info_panel_ = addPanel(new company::InfoPanel(*this));
-}
-
-QWidget* TForm2::panel(const QString& name) const {
-    for (QWidget* p : panels_)
-        if (p->objectName() == name) return p;
-    return nullptr;
 }
 
 void TForm2::panelki() {
@@ -295,29 +290,16 @@ void TForm2::closeWithoutBackup() {
     close();
 }
 
-void TForm2::adatmentes() {
-    if (backup_checked_) return;
-    backup_checked_ = true;
-    company::adatmentes(*this);
-}
-
 void TForm2::Kilps1Click() {
     mode = modes::kIdle;  // ends any wait in progress
     Table1.close();
     Table2.close();
     Table3.close();
     Table4.close();
-    adatmentes();
+    if (!std::exchange(backup_checked_, true)) company::adatmentes(*this);
     close();
     QCoreApplication::quit();
 }
-
-void TForm2::ujverzioell() { company::ujverzioell(*this); }
-void TForm2::Table3AfterScroll() { partner_panel_->Table3AfterScroll(); }
-void TForm2::Button32Click() { partner_panel_->Button32Click(); }
-void TForm2::Szmlarend1Click() { chart_panel_->Szmlarend1Click(); }
-void TForm2::CheckBox11Click() { chart_panel_->CheckBox11Click(); }
-void TForm2::ltszmlaszmok1Click() { general_accounts_panel_->ltszmlaszmok1Click(); }
 
 void TForm2::holdWhileShown(TableComponent& component) { screen_tables_.emplace_back(&component, component.file()); }
 
@@ -380,7 +362,8 @@ void TForm2::closeEvent(QCloseEvent* event) {
     // window is still on the screen; not when the opening of a company ends
     // the program (damaged tables) nor after a failed log-in: nobody was
     // let into the books.
-    if (isVisible() && !company_opening_->opening() && mode != modes::kLogIn) adatmentes();
+    if (isVisible() && !company_opening_->opening() && mode != modes::kLogIn && !std::exchange(backup_checked_, true))
+        company::adatmentes(*this);
     Table1.close();
     Table2.close();
     Table3.close();

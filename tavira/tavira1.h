@@ -1,26 +1,21 @@
-// The main window: every screen of the program is a panel of it.  The member
-// functions are defined in the files of their subsystem (tavira/company,
-// tavira/posting, tavira/reports); this file holds the shared state, the menu,
-// the panel switching and the wait on `mode`.
+// The main window: the menu, the work panels (each a class of its subsystem:
+// tavira/company, tavira/posting, tavira/reports) in the window's one cell,
+// the panel switching and the wait on `mode`, the activation, the exit and
+// the rescaling of the window, and the key filters of number fields.  The
+// state the screens share is the Workspace's (workspace/workspace.h); the
+// window makes the panels, gives them to each other and sets the Workspace's
+// hooks.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
-#include <QStringList>
-#include <array>
-#include <chrono>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
-#include "platform/update_server.h"
 #include "workspace/workspace.h"
 
-class QUrl;
-class QPlainTextEdit;
-class QPushButton;
 class QKeyEvent;
-class QMenu;
-class QAction;
 namespace posting {
 class BookCheckPanel;
 class CorrectionPanel;
@@ -65,8 +60,7 @@ public:
     explicit TForm2(const QString& programFolder, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    // ---- Main window (tavira1.cpp) -----------------------------------------
-    // The services of the workspace (workspace/workspace.h).
+    // ---- The services of the workspace (workspace/workspace.h) ----------------
     void panelki() override;
     void holdWhileShown(TableComponent& component) override;
     bool waitWhileMode(const QString& value) override;
@@ -81,99 +75,65 @@ public:
     void useWholeNumberKeys(QWidget* field) override;
     void useAmountKeys(QWidget* field) override;
     QWidget* mainWindow() override { return this; }
-    int design_width = 0;
-    int design_height = 0;
-    int resize_state = 0;
-    QWidget* panel(const QString& name) const;
+
+    // ---- The window ------------------------------------------------------------
+    // The work panels, all in the window's one cell; at most one is shown.
     const std::vector<QWidget*>& panels() const { return panels_; }
     // The activation: runs at the first show; never after a message box, nor
     // when the invoice-items window gives the focus back (mode "tetelek").
     void FormActivate();
+    // Menu "Kilépés": the tables closed, the automatic backup (as at the
+    // close box), the program ends.
+    void Kilps1Click();
 
-    // ---- The company choice and opening (company/startup.h) ----------------
+    // ---- The panels, by subsystem ------------------------------------------------
+    // The company choice and opening (company/startup.h); not a panel.
     company::CompanyOpening& companyOpening() const { return *company_opening_; }
-
     // The INI editor and the printer (company/ini_editor.h).
     company::IniPanel& iniPanel() const { return *ini_panel_; }
-
     // Users and log-in (company/users.h).
     company::UsersPanel& usersPanel() const { return *users_panel_; }
     company::LogInPanel& logInPanel() const { return *log_in_panel_; }
-
     // Partners (company/partners.h).
     company::PartnerPanel& partnerPanel() const { return *partner_panel_; }
-    // The partner screen's handlers that the posting and settlement screens
-    // call, passed on to the panel.
-    void Table3AfterScroll();
-    void Button32Click();  // "Új partner" during posting
-
     // Chart of accounts and general accounts (company/chart_of_accounts.h).
     company::ChartPanel& chartPanel() const { return *chart_panel_; }
     company::GeneralAccountsPanel& generalAccountsPanel() const { return *general_accounts_panel_; }
-    // The chart screens' handlers that the posting record and the invoice
-    // import call, passed on to the panels.
-    void Szmlarend1Click();
-    void CheckBox11Click();
-    void ltszmlaszmok1Click();
-
     // Opening-balance transfer (company/opening_balances.h).
     company::OpeningBalancePanel& openingBalancePanel() const { return *opening_balance_panel_; }
-
     // Jobs (company/jobs.h).
     company::JobPanel& jobPanel() const { return *job_panel_; }
-
-    // The exit (the month change and the backups: company/maintenance.h).
-    // The automatic backup at exit, when none was made in the last 30 days;
-    // it runs at most once a program run.
-    void adatmentes();
-    void Kilps1Click();  // menu "Kilépés"
-
-    // Update check, program launches and the about panel (company/update_check.h);
-    // the start-up's update check passed on.
+    // Update check, program launches and the about panel (company/update_check.h).
     company::InfoPanel& infoPanel() const { return *info_panel_; }
-    void ujverzioell();
-    // The posting screen and its record (posting/posting_screen.h).
-    posting::PostingPanel& postingPanel() const { return *posting_panel_; }
-    // The month of the invoice import (and of the opening-balance transfer).
-    int64_t current_month = 1;
-
-    // Settlement by hand (posting/settlement_screen.h).
-    posting::SettlementPanel& settlementPanel() const { return *settlement_panel_; }
-
-    // Deletion of the last posting (posting/deletion.h).
-    posting::DeletionPanel& deletionPanel() const { return *deletion_panel_; }
-
     // The old-data conversion (company/old_data.h); no menu item shows its panel.
     company::OldDataPanel& oldDataPanel() const { return *old_data_panel_; }
 
+    // The posting screen and its record (posting/posting_screen.h).
+    posting::PostingPanel& postingPanel() const { return *posting_panel_; }
+    // Settlement by hand (posting/settlement_screen.h).
+    posting::SettlementPanel& settlementPanel() const { return *settlement_panel_; }
+    // Deletion of the last posting (posting/deletion.h).
+    posting::DeletionPanel& deletionPanel() const { return *deletion_panel_; }
     // The book check (posting/book_check.h).
     posting::BookCheckPanel& bookCheckPanel() const { return *book_check_panel_; }
-
     // Corrections of postings (posting/correction.h).
     posting::CorrectionPanel& correctionPanel() const { return *correction_panel_; }
+    // Invoice import and review (posting/invoice_import_screen.h).
+    posting::InvoiceImportPanel& invoiceImportPanel() const { return *invoice_import_panel_; }
+    posting::InvoiceReviewPanel& invoiceReviewPanel() const { return *invoice_review_panel_; }
 
     // The trial balance and ledger card's panel, the journal list's panel (reports/).
     reports::TrialBalancePanel& trialBalancePanel() const { return *trial_balance_panel_; }
     reports::JournalListPanel& journalListPanel() const { return *journal_list_panel_; }
-
     // Current-account list and job costing (reports/current_account.h, reports/job_costing.h).
     reports::CurrentAccountPanel& currentAccountPanel() const { return *current_account_panel_; }
     reports::JobCostingPanel& jobCostingPanel() const { return *job_costing_panel_; }
-
     // VAT table and VAT return (reports/vat_table.h, reports/vat_return.h).
     reports::VatTablePanel& vatTablePanel() const { return *vat_table_panel_; }
     reports::VatReturnPanel& vatReturnPanel() const { return *vat_return_panel_; }
-
-    // Invoice import and review (posting/invoice_import_screen.h).
-    posting::InvoiceImportPanel& invoiceImportPanel() const { return *invoice_import_panel_; }
-    posting::InvoiceReviewPanel& invoiceReviewPanel() const { return *invoice_review_panel_; }
     // Report lines and the annual report (reports/report_lines.h).
     reports::ReportLineEditorPanel& reportLineEditorPanel() const { return *report_line_editor_panel_; }
     reports::AnnualReportPanel& annualReportPanel() const { return *annual_report_panel_; }
-
-    // Key filters of number fields: true when the key is dropped.
-    bool egeszszam_be(QWidget* field, QKeyEvent* event);
-    bool tizedesszam_be(QWidget* field, QKeyEvent* event);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -193,6 +153,9 @@ private:
         return panel;
     }
     bool handleEnterKey(QObject* watched, QKeyEvent* event);
+    // Key filters of number fields (key_filters.cpp): true when the key is dropped.
+    bool egeszszam_be(QWidget* field, QKeyEvent* event);
+    bool tizedesszam_be(QWidget* field, QKeyEvent* event);
     void removeUnfinishedJournalTail();
     posting::PostingPanel* posting_panel_ = nullptr;
     bool restricted_ = false;
@@ -221,7 +184,15 @@ private:
     reports::JournalListPanel* journal_list_panel_ = nullptr;
     bool first_show_ = true;
     bool closing_ = false;
-    bool backup_checked_ = false;  // the automatic backup check ran in this program run
+    // The automatic backup at exit (company::adatmentes) runs at most once a
+    // program run: set when it ran, or when the program ends without one.
+    bool backup_checked_ = false;
+    // The rescaling: the size the fonts and geometry were last fitted to;
+    // resize_state 0 before the first show, 2 when a resize rescales, 1 while
+    // it does.
+    int design_width = 0;
+    int design_height = 0;
+    int resize_state = 0;
     company::UsersPanel* users_panel_ = nullptr;
     company::LogInPanel* log_in_panel_ = nullptr;
     company::PartnerPanel* partner_panel_ = nullptr;

@@ -116,7 +116,7 @@ QString amountMisfit(const tables::Table& journal, const char* column, int64_t a
 
 struct Misfit {
     QString message;
-    QString field;  // objectName
+    Field field = Field::None;
     int row = -1;
 };
 
@@ -127,24 +127,24 @@ std::optional<Misfit> firstMisfit(const tables::Table& journal, const Buffer& li
         return QString::fromUtf8(label) + QStringLiteral(" (") + QString::number(row) + QStringLiteral(". tétel)");
     };
     std::optional<Misfit> found;
-    const auto check = [&](const QString& message, const char* field, int row = -1) {
-        if (!found && !message.isEmpty()) found = Misfit{message, QString::fromUtf8(field), row};
+    const auto check = [&](const QString& message, Field field, int row = -1) {
+        if (!found && !message.isEmpty()) found = Misfit{message, field, row};
     };
-    check(textMisfit(journal, "biz_szam", documentNo, QStringLiteral("Bizonylat száma")), "Edit1");
-    check(textMisfit(journal, "elozmeny", previous, QStringLiteral("Előzmény")), "Edit77");
+    check(textMisfit(journal, "biz_szam", documentNo, QStringLiteral("Bizonylat száma")), Field::DocumentNo);
+    check(textMisfit(journal, "elozmeny", previous, QStringLiteral("Előzmény")), Field::PreviousDocument);
     if (lines.empty()) return found;
-    check(textMisfit(journal, "megnevezes", lines[0][description], QStringLiteral("Megnevezés")), "Edit2", 0);
-    check(amountMisfit(journal, "osszeg", amountOf(lines[0][net]), QStringLiteral("Bruttó összeg")), "Edit3", 0);
+    check(textMisfit(journal, "megnevezes", lines[0][description], QStringLiteral("Megnevezés")), Field::HeadDescription, 0);
+    check(amountMisfit(journal, "osszeg", amountOf(lines[0][net]), QStringLiteral("Bruttó összeg")), Field::HeadAmount, 0);
     int64_t vatTotal = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const int row = static_cast<int>(i);
-        check(textMisfit(journal, "megnevezes", lines[i][description], item("Megnevezés", i)), "Edit5", row);
-        check(amountMisfit(journal, "osszeg", amountOf(lines[i][net]), item("Nettó összeg", i)), "Edit6", row);
-        check(amountMisfit(journal, "afa", amountOf(lines[i][vat]), item("ÁFA összeg", i)), "Edit7", row);
+        check(textMisfit(journal, "megnevezes", lines[i][description], item("Megnevezés", i)), Field::ItemDescription, row);
+        check(amountMisfit(journal, "osszeg", amountOf(lines[i][net]), item("Nettó összeg", i)), Field::ItemNet, row);
+        check(amountMisfit(journal, "afa", amountOf(lines[i][vat]), item("ÁFA összeg", i)), Field::ItemVat, row);
         vatTotal += amountOf(lines[i][vat]);
     }
     // The head carries the VAT of the whole document.
-    check(amountMisfit(journal, "afa", vatTotal, QStringLiteral("ÁFA összeg")), "Edit7", 1);
+    check(amountMisfit(journal, "afa", vatTotal, QStringLiteral("ÁFA összeg")), Field::ItemVat, 1);
     return found;
 }
 

@@ -48,13 +48,25 @@ struct CheckInput {
     const tables::Table* journal = nullptr;
 };
 
+// The field of the posting screen that a value of the document is typed in.
+enum class Field {
+    None,
+    DocumentNo,        // "Bizonylat száma"
+    PreviousDocument,  // "Előzmény"
+    HeadDescription,   // the head's "Megnevezés"
+    HeadAmount,        // the head's amount
+    ItemDescription,   // the item's "Megnevezés"
+    ItemNet,           // the item's net
+    ItemVat,           // the item's VAT (and the head's VAT total)
+};
+
 struct CheckResult {
     int failed = 0;         // 0: every check passed; else the number of the first that failed (1 to 8)
     QString message;        // the message or question text
     QString caption;        // the question's caption (checks 5 and 8)
     bool question = false;  // checks 5 and 8 ask Yes/No instead of stopping
     int row = -1;           // check 5: the row whose account is missing; check 1: the row of a bad amount
-    QString field;          // kWidthCheck: the objectName of the field that does not fit
+    Field field = Field::None;  // kWidthCheck: the field whose value does not fit
 };
 
 // The check of widths, made after check 4: a text or amount that its journal

@@ -54,9 +54,17 @@ QString lookupAccount(const QComboBox* box) {
 
 }  // namespace
 
-QWidget* PostingPanel::checkedField(const QString& name) const {
-    for (QWidget* field : std::initializer_list<QWidget*>{Edit1, Edit77, Edit2, Edit3, Edit5, Edit6, Edit7})
-        if (field->objectName() == name) return field;
+QWidget* PostingPanel::checkedField(Field field) const {
+    switch (field) {
+        case Field::None: return nullptr;
+        case Field::DocumentNo: return Edit1;
+        case Field::PreviousDocument: return Edit77;
+        case Field::HeadDescription: return Edit2;
+        case Field::HeadAmount: return Edit3;
+        case Field::ItemDescription: return Edit5;
+        case Field::ItemNet: return Edit6;
+        case Field::ItemVat: return Edit7;
+    }
     return nullptr;
 }
 

@@ -30,6 +30,7 @@ class Workspace;
 namespace posting {
 
 class PostingSession;
+enum class Field;  // posting_logic.h
 
 class PostingPanel : public QWidget {
 public:
@@ -56,6 +57,9 @@ public:
     int current_line = 1;  // the item shown
     QString amount_sync = QStringLiteral("N");  // "I": the amount handlers follow each other
     QString last_description;
+    // The month of the journal lines: read again from the settings when a
+    // posting starts; the opening-balance transfer sets the month it gives.
+    int64_t current_month = 1;
 
     // What the posting on the screen settles on a journal line before it is
     // written (0 without a record under way).
@@ -178,8 +182,8 @@ public:
 
 private:
     void build();
-    // The field that posting::check names (by its component name).
-    QWidget* checkedField(const QString& name) const;
+    // The field that posting::check names.
+    QWidget* checkedField(Field field) const;
     bool headDebit() const;
     // Steps of the posting record.
     bool switchOn(const char* key) const;
@@ -223,7 +227,6 @@ private:
     int64_t settle_tried_ = 0;              // that amount
     QString failure_;                       // why the final write failed, said once the document is back
     int line_no_counter = 0;
-    int64_t current_month = 1;
     int64_t settled_amount = 0;  // of the item being written
     QString settle_refs;         // its settlement links
 };

@@ -107,7 +107,7 @@ protected:
 
 TEST_F(VatReturnScreen, MenuItemShowsThePanelWithJanuaryMonthlyAndTheAccounts) {
     openScreen();
-    ASSERT_TRUE(window->panel("panel_afabevallas")->isVisible());
+    ASSERT_TRUE(window->vatReturnPanel().isVisible());
     EXPECT_EQ(widget<QComboBox>("ComboBox11")->currentText(), "Január");
     EXPECT_EQ(widget<QComboBox>("ComboBox11")->count(), 12);
     EXPECT_EQ(widget<QComboBox>("ComboBox12")->currentText(), "H - Havi");

@@ -20,6 +20,7 @@
 #include "platform/update_files.h"
 #include "platform/update_server.h"
 #include "platform/dialogs.h"
+#include "posting/book_check.h"
 #include "settlement_fixture.h"
 #include "tavira1.h"
 
@@ -64,7 +65,7 @@ private slots:
 
     void showsThePanelWithItsControls() {
         auto w = openPanel();
-        QVERIFY(w->panel("Panel_ellenorzes")->isVisible());
+        QVERIFY(w->bookCheckPanel().isVisible());
         QVERIFY(edit(*w, "Edit70")->isReadOnly());
         QCOMPARE(widget<QCheckBox>(*w, "CheckBox17")->text(), "Hibás összevezetés szétbontása");
         QCOMPARE(button(*w, "Button34")->text(), "ellenörzés");
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(w->mode, "ellenorzes");
         for (const char* s : kStatus) QCOMPARE(colourOf(*w, s), QColor(0, 255, 0));
         QVERIFY(edit(*w, "Edit70")->text().isEmpty());
-        QVERIFY(!w->panel("Panel_ellenorzes")->isVisible());
+        QVERIFY(!w->bookCheckPanel().isVisible());
 
         auto journal = tables::Table::open(settlement_fixture::file(company_->path(), layout::kJournal),
                                            tables::OpenMode::ReadOnly);

@@ -11,9 +11,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "company/chart_of_accounts.h"
+#include "company/partners.h"
 #include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
+#include "posting/posting_screen.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -167,20 +170,20 @@ private slots:
             {"Edit_atvez58", "8-as számlászám"},
         };
         for (const Field& f : fields) QCOMPARE(labelOf(*w, edit(*w, f.edit)), QString::fromUtf8(f.label));
-        QCOMPARE(grid(*w)->parentWidget(), w->panel("Panel_szamlarend"));
+        QCOMPARE(grid(*w)->parentWidget(), &w->chartPanel());
         QCOMPARE(newAccount(*w)->text(), QString("Új számlaszám"));
         QCOMPARE(widget<QPushButton>(*w, "Button25")->text(), QString("Rögzít"));
         QCOMPARE(widget<QPushButton>(*w, "Button43")->text(), QString("Kilépés"));
         QCOMPARE(widget<QPushButton>(*w, "Button22")->text(), QString("Rögzítés"));
-        QCOMPARE(widget<QPushButton>(*w, "Button22")->parentWidget(), w->panel("panel_szamlaszamok"));
+        QCOMPARE(widget<QPushButton>(*w, "Button22")->parentWidget(), &w->generalAccountsPanel());
         QCOMPARE(widget<QLabel>(*w, "Label_szamlaszamok")->text(), QString("Általános számlához tartzó  számlaszámok"));
         QCOMPARE(widget<QLabel>(*w, "Label_atvezetes")->text(), QString("5-ösről 8-ra átvezetés számlaszáma"));
 
-        w->panel("Panel_partner")->show();
+        w->partnerPanel().show();
         w->Table2.setTag("szamlanev");
         openChart(*w);
-        QVERIFY(w->panel("Panel_szamlarend")->isVisible());
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->chartPanel().isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
         QCOMPARE(w->Table2.tag(), std::string("szamlaszam"));
         QStringList titles;
         for (int c = 0; c < grid(*w)->tableModel()->columnCount(); ++c)
@@ -219,7 +222,7 @@ private slots:
         // "Kilépés" keeps new-account mode; the next opening leaves it.
         newAccount(*w)->click();
         click(*w, "Button43");
-        QVERIFY(!w->panel("Panel_szamlarend")->isVisible());
+        QVERIFY(!w->chartPanel().isVisible());
         QVERIFY(newAccount(*w)->isChecked());
         openChart(*w);
         QVERIFY(!newAccount(*w)->isChecked());
@@ -245,7 +248,7 @@ private slots:
         QCOMPARE(shown(*w), QString("3111|Vevő A| Vevő A kft."));
         QCOMPARE(gridCurrent(*w), QString("3111"));
         QCOMPARE(gridNumbers(*w), (QStringList{"11", "31", "311", "3111", "312", "454", "46", "911"}));
-        QVERIFY(w->panel("Panel_szamlarend")->isVisible());
+        QVERIFY(w->chartPanel().isVisible());
 
         // A group account takes a second sub-account and stays one.
         newAccount(*w)->click();
@@ -299,7 +302,7 @@ private slots:
         // Back to showing mode on the account that was current.
         QVERIFY(!newAccount(*w)->isChecked());
         QCOMPARE(shown(*w), QString("454|Szállítók|Szállítók (hosszú)"));
-        QVERIFY(w->panel("Panel_szamlarend")->isVisible());
+        QVERIFY(w->chartPanel().isVisible());
     }
 
     void renameKeepsTheNumber() {
@@ -389,27 +392,27 @@ private slots:
             edit(*w, "Edit48")->setText(number);
             edit(*w, "Edit49")->clear();
             edit(*w, "Edit50")->clear();
-            w->panel("Panel_szamlarend")->show();
+            w->chartPanel().show();
         };
         enterFromPosting("317");  // 31 has no lines of its own
         click(*w, "Button25");
         QCOMPARE(texts(), QStringList{});
         QCOMPARE(account(*w, "317"), QString("317|||T"));
         QCOMPARE(account(*w, "31"), QString("31|Vevők|Vevők (hosszú)|F"));
-        QVERIFY(!w->panel("Panel_szamlarend")->isVisible());
-        QVERIFY(w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(!w->chartPanel().isVisible());
+        QVERIFY(w->postingPanel().isVisible());
         QCOMPARE(w->mode, modes::kPosting);
 
         enterFromPosting("9");
         click(*w, "Button25");
         QCOMPARE(texts(), QStringList{"Számlaszám nem rögzíthető (11)\nA számlaszám legalább két számjegyből áll."});
-        QVERIFY(w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(w->postingPanel().isVisible());
         QVERIFY(!newAccount(*w)->isChecked());
 
         enterFromPosting("4542");
         click(*w, "Button43");
-        QVERIFY(w->panel("Panel_konyveles")->isVisible());
-        QVERIFY(!w->panel("Panel_szamlarend")->isVisible());
+        QVERIFY(w->postingPanel().isVisible());
+        QVERIFY(!w->chartPanel().isVisible());
         QCOMPARE(account(*w, "4542"), QString("<none>"));
 
         // Outside posting, "Kilépés" only hides the panel.
@@ -452,7 +455,7 @@ private slots:
         QCOMPARE(texts(), QStringList{message});
         QCOMPARE(settingsRead(), before);
         QCOMPARE(w->vat_account_table[0][1], QString());
-        QVERIFY(w->panel("panel_szamlaszamok")->isVisible());
+        QVERIFY(w->generalAccountsPanel().isVisible());
         QCOMPARE(edit(*w, field.toUtf8().constData())->text(), typed);
         QCOMPARE(QApplication::focusWidget(), edit(*w, field.toUtf8().constData()));
     }
@@ -462,10 +465,10 @@ private slots:
         for (const char* number : {"3111", "4672", "86"}) company_fixture::append(w->Table2.table(), {number, "x", true, "x"});
         w->Table2.refresh();
         addSettings({{"ált_be", "4671"}, {"vevőszámla", "311"}, {"Felhasz_x", "9"}});
-        w->panel("Panel_partner")->show();
+        w->partnerPanel().show();
         w->findChild<QAction*>("ltszmlaszmok1")->trigger();
-        QVERIFY(w->panel("panel_szamlaszamok")->isVisible());
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->generalAccountsPanel().isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
         QVERIFY(!w->Table4.isOpen());
         QVERIFY(w->Table4.file().empty());
         QCOMPARE(edit(*w, "Edit_alt_be")->text(), QString("4671"));

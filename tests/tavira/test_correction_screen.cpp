@@ -118,7 +118,7 @@ private slots:
         auto w = openScreen();
         pages(*w)->setCurrentIndex(2);
         w->findChild<QAction*>("Sztvezets1")->trigger();
-        QVERIFY(w->panel("panel_szetvezetes")->isVisible());
+        QVERIFY(w->correctionPanel().isVisible());
         QCOMPARE(pages(*w)->currentIndex(), 0);
         QCOMPARE(rows(*w, "DBGrid10"), (std::vector<uint32_t>{1, 4, 6, 9}));
 
@@ -208,7 +208,7 @@ private slots:
         pages(*w)->setCurrentIndex(1);
         const QStringList shown = step(*w, "3", {[&] { button(*w, "Button46")->click(); }});
         QCOMPARE(shown, QStringList{"Béta Bt. | 127000"});
-        QVERIFY(!w->panel("panel_szetvezetes")->isVisible());
+        QVERIFY(!w->correctionPanel().isVisible());
         QVERIFY(!w->correctionPanel().partner_change_running);
         QVERIFY(w->menuBar()->isEnabled());
         QVERIFY(button(*w, "Button48")->isEnabled());
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(asked_[0].caption, QString("Csere megerősítése"));
         QCOMPARE(asked_[0].text, QString("Folytatja a cserét ?"));
         QCOMPARE(pages(*w)->currentIndex(), 0);
-        QVERIFY(!w->panel("panel_szetvezetes")->isVisible());
+        QVERIFY(!w->correctionPanel().isVisible());
         QVERIFY(!std::filesystem::exists(path("temp.dbf")));
     }
 
@@ -284,7 +284,7 @@ private slots:
     void theSwapEditsAreTheOnlyOnesOfTheirNames() {
         newCompany();
         auto w = openScreen();
-        auto* correction = w->panel("panel_szetvezetes");
+        auto* correction = &w->correctionPanel();
         for (const char* name : {"Edit52", "Edit53"}) {
             QCOMPARE(w->findChildren<QLineEdit*>(name).size(), qsizetype(1));
             QVERIFY(correction->isAncestorOf(edit(*w, name)));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "reports/current_account.h"
 #include "workspace/db_grid.h"
 #include "journal_lines.h"
 #include "report_screen.h"
@@ -68,7 +69,7 @@ private slots:
         auto w = makeWindow();
         check(*w, "CheckBox8")->setChecked(true);
         w->findChild<QAction*>("Szlltvevlista1")->trigger();
-        QVERIFY(w->panel("Panel_szall_vevo")->isVisible());
+        QVERIFY(w->currentAccountPanel().isVisible());
         QVERIFY(check(*w, "CheckBox6")->isChecked());
         QVERIFY(!check(*w, "CheckBox7")->isChecked());
         QVERIFY(!check(*w, "CheckBox8")->isChecked());

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "company/users.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
+#include "posting/deletion.h"
 #include "settlement_fixture.h"
 #include "tables/cursor.h"
 #include "tavira1.h"
@@ -76,7 +78,7 @@ private slots:
 
     void showsTheLastLine() {
         auto w = openScreen(paidInvoices());
-        QWidget* p = w->panel("Panel_torles");
+        QWidget* p = &w->deletionPanel();
         QVERIFY(p->isVisible());
         bool title = false;
         for (QLabel* l : p->findChildren<QLabel*>()) title = title || l->text() == "Törölhető könyvelés:";
@@ -108,7 +110,7 @@ private slots:
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(asked_[0].caption, "Törlés megerősítése");
         QCOMPARE(asked_[0].text, "Törölhetem ?");
-        QVERIFY(!w->panel("Panel_torles")->isVisible());
+        QVERIFY(!w->deletionPanel().isVisible());
         QCOMPARE(bytes(layout::kJournal), journal);
         QCOMPARE(bytes(layout::kSettings), settings);
     }
@@ -123,7 +125,7 @@ private slots:
         QCOMPARE(settlement_fixture::readBack(company_->path()),
                  (QStringList{"1/1 0 F ", "1/2 0 F ", "2/1 0 F ", "2/2 770 F 1;1;-500;|2;1;1270;"}));
         QCOMPARE(currentMonth(), 4);
-        QVERIFY(!w->panel("Panel_torles")->isVisible());
+        QVERIFY(!w->deletionPanel().isVisible());
         // Opened again, the screen shows the new last posting.
         w->findChild<QAction*>("Knyvelstrlse1")->trigger();
         QCOMPARE(edit(*w, "Edit43")->text(), "2");
@@ -135,7 +137,7 @@ private slots:
     void deletesAfterTheUsersScreen() {
         auto w = openScreen(paidInvoices());
         w->findChild<QAction*>("Fehasznlk1")->trigger();
-        QVERIFY(w->panel("panel_felhasz")->isVisible());
+        QVERIFY(w->usersPanel().isVisible());
         w->findChild<QAction*>("Knyvelstrlse1")->trigger();
         asked_.clear();
         pressDelete(*w);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "company/chart_of_accounts.h"
 #include "company_fixture.h"
 #include "workspace/db_grid.h"
 #include "invoice_screen_list.h"
@@ -100,7 +101,7 @@ private slots:
     void fromTheMenuThroughTheListAndTheReviewToTheJournal() {
         auto w = makeWindow();
         trigger(*w, "Szmlktvtele1");
-        QVERIFY(w->panel("Panel_szamlaimport")->isVisible());
+        QVERIFY(w->invoiceImportPanel().isVisible());
         QVERIFY(!edit(*w, "Edit62")->isEnabled());
         fillDefaults(*w);
         box(*w, "CheckBox23")->click();  // "Lista átvétele"
@@ -110,8 +111,8 @@ private slots:
         QVERIFY(!widget<QDateEdit>(*w, "DateTimePicker10")->isEnabled());
         click(*w, "Button27");
         QCOMPARE(texts(), QStringList());
-        QVERIFY(w->panel("Panel_kontir")->isVisible());
-        QVERIFY(!w->panel("Panel_szamlaimport")->isVisible());
+        QVERIFY(w->invoiceReviewPanel().isVisible());
+        QVERIFY(!w->invoiceImportPanel().isVisible());
         QCOMPARE(titles(*w), (QStringList{"sz_kelte", "szamlaszam", "vegosszeg", "tartozik", "kovetel", "nev1"}));
         QCOMPARE(rows(*w), (QStringList{"2024.03.01.|L-1|1270|311|911|Első Vevő|-",
                                         "2024.03.02.|L-2|500|311|911|Második|-",
@@ -140,7 +141,7 @@ private slots:
 
         click(*w, "Button40");  // "Könyvelés"
         QCOMPARE(texts(), (QStringList{"Adatátvétel befejezve. 1 számla könyvelve."}));
-        QVERIFY(!w->panel("Panel_kontir")->isVisible());
+        QVERIFY(!w->invoiceReviewPanel().isVisible());
         QCOMPARE(journal(), (QStringList{"1\t1\t311\t1270\tL-1\t9", "1\t2\t911\t1000\tL-1\t9", "1\t3\t467\t270\tL-1\t9"}));
 
         // Again: the same six columns; L-1 green though it gets the defaults again, L-2 keeps its "-",
@@ -224,7 +225,7 @@ private slots:
         edit(*w, "Edit57")->setText("911");
         click(*w, "Button27");
         QCOMPARE(texts().last(), QStringLiteral("Hibás/hiányos a Befizetendő ÁFA könyvelési számlaszáma"));
-        QVERIFY(w->panel("panel_szamlaszamok")->isVisible());
+        QVERIFY(w->generalAccountsPanel().isVisible());
         // Incoming invoices without their header table.
         trigger(*w, "Szmlktvtele1");
         box(*w, "CheckBox21")->click();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QtTest>
 
+#include "reports/job_costing.h"
 #include "workspace/db_grid.h"
 #include "job_rows.h"
 #include "report_screen.h"
@@ -40,7 +41,7 @@ private slots:
     void theCostSummary() {
         auto w = makeWindow();
         w->findChild<QAction*>("Utkalkulci1")->trigger();
-        QVERIFY(w->panel("Panel_kalk_lista")->isVisible());
+        QVERIFY(w->jobCostingPanel().isVisible());
         QVERIFY(!widget<DbGrid>(*w, "DBGrid8")->isVisible());
         check(*w, "CheckBox14")->click();
         click(*w, "Button31");

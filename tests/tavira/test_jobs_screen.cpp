@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <optional>
 
+#include "company/jobs.h"
+#include "company/partners.h"
 #include "company_fixture.h"
 #include "workspace/db_grid.h"
 #include "job_rows.h"
@@ -129,7 +131,7 @@ private slots:
 
     void widgetsOfThePanel() {
         auto w = makeWindow({});
-        QWidget* p = w->panel("Panel_munkaszam");
+        QWidget* p = &w->jobPanel();
         const std::pair<const char*, QString> labels[] = {
             {"Edit63", " Munka kódja"}, {"Edit64", "Megnevezés"}, {"Edit65", "Könyv. számlaszám"}, {"ComboBox7", "Tipus"}};
         for (const auto& [name, label] : labels) {
@@ -165,10 +167,10 @@ private slots:
             {"X1", "Típus nélkül", "", std::nullopt, 7, 8},
             {"X7", "Hetes", "", 7, 1, 2},
         });
-        w->panel("Panel_partner")->show();
+        w->partnerPanel().show();
         openScreen(*w);
-        QVERIFY(w->panel("Panel_munkaszam")->isVisible());
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->jobPanel().isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
         QVERIFY(w->Table4.pointsAt(w->companyFile("munkak.dbf")));
         QCOMPARE(w->Table4.mode(), tables::OpenMode::Exclusive);
         QCOMPARE(w->Table4.tag(), std::string());

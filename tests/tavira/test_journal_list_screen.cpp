@@ -12,6 +12,7 @@
 
 #include "report_books.h"
 #include "report_screen.h"
+#include "reports/journal_list.h"
 #include "tavira1.h"
 
 namespace {
@@ -61,7 +62,7 @@ private slots:
         auto w = makeWindow(kJournal);
         edit(*w, "Edit35")->setText("7");
         openList(*w);
-        QVERIFY(w->panel("Panel_naplo")->isVisible());
+        QVERIFY(w->journalListPanel().isVisible());
         QCOMPARE(edit(*w, "Edit35")->text(), QString("1"));
         QCOMPARE(edit(*w, "Edit36")->text(), QString("4"));
         QCOMPARE(widget<QCheckBox>(*w, "CheckBox4")->text(), QString("          Egy partner"));

@@ -12,6 +12,7 @@
 
 #include "report_books.h"
 #include "report_screen.h"
+#include "reports/trial_balance.h"
 #include "tavira1.h"
 
 namespace {
@@ -71,7 +72,7 @@ private slots:
         auto w = makeWindow(kChart, kJournal);
         combo(*w, "ComboBox10")->setCurrentIndex(3);
         openCard(*w);
-        QVERIFY(w->panel("Panel_kivonat")->isVisible());
+        QVERIFY(w->trialBalancePanel().isVisible());
         QCOMPARE(button(*w, "Button19")->text(), QString("Karton készítése"));
         QCOMPARE(combo(*w, "ComboBox9")->currentText(), QString("Január"));
         QCOMPARE(combo(*w, "ComboBox10")->currentText(), QString("December"));
@@ -163,7 +164,7 @@ private slots:
         setWindow(*w, 5, 12, "", "");
         click(*w, "Button19");
         QCOMPARE(texts(), QStringList{"Nincs megjelenítendő adat"});
-        QVERIFY(!w->panel("Panel_kivonat")->isVisible());
+        QVERIFY(!w->trialBalancePanel().isVisible());
         QCOMPARE(pdfsInFolder(), QStringList());
         QCOMPARE(viewerStarts_.size(), 0);
     }

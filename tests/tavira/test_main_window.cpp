@@ -11,10 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "company/partners.h"
 #include "journal_lines.h"
 #include "company/startup.h"
 #include "company_fixture.h"
 #include "file_clock.h"
+#include "reports/trial_balance.h"
 #include "tables/cursor.h"
 #include "tables/layouts.h"
 #include "company/ini_editor.h"
@@ -77,10 +79,10 @@ private slots:
             QVERIFY2(p, name);
             QVERIFY2(!p->isVisible(), name);
         }
-        w->panel("Panel_partner")->show();
+        w->partnerPanel().show();
         w->companyOpening().ListBox1->show();
         w->panelki();
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
         QVERIFY(w->companyOpening().ListBox1->isVisible());  // the company list is no work panel
     }
 
@@ -107,7 +109,7 @@ private slots:
 
     void enterMovesTheFocusAndPressesButtons() {
         auto w = makeWindow();
-        QWidget* p = w->panel("Panel_partner");
+        QWidget* p = &w->partnerPanel();
         auto* a = new QLineEdit(p);
         auto* b = new QLineEdit(p);
         auto* ok = new QPushButton("OK", p);
@@ -132,7 +134,7 @@ private slots:
         QCOMPARE(pressed, 1);
         // ... but the INI editor's text takes Enter as a line break.
         w->iniPanel().Memo_ini->setPlainText("[ADATOK]");
-        w->panel("Panel_ini")->show();
+        w->iniPanel().show();
         w->iniPanel().Memo_ini->setFocus();
         w->iniPanel().Memo_ini->moveCursor(QTextCursor::End);
         QTest::keyClick(w->iniPanel().Memo_ini, Qt::Key_Return);
@@ -202,7 +204,7 @@ private slots:
 
     void keyFiltersOfNumberFields() {
         auto w = makeWindow();
-        QWidget* p = w->panel("Panel_kivonat");
+        QWidget* p = &w->trialBalancePanel();
         auto* whole = new QLineEdit(p);
         auto* amount = new QLineEdit(p);
         w->useWholeNumberKeys(whole);

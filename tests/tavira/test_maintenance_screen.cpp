@@ -10,6 +10,7 @@
 #include "company_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/zip_archive.h"
+#include "posting/posting_screen.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -65,7 +66,7 @@ private slots:
         company_fixture::Contents contents;
         for (qint64 m : start) contents.settings.push_back(SettingsRow{"", "aktuális hónap", m});
         auto w = openCompany(contents);
-        const int64_t monthInMemory = w->current_month;
+        const int64_t monthInMemory = w->postingPanel().current_month;
         confirmAnswer_ = answer;
 
         trigger(*w, "Hnapvlts1");
@@ -74,7 +75,7 @@ private slots:
         QCOMPARE(asked_[0].text, asked);
         QCOMPARE(asked_[0].kind, platform::dialogs::Request::Kind::Confirm);
         QCOMPARE(monthRows(), after);
-        QCOMPARE(w->current_month, monthInMemory);  // read again when a posting starts
+        QCOMPARE(w->postingPanel().current_month, monthInMemory);  // read again when a posting starts
         QVERIFY(!w->Table4.isOpen());
         QVERIFY(w->Table4.file().empty());
     }

@@ -31,7 +31,7 @@ class OldDataScreen : public company_fixture::ScreenTest {
             Q_UNUSED(arguments);
             return true;
         };
-        w->panel("Panel_regi")->show();
+        w->oldDataPanel().show();
         asked_.clear();
         return w;
     }

@@ -9,6 +9,7 @@
 
 #include "journal_lines.h"
 #include "company_fixture.h"
+#include "posting/posting_screen.h"
 
 namespace layout = tables::layout;
 
@@ -68,7 +69,7 @@ private slots:
         start(*w, next.path());
 
         QCOMPARE(texts(), QStringList{"Átadás befejezve"});
-        QCOMPARE(w->current_month, int64_t{3});
+        QCOMPARE(w->postingPanel().current_month, int64_t{3});
         QVERIFY(!w->findChild<QWidget*>("panel_nyitoadatok")->isVisible());
         QVERIFY(w->Table1.isOpen());
         auto t = tables::Table::open(target, tables::OpenMode::ReadOnly);

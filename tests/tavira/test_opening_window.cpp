@@ -25,6 +25,8 @@
 #include <map>
 #include <optional>
 
+#include "company/ini_editor.h"
+#include "company/users.h"
 #include "workspace/ini_file.h"
 #include "company/startup.h"
 #include "company/users_logic.h"
@@ -341,7 +343,7 @@ private slots:
         auto w = openProgramFolder();
         QCOMPARE(texts(), QStringList{});
         QCOMPARE(w->windowTitle(), QString("tavira26 ()"));
-        QVERIFY(w->panel("Panel_ini")->isVisible());
+        QVERIFY(w->iniPanel().isVisible());
         QCOMPARE(w->mode, modes::kIniEditor);
         auto* hint = w->findChild<QLabel*>("Label_ini_hint");
         QVERIFY(hint && hint->isVisible());
@@ -359,17 +361,17 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("tavira26 (Új Vállalkozás Kft.)"));
         QCOMPARE(w->company_data[1], QString("Új Vállalkozás Kft."));
         QCOMPARE(w->company_data[2], QString("9021 Győr"));
-        QVERIFY(!w->panel("Panel_ini")->isVisible());
+        QVERIFY(!w->iniPanel().isVisible());
         w.reset();
 
         auto again = openProgramFolder();
         QCOMPARE(again->windowTitle(), QString("tavira26 (Új Vállalkozás Kft.)"));
-        QVERIFY(!again->panel("Panel_ini")->isVisible());
+        QVERIFY(!again->iniPanel().isVisible());
         QCOMPARE(again->mode, QString());
 
         // "INI szerkesztés" as usual: without the word for a new company.
         trigger(*again, "INIszerkeszts2");
-        QVERIFY(again->panel("Panel_ini")->isVisible());
+        QVERIFY(again->iniPanel().isVisible());
         QVERIFY(!again->findChild<QLabel*>("Label_ini_hint")->isVisible());
     }
 
@@ -625,8 +627,8 @@ private slots:
         auto w = openWindow(program_->path(), [&](TForm2& f) {
             seen.ran = true;
             seen.mode = f.mode;
-            seen.logInShown = f.panel("Panel_bejel")->isVisible();
-            seen.logInEnabled = f.panel("Panel_bejel")->isEnabled();
+            seen.logInShown = f.logInPanel().isVisible();
+            seen.logInEnabled = f.logInPanel().isEnabled();
             seen.menuEnabled = f.findChild<QMenuBar*>("MainMenu1")->isEnabled();
             for (QWidget* p : f.panels())
                 if (p->objectName() != "Panel_bejel" && p->isEnabled()) seen.enabledPanels << p->objectName();

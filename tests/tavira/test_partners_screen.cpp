@@ -9,6 +9,7 @@
 #include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
+#include "posting/settlement_screen.h"
 #include "tables/cursor.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
@@ -84,7 +85,7 @@ private slots:
     void wrongTaxNumberIsRefusedAndNothingChanges() {
         auto w = openWindow();
         openScreen(*w);
-        QVERIFY(w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->partnerPanel().isVisible());
         const int64_t code = addPartner(*w, "Régi Név Kft.", "12345676-2-42");
         QCOMPARE(code, 1);
         QCOMPARE(texts(), QStringList{});
@@ -234,29 +235,29 @@ private slots:
         auto w = openWindow();
         openScreen(*w);
         addPartner(*w, "Első Kft.");
-        QVERIFY(w->panel("Panel_partner")->isVisible());
-        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(w->partnerPanel().isVisible());
+        QVERIFY(!w->postingPanel().isVisible());
 
         // The posting's partner choice: "Új partner" while the posting waits.
         auto* settlementPartner = w->findChild<QLineEdit*>("Edit30");
         if (!settlementPartner) {
-            settlementPartner = new QLineEdit(w->panel("Panel_osszevez"));
+            settlementPartner = new QLineEdit(&w->settlementPanel());
             settlementPartner->setObjectName("Edit30");
         }
         w->panelki();
-        w->panel("Panel_konyveles")->show();
+        w->postingPanel().show();
         w->mode = modes::kChoosePartner;
         w->partnerPanel().Button32Click();
         QCOMPARE(w->mode, modes::kChoosePartner);
-        QVERIFY(w->panel("Panel_partner")->isVisible());
-        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(w->partnerPanel().isVisible());
+        QVERIFY(!w->postingPanel().isVisible());
         QCOMPARE(w->Table3.get("partnerkod").asInt(), 2);
         QCOMPARE(edit(*w, "Edit12")->text(), QString());
         edit(*w, "Edit12")->setText("  Második Bt. ");
         edit(*w, "Edit13")->setText(" Szegedi fiók ");
         click(*w, "Button8");
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
-        QVERIFY(w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
+        QVERIFY(w->postingPanel().isVisible());
         QCOMPARE(QString::fromStdString(w->Table1.filter().value_or("")), QString("((partnerkod=2) and (kiegyenlit<>true))"));
         QCOMPARE(settlementPartner->text(), QString("Második Bt. Szegedi fiók"));
 

@@ -144,6 +144,7 @@ struct CheckCase {
     bool question = false;
     QString caption{};
     int row = -1;
+    Field field = Field::None;  // the width check's field
 };
 
 TEST(PostingChecks, FirstFailingCheckInOrder) {
@@ -211,25 +212,27 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
          QString::fromUtf8("Előzmény nem található")},
         // What the journal's columns cannot hold is found before anything is written.
         {"document number of 26 characters", [](Buffer&, CheckInput& in) { in.documentNo = QString(26, 'X'); },
-         kWidthCheck, QString::fromUtf8("A(z) \"Bizonylat száma\" mező túl hosszú: legfeljebb 25 karakter fér el.")},
+         kWidthCheck, QString::fromUtf8("A(z) \"Bizonylat száma\" mező túl hosszú: legfeljebb 25 karakter fér el."), false,
+         "", -1, Field::DocumentNo},
         {"document number of 25 characters", [](Buffer&, CheckInput& in) { in.documentNo = QString(25, 'X'); }, 0, ""},
         {"Előzmény of 16 characters", [](Buffer&, CheckInput& in) { in.previousDocument = "SZ-0" + QString(12, ' '); },
-         kWidthCheck, QString::fromUtf8("A(z) \"Előzmény\" mező túl hosszú: legfeljebb 15 karakter fér el.")},
+         kWidthCheck, QString::fromUtf8("A(z) \"Előzmény\" mező túl hosszú: legfeljebb 15 karakter fér el."), false, "",
+         -1, Field::PreviousDocument},
         {"head text of 61 characters", [](Buffer& b, CheckInput&) { b[0][description] = QString(61, 'a'); },
          kWidthCheck, QString::fromUtf8("A(z) \"Megnevezés\" mező túl hosszú: legfeljebb 60 karakter fér el."), false,
-         "", 0},
+         "", 0, Field::HeadDescription},
         {"item text the code page lacks", [](Buffer& b, CheckInput&) { b[2][description] = QString::fromUtf8("5 €"); },
          kWidthCheck,
          QString::fromUtf8("A(z) \"Megnevezés (2. tétel)\" mező olyan karaktert tartalmaz, amely a naplóban nem "
                            "tárolható."),
-         false, "", 2},
+         false, "", 2, Field::ItemDescription},
         {"amount of 16 digits",
          [](Buffer& b, CheckInput&) {
              b[0][gross] = b[0][net] = "1000000000001770";
              b[2][gross] = b[2][net] = "1000000000000500";
          },
          kWidthCheck, QString::fromUtf8("A(z) \"Bruttó összeg\" mező túl nagy: legfeljebb 15 karakter fér el."), false,
-         "", 0},
+         "", 0, Field::HeadAmount},
         {"widths after the document number",
          [](Buffer& b, CheckInput& in) {
              b[0][description] = QString(61, 'a');
@@ -270,6 +273,7 @@ TEST(PostingChecks, FirstFailingCheckInOrder) {
         EXPECT_EQ(r.question, c.question);
         EXPECT_EQ(r.caption, c.caption);
         EXPECT_EQ(r.row, c.row);
+        EXPECT_EQ(r.field, c.field);
         for (const QString& d : asked) EXPECT_EQ(d, d.trimmed()) << "the document number is looked up trimmed";
     }
 }

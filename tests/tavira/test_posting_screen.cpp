@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QtTest>
 
+#include "company/partners.h"
 #include "journal_lines.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
@@ -142,7 +143,7 @@ private slots:
 
         QCOMPARE(texts(), QStringList{});
         QCOMPARE(w->mode, modes::kPosting);
-        QVERIFY(w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(w->postingPanel().isVisible());
         for (const char* shown : {"GroupBox1", "GroupBox2", "Button1", "Button2", "Button44"})
             QVERIFY2(w->findChild<QWidget*>(shown)->isVisible(), shown);
         for (const char* hidden : {"GroupBox3", "GroupBox4", "GroupBox5", "CheckBox18", "CheckBox19", "DBGrid1", "Label15", "Edit8"})
@@ -184,7 +185,7 @@ private slots:
     void controlsOfTheRecord() {
         newCompany();
         auto w = openScreen();
-        QWidget* p = w->panel("Panel_konyveles");
+        QWidget* p = &w->postingPanel();
         struct Control {
             const char* name;
             const char* caption;  // button text or group title
@@ -689,7 +690,7 @@ private slots:
         // "Befejezés" leaves the screen and lets the whole chart be seen.
         button(*w, "Button2")->click();
         QCOMPARE(w->mode, modes::kIdle);
-        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(!w->postingPanel().isVisible());
         QVERIFY(!w->Table2.filter().has_value());
         QVERIFY(!w->Table1.filter().has_value());
         QCOMPARE(button(*w, "Button18")->text(), QString("Rögzítés partner nélkül"));
@@ -721,8 +722,8 @@ private slots:
         grid->show();
         QTest::keyClick(grid, Qt::Key_Insert);
         QCOMPARE(w->mode, modes::kPosting);
-        QVERIFY(w->panel("Panel_partner")->isVisible());
-        QVERIFY(!w->panel("Panel_konyveles")->isVisible());
+        QVERIFY(w->partnerPanel().isVisible());
+        QVERIFY(!w->postingPanel().isVisible());
         QCOMPARE(w->Table3.get("partnerkod").asInt(), 3);
     }
 };

@@ -87,7 +87,7 @@ private slots:
     void theEditorAddsATermAndTakesItsOppositeAway() {
         auto w = makeWindow();
         w->findChild<QAction*>("Mrlegszmtsok1")->trigger();
-        QVERIFY(w->panel("panel_merleg")->isVisible());
+        QVERIFY(w->reportLineEditorPanel().isVisible());
         QCOMPARE(edit(*w, "Edit90")->text(), QString("A"));
         QCOMPARE(widget<QPlainTextEdit>(*w, "Memo4")->toPlainText(), QString("+311"));
         auto* edit_ = button(*w, "Panel1");
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(packages::write(file("beszamolo.obr"), package));
 
         w->findChild<QAction*>("MrlegEredmnykim1")->trigger();
-        QVERIFY(w->panel("panel_beszamolo")->isVisible());
+        QVERIFY(w->annualReportPanel().isVisible());
         QVERIFY(!button(*w, "Button54")->isEnabled());
         combo(*w, "ComboBox13")->setCurrentText("M_02 - Éves");
         combo(*w, "ComboBox14")->setCurrentText("Ek_01 - Összköltség A");

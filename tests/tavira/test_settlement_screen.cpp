@@ -13,6 +13,7 @@
 #include "books/links.h"
 #include "books/settlement_note.h"
 #include "company_fixture.h"
+#include "posting/settlement_screen.h"
 #include "workspace/db_grid.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -116,7 +117,7 @@ private slots:
 
     void widgetsOfThePanel() {
         auto w = openScreen({});
-        QWidget* p = w->panel("Panel_osszevez");
+        QWidget* p = &w->settlementPanel();
         QVERIFY(p->isVisible());
         struct Field {
             const char* name;
@@ -286,7 +287,7 @@ private slots:
         choosePartner(*w, "Béta");
         pick(*w, "Számla 1");
         widget<QPushButton>(*w, "Button11")->click();
-        QVERIFY(!w->panel("Panel_osszevez")->isVisible());
+        QVERIFY(!w->settlementPanel().isVisible());
         QVERIFY(!w->Table1.filter());
         QCOMPARE(w->mode, modes::kIdle);
     }

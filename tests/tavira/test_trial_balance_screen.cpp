@@ -19,6 +19,7 @@
 #include "report_screen.h"
 #include "platform/dialogs.h"
 #include "reports/report_frame.h"
+#include "reports/trial_balance.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tavira1.h"
@@ -87,7 +88,7 @@ private slots:
         auto w = makeWindow(kChart, kJournal);
         widget<QComboBox>(*w, "ComboBox9")->setCurrentIndex(5);
         openList(*w);
-        QVERIFY(w->panel("Panel_kivonat")->isVisible());
+        QVERIFY(w->trialBalancePanel().isVisible());
         auto* first = widget<QComboBox>(*w, "ComboBox9");
         auto* last = widget<QComboBox>(*w, "ComboBox10");
         QCOMPARE(first->count(), 12);
@@ -244,7 +245,7 @@ private slots:
             setWindow(*w, c.first, c.last, c.from, c.to);
             make(*w);
             QCOMPARE(texts(), QStringList{"Nincs megjelenítendő adat"});
-            QVERIFY(!w->panel("Panel_kivonat")->isVisible());
+            QVERIFY(!w->trialBalancePanel().isVisible());
             QCOMPARE(pdfsInFolder(), QStringList());
             QCOMPARE(viewerStarts_.size(), 0);
         }

@@ -540,9 +540,9 @@ private slots:
         int shown = 0;
         for (QWidget* p : w->panels()) shown += p->isVisible();
         QCOMPARE(shown, 1);
-        QVERIFY(w->panel("Panel_info")->isVisible());
+        QVERIFY(w->infoPanel().isVisible());
         QStringList labels;
-        for (QLabel* l : w->panel("Panel_info")->findChildren<QLabel*>()) labels << l->text();
+        for (QLabel* l : w->infoPanel().findChildren<QLabel*>()) labels << l->text();
         QCOMPARE(labels, (QStringList{"Könyvelő program", "Változat : " + platform::programVersion(), "Készítő : " + about::kMaker +
                                           (about::kAddress.isEmpty() ? QString() : ", " + about::kAddress),
                                       "E-mail : " + about::kEmail, "Telefon : " + about::kTelephone}));

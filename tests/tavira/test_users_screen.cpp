@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "company/partners.h"
 #include "company/users_logic.h"
 #include "company_fixture.h"
 #include "platform/dialogs.h"
@@ -41,7 +42,7 @@ class UsersScreen : public company_fixture::ScreenTest {
     void awaitLogIn(TForm2& w) {
         w.panelki();  // as the log-in wait: the panels hidden, then the settings table opened
         w.Table4.openFile(w.companyFile("m1adatok.dbf"), tables::OpenMode::Shared);
-        w.panel("Panel_bejel")->show();
+        w.logInPanel().show();
         w.mode = modes::kLogIn;
     }
 
@@ -89,14 +90,14 @@ private slots:
         QCOMPARE(edit(*w, "Edit_felh_jelszo")->echoMode(), QLineEdit::Password);
         QCOMPARE(edit(*w, "Edit_bejel_jelszo")->echoMode(), QLineEdit::Password);
         QCOMPARE(edit(*w, "Edit_felh_nev")->echoMode(), QLineEdit::Normal);
-        QCOMPARE(edit(*w, "Edit_felh_nev")->parentWidget(), w->panel("panel_felhasz"));
-        QCOMPARE(button(*w, "Button38")->parentWidget(), w->panel("Panel_bejel"));
+        QCOMPARE(edit(*w, "Edit_felh_nev")->parentWidget(), &w->usersPanel());
+        QCOMPARE(button(*w, "Button38")->parentWidget(), &w->logInPanel());
 
         // The menu item opens the users screen alone.
-        w->panel("Panel_partner")->show();
+        w->partnerPanel().show();
         w->findChild<QAction*>("Fehasznlk1")->trigger();
-        QVERIFY(w->panel("panel_felhasz")->isVisible());
-        QVERIFY(!w->panel("Panel_partner")->isVisible());
+        QVERIFY(w->usersPanel().isVisible());
+        QVERIFY(!w->partnerPanel().isVisible());
         QVERIFY(w->Table4.pointsAt(w->companyFile("m1adatok.dbf")));
         QCOMPARE(w->Table4.mode(), tables::OpenMode::Exclusive);
         QCOMPARE(texts(), QStringList{});

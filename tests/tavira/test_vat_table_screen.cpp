@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "reports/vat_table.h"
 #include "workspace/ini_file.h"
 #include "company_fixture.h"
 #include "pdf_reader.h"
@@ -152,7 +153,7 @@ const int kAmountX[10] = {530, 564, 598, 632, 665, 699, 733, 766, 800, 834};
 
 TEST_F(VatTableScreen, MenuItemSetsTheListsAndTheKindFixesTheSide) {
     open({});
-    ASSERT_TRUE(window->panel("Panel_afa")->isVisible());
+    ASSERT_TRUE(window->vatTablePanel().isVisible());
     const struct {
         const char* name;
         QStringList items;
