@@ -391,6 +391,26 @@ void Table::Impl::mapFile(size_t minimum) {
     mapSize = capacity;
 }
 
+void Table::Impl::forEachPiece(uint32_t from, uint32_t to,
+                               const std::function<void(const char* records, uint32_t first, uint32_t end)>& visit) const {
+    to = std::min(to, recordCount);
+    if (from >= to) return;
+    const size_t length = static_cast<size_t>(layout->recordLength);
+    constexpr size_t kPieceBytes = 256 * 1024;  // held in a core's own cache
+    const uint32_t perPiece = static_cast<uint32_t>(std::max<size_t>(1, kPieceBytes / length));
+    const std::unique_ptr<char[]> buffer(new char[std::min(perPiece, to - from) * length]);
+    for (uint32_t first = from; first < to;) {
+        const uint32_t end = first + std::min(perPiece, to - first);
+        errno = 0;
+        if (!readAll(fd, buffer.get(), (end - first) * length, static_cast<off_t>(headerLength + first * length))) {
+            if (errno == 0) errno = EIO;  // the file ends before its counted records
+            ioError("Nem olvasható", path);
+        }
+        visit(buffer.get(), first, end);
+        first = end;
+    }
+}
+
 void Table::Impl::populate(size_t bytes) {
     bytes = std::min(bytes, fileSize);
     if (!map || bytes <= populated) return;
@@ -993,15 +1013,11 @@ RecordWalk::RecordWalk(const Table& table, Pages pages)
         table.impl_->populate(table.impl_->headerLength + static_cast<size_t>(count_) * length_);
 }
 
-RecordWalk RecordWalk::readPiece(uint32_t first, uint32_t end, char* buffer) const {
-    const Table::Impl& t = *table_->impl_;
-    const size_t bytes = static_cast<size_t>(end - first) * length_;
-    errno = 0;
-    if (!readAll(t.fd, buffer, bytes, static_cast<off_t>(t.headerLength + static_cast<size_t>(first) * length_))) {
-        if (errno == 0) errno = EIO;  // the file ends before its counted records
-        ioError("Nem olvasható", t.path);
-    }
-    return RecordWalk(*this, buffer, first, end);
+void RecordWalk::readInPieces(
+    uint32_t from, uint32_t to, const std::function<void(const RecordWalk& piece, uint32_t first, uint32_t end)>& visitPiece) const {
+    table_->impl_->forEachPiece(from, std::min(to, count_), [&](const char* records, uint32_t first, uint32_t end) {
+        visitPiece(RecordWalk(*this, records, first, end), first, end);
+    });
 }
 
 RecordWalk::Field RecordWalk::field(std::string_view name) const {

@@ -364,29 +364,15 @@ public:
     void forEachLive(std::initializer_list<Field> reads, uint32_t from, uint32_t to, Visit&& visit) const {
         walkLive(ReadAhead(reads), std::forward<Visit>(visit), from, std::min(to, count_));
     }
-    // The records [from, to) read from the file a piece at a time, some
-    // 256 KiB, into a buffer of this call's own instead of through the
-    // mapping: visitPiece(piece, first, end) for each piece, where piece is
-    // a walk of the records [first, end) alone, its accessors taking the
-    // same record numbers as this walk's (and valid only during the call).
-    // A read copies the pages of the page cache; a first walk through the
-    // mapping takes each page in at a cost of its own, which on a virtual
-    // machine makes it several times slower than a plain read of the file.
-    // Walks of parts that do not overlap may run on threads of their own.
-    // A file that ends before its counted records is a TableError.
-    template <typename VisitPiece>
-    void readInPieces(uint32_t from, uint32_t to, VisitPiece&& visitPiece) const {
-        to = std::min(to, count_);
-        if (from >= to) return;
-        const uint32_t perPiece = static_cast<uint32_t>(std::max<size_t>(1, kPieceBytes / length_));
-        const std::unique_ptr<char[]> buffer(new char[std::min<size_t>(perPiece, to - from) * length_]);
-        for (uint32_t first = from; first < to;) {
-            const uint32_t end = first + std::min(perPiece, to - first);
-            const RecordWalk piece = readPiece(first, end, buffer.get());
-            visitPiece(piece, first, end);
-            first = end;
-        }
-    }
+    // The records [from, to) read from the file a piece at a time
+    // (Table::Impl::forEachPiece): visitPiece(piece, first, end) for each
+    // piece, where piece is a walk of the records [first, end) alone, its
+    // accessors taking the same record numbers as this walk's (and valid
+    // only during the call).  Walks of parts that do not overlap may run on
+    // threads of their own.  A file that ends before its counted records is
+    // a TableError.
+    void readInPieces(uint32_t from, uint32_t to,
+                      const std::function<void(const RecordWalk& piece, uint32_t first, uint32_t end)>& visitPiece) const;
 
     // The bytes of a record that a walk asks the memory for ahead of its
     // reading.
@@ -420,9 +406,7 @@ private:
         }
     }
     int64_t longInteger(uint32_t recno, Field f) const;  // more digits than surely fit
-    static constexpr size_t kPieceBytes = 256 * 1024;  // a piece of readInPieces: held in a core's own cache
-    // The records [first, end) read into buffer, and a walk of them there.
-    RecordWalk readPiece(uint32_t first, uint32_t end, char* buffer) const;
+    // A walk of the records [first, end) held in buffer.
     RecordWalk(const RecordWalk& whole, const char* buffer, uint32_t first, uint32_t end)
         : table_(whole.table_), base_(buffer), length_(whole.length_), count_(end), first_(first) {}
     const Table* table_;

@@ -113,6 +113,16 @@ struct Table::Impl {
     void unmap();
     // Fills the mapping's page tables up to bytes in one call, before a walk.
     void populate(size_t bytes);
+    // The records [from, to) read from the file a piece at a time, some
+    // 256 KiB, into a buffer of this call's own instead of through the
+    // mapping: visit(records, first, end) for each piece, records holding
+    // the records [first, end) one after another.  A read copies the pages
+    // of the page cache; a first walk through a new mapping takes each page
+    // in at a cost of its own, which on a virtual machine makes it several
+    // times slower than a plain read of the file.  Safe on any thread (pread).
+    // A file that ends before its counted records is a TableError.
+    void forEachPiece(uint32_t from, uint32_t to,
+                      const std::function<void(const char* records, uint32_t first, uint32_t end)>& visit) const;
     void mapMemo();
     void unmapMemo();
     uint32_t countOnDisk() const;
@@ -181,7 +191,8 @@ struct Tag::Impl {
     void build();
     bool keysMatchFile() const;
     bool sortByDistinctKeys(uint32_t n, std::vector<uint32_t>& sorted);
-    void extract(uint32_t recno);
+    void extract(uint32_t recno);                   // from the mapping
+    void extract(uint32_t recno, const char* rec);  // rec: the record's bytes after its deletion mark
     double numberKey(const char* rec, uint32_t recno) const;
     std::string textKey(const char* rec) const;
     bool less(uint32_t a, uint32_t b) const;

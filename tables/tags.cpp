@@ -175,9 +175,10 @@ std::string Tag::Impl::textKey(const char* rec) const {
     return key;
 }
 
-void Tag::Impl::extract(uint32_t recno) {
+void Tag::Impl::extract(uint32_t recno) { extract(recno, table->recordPtr(recno) + 1); }
+
+void Tag::Impl::extract(uint32_t recno, const char* rec) {
     const auto& l = *table->layout;
-    const char* rec = table->recordPtr(recno) + 1;
     switch (kind) {
     case Kind::Bytes: {
         size_t need = (static_cast<size_t>(recno) + 1) * width;
@@ -258,11 +259,10 @@ void Tag::Impl::build() {
     if (kind == Kind::Bytes) byteKeys.resize(static_cast<size_t>(n) * width);
     if (kind == Kind::Number) numberKeys.resize(n);
     if (kind == Kind::Collated) textKeys.resize(n);
-    const int firstOffset = table->layout->offsets[static_cast<size_t>(fields[0])];
-    for (uint32_t r = 0; r < n; ++r) {
-        if (r + 16 < n) __builtin_prefetch(table->recordPtr(r + 16) + firstOffset);
-        extract(r);
-    }
+    const size_t length = static_cast<size_t>(table->layout->recordLength);
+    table->forEachPiece(0, n, [&](const char* records, uint32_t first, uint32_t end) {
+        for (uint32_t r = first; r < end; ++r) extract(r, records + (r - first) * length + 1);
+    });
     std::vector<uint32_t> sorted;
     if (kind == Kind::Collated || !sortByDistinctKeys(n, sorted)) {
         sorted.resize(n);
@@ -278,8 +278,7 @@ void Tag::Impl::build() {
 // Whether the keys held for records [0, covered) are still those of the file.
 bool Tag::Impl::keysMatchFile() const {
     const auto& l = *table->layout;
-    for (uint32_t r = 0; r < covered; ++r) {
-        const char* rec = table->recordPtr(r) + 1;
+    auto matches = [&](uint32_t r, const char* rec) {
         switch (kind) {
         case Kind::Bytes: {
             const char* key = byteKeys.data() + static_cast<size_t>(r) * width;
@@ -288,19 +287,23 @@ bool Tag::Impl::keysMatchFile() const {
                 if (std::memcmp(key, rec + l.offsets[f], len) != 0) return false;
                 key += len;
             }
-            break;
+            return true;
         }
         case Kind::Number: {
             double now = numberKey(rec, r);
-            if (std::memcmp(&now, &numberKeys[r], sizeof now) != 0) return false;
-            break;
+            return std::memcmp(&now, &numberKeys[r], sizeof now) == 0;
         }
         case Kind::Collated:
-            if (textKey(rec) != textKeys[r]) return false;
-            break;
+            return textKey(rec) == textKeys[r];
         }
-    }
-    return true;
+        return true;
+    };
+    const size_t length = static_cast<size_t>(l.recordLength);
+    bool same = true;
+    table->forEachPiece(0, covered, [&](const char* records, uint32_t first, uint32_t end) {
+        for (uint32_t r = first; same && r < end; ++r) same = matches(r, records + (r - first) * length + 1);
+    });
+    return same;
 }
 
 // Journals repeat few keys (accounts, jobs, partners) over many lines: the
