@@ -173,28 +173,31 @@ int main(int argc, char** argv) {
     const fs::path memoFile = fs::path(journalFile).replace_extension(".dbt");
     auto plainReads = [&] { return bench::plainRead(journalFile) + bench::plainRead(memoFile); };
     plainReads();
-    const double plain = bench::best(3, plainReads);
+    const bench::Runs plain = bench::timed(bench::kRuns, plainReads);
     auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
     uint64_t findings = 0;
     bookcheck::Events events;
     events.finding = [&](const QString&) { ++findings; };
     bookcheck::BookCheck check(*journal, events);
 
-    const double amounts = bench::best(3, [&] { check.checkAmounts(); });
-    const double links = bench::best(3, [&] { check.checkLinks(false); });
-    const double rates = bench::best(3, [&] { check.fillVatRates(); });
-    const double whole = bench::best(3, [&] {
+    const bench::Runs amounts = bench::timed(bench::kRuns, [&] { check.checkAmounts(); });
+    const bench::Runs links = bench::timed(bench::kRuns, [&] { check.checkLinks(false); });
+    const bench::Runs rates = bench::timed(bench::kRuns, [&] { check.fillVatRates(); });
+    const bench::Runs whole = bench::timed(bench::kRuns, [&] {
         check.checkAmounts();
         check.checkLinks(false);
         check.fillVatRates();
     });
-    std::printf("  %-52s %8.3f s  %7.2f\n", "plain read of the journal and its memos", plain, 1.0);
-    auto line = [&](const char* what, double s) { std::printf("  %-52s %8.3f s  %7.2f\n", what, s, s / plain); };
+    // A step's median, its ratio to the plain read's, and its runs' spread.
+    auto line = [&](const char* what, const bench::Runs& r) {
+        std::printf("  %-52s %8.3f s  %7.2f  %s\n", what, r.median(), r.median() / plain.median(), r.text("%.3f").c_str());
+    };
+    line("plain read of the journal and its memos", plain);
     line("amounts, dates and the VAT account", amounts);
     line("settlement links (index included)", links);
     line("VAT rates", rates);
     line("the whole check (without the chart)", whole);
-    std::printf("  findings: %llu (a generated journal has none)\n", static_cast<unsigned long long>(findings / 6));
+    std::printf("  findings: %llu (a generated journal has none)\n", static_cast<unsigned long long>(findings / (2 * bench::kRuns)));
     journal.reset();
 
     // The repair, on a copy of the journal with links broken, made anew for each run.
@@ -219,10 +222,11 @@ int main(int argc, char** argv) {
             char what[96];
             std::snprintf(what, sizeof what, "repair of %llu lines, syncs %s", static_cast<unsigned long long>(broken),
                           syncs ? "on (as the program runs)" : "off");
-            line(what, seconds);
+            line(what, bench::Runs{{seconds}});
         }
         if (broken < wanted) break;  // the journal holds no more
     }
     tables::setSyncWrites(false);
+    std::printf("  load average (1 minute) at the end: %.2f\n", bench::loadAverage());
     return 0;
 }

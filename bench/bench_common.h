@@ -43,16 +43,53 @@ inline double plainRead(const std::filesystem::path& file) {
     return s;
 }
 
-// The best of a few runs of f, in seconds.
+// The seconds of every run of a step.  Its figure is their median, given
+// with the least and the most of them: one run moves with the machine's load
+// and the state of its page cache, and the spread says by how much.
+struct Runs {
+    std::vector<double> seconds;
+
+    double median() const {
+        if (seconds.empty()) return 0;
+        std::vector<double> v = seconds;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    // "median (least to most)", or the one run's seconds.
+    std::string text(const char* format = "%.4f") const {
+        if (seconds.empty()) return "-";
+        const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+        char a[32], b[32], c[32];
+        std::snprintf(a, sizeof a, format, median());
+        std::snprintf(b, sizeof b, format, *low);
+        std::snprintf(c, sizeof c, format, *high);
+        return seconds.size() == 1 ? std::string(a) : std::string(a) + " (" + b + " to " + c + ")";
+    }
+};
+
+// How many times a quick step runs.
+constexpr int kRuns = 5;
+
+// f run `runs` times, each timed.
 template <typename F>
-double best(int repeats, F&& f) {
-    double b = 1e30;
-    for (int i = 0; i < repeats; ++i) {
+Runs timed(int runs, F&& f) {
+    Runs r;
+    for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         f();
-        b = std::min(b, secondsSince(start));
+        r.seconds.push_back(secondsSince(start));
     }
-    return b;
+    return r;
+}
+
+// The load average of the last minute, from /proc/loadavg (-1 when unknown).
+inline double loadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return -1;
+    double load = -1;
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+    return load;
 }
 
 // splitmix64: the same journal on every machine and library.
@@ -112,15 +149,19 @@ inline bool linesAndFolder(int argc, char** argv, uint64_t& lines, std::optional
     return true;
 }
 
-// A timed step and the table of steps with their ratios to the plain read.
+// A timed step and the table of steps: each step's median, its ratio to the
+// plain read's median, and its runs' spread; then the load average.
 struct Step {
     const char* step;
-    double seconds;
+    Runs runs;
 };
-inline void printSteps(const std::vector<Step>& steps, double plain) {
-    std::printf("\n%-42s %10s %13s\n", "step", "seconds", "x plain read");
-    std::printf("%s\n", std::string(67, '-').c_str());
-    for (const Step& r : steps) std::printf("%-42s %10.4f %13.2f\n", r.step, r.seconds, plain > 0 ? r.seconds / plain : 0.0);
+inline void printSteps(const std::vector<Step>& steps, const Runs& plain) {
+    std::printf("\n%-44s %10s %13s   %s\n", "step (median)", "seconds", "x plain read", "seconds: median (least to most)");
+    std::printf("%s\n", std::string(110, '-').c_str());
+    for (const Step& r : steps)
+        std::printf("%-44s %10.4f %13.2f   %s\n", r.step, r.runs.median(),
+                    plain.median() > 0 ? r.runs.median() / plain.median() : 0.0, r.runs.text().c_str());
+    std::printf("load average (1 minute) at the end: %.2f\n", loadAverage());
 }
 
 // The company folder of a run: DIR of --folder, made when missing and kept

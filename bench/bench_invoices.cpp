@@ -163,14 +163,15 @@ int main(int argc, char** argv) {
 
     const fs::path journalFile = durable / std::string(layout::kJournal);
     plainRead(list);
-    const double listRead = bench::best(3, [&] { plainRead(list); });
+    // The reads and the parse: medians of a few runs.
+    const double listRead = bench::timed(bench::kRuns, [&] { plainRead(list); }).median();
     plainRead(journalFile);
-    const double journalRead = bench::best(3, [&] { plainRead(journalFile); });
-    const double parseTime = bench::best(3, [&] {
+    const double journalRead = bench::timed(bench::kRuns, [&] { plainRead(journalFile); }).median();
+    const double parseTime = bench::timed(bench::kRuns, [&] {
         std::ifstream in(list, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         invoice_list::readList(bytes, [](const std::string&) { return false; });
-    });
+    }).median();
 
     struct Times {
         double import = 0, mark = 0, accounts = 0, post = 0, second = 0;
@@ -242,5 +243,6 @@ int main(int argc, char** argv) {
         if (r.off >= 0) std::printf(" %12.4f %10.2f", r.off, r.off > 0 ? r.seconds / r.off : 0.0);
         std::printf("\n");
     }
+    std::printf("load average (1 minute) at the end: %.2f\n", bench::loadAverage());
     return 0;
 }

@@ -683,20 +683,25 @@ std::vector<std::vector<Line>> nextLines(JournalGenerator& gen, size_t count) {
 
 struct Row {
     std::string step;
-    double seconds = 0;
+    bench::Runs runs;
     std::string aim;
     std::string met;
     bool indent = false;
 };
 
-void printTable(const std::vector<Row>& rows, double plain) {
-    std::printf("\n%-44s %10s %13s   %-30s %s\n", "step", "seconds", "x plain read", "aim", "met");
-    std::printf("%s\n", std::string(44 + 1 + 10 + 1 + 13 + 3 + 30 + 1 + 14, '-').c_str());
+// Each step's median, its ratio to the plain read's median, the aim, and the
+// runs' spread.
+void printTable(const std::vector<Row>& rows, const bench::Runs& plain) {
+    std::printf("\n%-44s %10s %13s   %-30s %-14s %s\n", "step (median)", "seconds", "x plain read", "aim", "met",
+                "seconds: median (least to most)");
+    std::printf("%s\n", std::string(150, '-').c_str());
     for (const Row& r : rows) {
         std::string step = (r.indent ? "  " : "") + r.step;
-        std::printf("%-44s %10.4f %13.2f   %-30s %s\n", step.c_str(), r.seconds, plain > 0 ? r.seconds / plain : 0.0,
-                    r.aim.c_str(), r.met.c_str());
+        const double s = r.runs.median();
+        std::printf("%-44s %10.4f %13.2f   %-30s %-14s %s\n", step.c_str(), s,
+                    plain.median() > 0 ? s / plain.median() : 0.0, r.aim.c_str(), r.met.c_str(), r.runs.text().c_str());
     }
+    std::printf("load average (1 minute) at the end: %.2f\n", bench::loadAverage());
 }
 
 void usage(const char* program) {
@@ -777,56 +782,50 @@ int run(int argc, char** argv) {
                 static_cast<double>(dbtSize) / 1e6);
     std::fflush(stdout);
 
-    constexpr int kRepeats = 3;  // quick steps: the best of three
     std::vector<Row> rows;
-    rows.push_back({"generate the journal (sync off)", g.seconds, "", ""});
+    rows.push_back({"generate the journal (sync off)", bench::Runs{{g.seconds}}, "", ""});
 
     // Plain read: once to warm the page cache, then timed.
     uint64_t checksum = 0;
     plainRead(journal, checksum);
-    double plain = 1e30;
-    for (int i = 0; i < kRepeats; ++i) plain = std::min(plain, plainRead(journal, checksum));
+    const bench::Runs plain = bench::timed(bench::kRuns, [&] { plainRead(journal, checksum); });
     rows.push_back({"plain read of sz_tavir.dbf, 1 MiB chunks", plain, "", ""});
-    std::printf("plain read: %.4f s, %.0f MB/s (checksum %llu)\n", plain, static_cast<double>(dbfSize) / 1e6 / plain,
-                static_cast<unsigned long long>(checksum % 1000));
+    std::printf("plain read: %.4f s, %.0f MB/s (checksum %llu)\n", plain.median(),
+                static_cast<double>(dbfSize) / 1e6 / plain.median(), static_cast<unsigned long long>(checksum % 1000));
 
     // Open without tags: the floor of every open.
-    double openBare = 1e30;
-    for (int i = 0; i < kRepeats; ++i) {
-        auto start = Clock::now();
-        auto t = Table::open(journal, tables::OpenMode::Shared);
-        openBare = std::min(openBare, secondsSince(start));
-    }
+    const bench::Runs openBare = bench::timed(bench::kRuns, [&] { auto t = Table::open(journal, tables::OpenMode::Shared); });
     rows.push_back({"open, no tags", openBare, "", ""});
 
-    // a. Open with the journal's three tags.
-    OpenTimes best;
-    best.total = 1e30;
+    // a. Open with the journal's three tags, each run on a table of its own.
+    bench::Runs openTotal, openAlone, built;
+    std::vector<bench::Runs> firstUse(tables::layout::journalTags().size());
     std::unique_ptr<Table> table;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < bench::kRuns; ++i) {
         table.reset();
         OpenTimes times;
         table = openWithTags(journal, times);
-        if (times.total < best.total) best = times;
+        openTotal.seconds.push_back(times.total);
+        openAlone.seconds.push_back(times.open);
+        double sum = 0;
+        for (size_t t = 0; t < times.firstUse.size() && t < firstUse.size(); ++t) {
+            firstUse[t].seconds.push_back(times.firstUse[t]);
+            sum += times.firstUse[t];
+        }
+        built.seconds.push_back(sum);
     }
-    const bool openMet = best.total <= 3 * plain;
-    rows.push_back({"open with the 3 journal tags declared", best.total, "within 3x plain read", openMet ? "yes" : "NO"});
-    rows.push_back({"of which Table::open", best.open, "", "", true});
-    double built = 0;
-    for (double t : best.firstUse) built += t;
+    const bool openMet = openTotal.median() <= 3 * plain.median();
+    rows.push_back({"open with the 3 journal tags declared", openTotal, "within 3x plain read", openMet ? "yes" : "NO"});
+    rows.push_back({"of which Table::open", openAlone, "", "", true});
     rows.push_back({"the 3 tags built at their first use", built, "", ""});
-    for (size_t i = 0; i < best.firstUse.size(); ++i)
-        rows.push_back({"of which tag " + tables::layout::journalTags()[i].name, best.firstUse[i], "", "", true});
+    for (size_t i = 0; i < firstUse.size(); ++i)
+        rows.push_back({"of which tag " + tables::layout::journalTags()[i].name, firstUse[i], "", "", true});
 
-    // b. The walk.
-    double walk = 1e30;
+    // b. The walk, on the table the last run opened: its first run is the
+    // first through the table's mapping.
     std::map<std::string, Sums> sums;
-    for (int i = 0; i < kRepeats; ++i) {
-        auto start = Clock::now();
-        sums = sumByAccount(*table);
-        walk = std::min(walk, secondsSince(start));
-    }
-    const bool walkMet = walk <= 2 * plain;
+    const bench::Runs walk = bench::timed(bench::kRuns, [&] { sums = sumByAccount(*table); });
+    const bool walkMet = walk.median() <= 2 * plain.median();
     rows.push_back({"walk: osszeg by account, debit/credit", walk, "within 2x plain read", walkMet ? "yes" : "NO"});
 
     // d. The same walk by python3-dbfread, on the same file before the appends.
@@ -835,15 +834,15 @@ int run(int argc, char** argv) {
     const std::string script = TAVIRA_DBFREAD_WALK;
     ChildResult py = runProgram({"/usr/bin/python3", script, journal.string()});
     const bool pyOk = py.ran && WIFEXITED(py.status) && WEXITSTATUS(py.status) == 0;
-    const double ours = openBare + walk;
+    const double ours = openBare.median() + walk.median();
     const double faster = pyOk ? py.seconds / ours : 0;
     const bool agree = pyOk && py.output == formatSums(sums);
     if (pyOk) {
         char met[64];
         std::snprintf(met, sizeof met, "%s (%.0fx)", faster >= 30 ? "yes" : "NO", faster);
-        rows.push_back({"dbfread walk (same sums)", py.seconds, "ours at least 30x faster", met});
+        rows.push_back({"dbfread walk (same sums)", bench::Runs{{py.seconds}}, "ours at least 30x faster", met});
     } else {
-        rows.push_back({"dbfread walk: failed, see above", py.seconds, "ours at least 30x faster", "not measured"});
+        rows.push_back({"dbfread walk: failed, see above", bench::Runs{{py.seconds}}, "ours at least 30x faster", "not measured"});
     }
 
     // c. Appends, one line at a time, with the table's three tags kept current.
@@ -855,8 +854,8 @@ int run(int argc, char** argv) {
     tables::setSyncWrites(false);
     double appendNoSync = timeAppends(*table, second);
     tables::setSyncWrites(true);
-    rows.push_back({withThousands(kAppends) + " appends, sync on (as the program)", appendSync, "", ""});
-    rows.push_back({withThousands(kAppends) + " appends, sync off", appendNoSync, "", ""});
+    rows.push_back({withThousands(kAppends) + " appends, sync on (as the program)", bench::Runs{{appendSync}}, "", ""});
+    rows.push_back({withThousands(kAppends) + " appends, sync off", bench::Runs{{appendNoSync}}, "", ""});
     const uint32_t expected = static_cast<uint32_t>(lines + 2 * kAppends);
     const bool countOk = table->recordCount() == expected;
     table.reset();
@@ -867,7 +866,7 @@ int run(int argc, char** argv) {
                 appendNoSync * 1000 / kAppends);
     if (pyOk) {
         std::printf("ours/dbfread = %.5f (open %.4f s + walk %.4f s against %.1f s): %.0fx faster\n", ours / py.seconds,
-                    openBare, walk, py.seconds, faster);
+                    openBare.median(), walk.median(), py.seconds, faster);
         std::printf("dbfread's sums by account %s ours (%zu accounts)\n", agree ? "agree with" : "DIFFER FROM",
                     sums.size());
     } else {

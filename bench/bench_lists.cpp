@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 namespace ca = reports::current_account;
 namespace jc = reports::job_costing;
 using Clock = std::chrono::steady_clock;
-using bench::best;
+using bench::Runs;
+using bench::timed;
 using bench::OwnedFolder;
 using bench::plainRead;
 using bench::Random;
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
                 folder.path.c_str());
 
     plainRead(journalFile);
-    const double plain = best(3, [&] { plainRead(journalFile); });
+    const Runs plain = timed(bench::kRuns, [&] { plainRead(journalFile); });
     auto journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
     journal->addTags(tables::layout::journalTags());
     auto partners = tables::Table::open(folder.path / std::string(tables::layout::kPartners), tables::OpenMode::Shared);
@@ -184,20 +185,20 @@ int main(int argc, char** argv) {
     ca::Selection open = all;
     open.openOnly = true;
     ca::List list;
-    const double allTime = best(3, [&] { list = ca::build(*journal, all); });
+    const Runs allTime = timed(bench::kRuns, [&] { list = ca::build(*journal, all); });
     const size_t allRows = list.entries.size();
     size_t cellCount = 0;
-    const double cellsTime = best(3, [&] {
+    const Runs cellsTime = timed(bench::kRuns, [&] {
         ca::Cells cells(*journal, *partners, "yyyy.MM.dd.");
         for (const ca::Entry& e : list.entries) cellCount += cells.of(e).size();
     });
-    const double oneTime = best(3, [&] { list = ca::build(*journal, one); });
-    const double openTime = best(3, [&] { list = ca::build(*journal, open); });
+    const Runs oneTime = timed(bench::kRuns, [&] { list = ca::build(*journal, one); });
+    const Runs openTime = timed(bench::kRuns, [&] { list = ca::build(*journal, open); });
 
     std::vector<jc::SummaryRow> summary;
-    const double summaryTime = best(3, [&] { summary = jc::costSummary(*journal); });
+    const Runs summaryTime = timed(bench::kRuns, [&] { summary = jc::costSummary(*journal); });
     jc::Sheet sheet;
-    const double sheetTime = best(3, [&] { sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}, jc::storedDecimals(*jobs)); });
+    const Runs sheetTime = timed(bench::kRuns, [&] { sheet = jc::costingSheet(*journal, jc::readJobRows(*jobs), "M1", {}, jc::storedDecimals(*jobs)); });
 
     std::printf("current accounts: %zu rows for all customers; cost summary: %zu rows; sheet of M1: %zu rows\n",
                 allRows, summary.size(), sheet.reportRows.size());

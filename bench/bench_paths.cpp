@@ -444,12 +444,6 @@ ChildRun runChild(const std::vector<std::string>& args, bool keepOutput) {
     return run;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The program on the PATH, or empty.
 std::string onPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -501,27 +495,6 @@ struct Row {
     std::vector<double> peaks;      // MB; empty: not measured for this row
     std::vector<double> anonymous;  // MB
 };
-
-// The load average of the last minute, from /proc/loadavg (-1 when unknown).
-double loadAverage() {
-    std::FILE* f = std::fopen("/proc/loadavg", "r");
-    if (!f) return -1;
-    double load = -1;
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-    return load;
-}
-
-// "median (min to max)" of a row's figures.
-std::string withSpread(const std::vector<double>& v, const char* format = "%.3f") {
-    if (v.empty()) return "-";
-    const auto [low, high] = std::minmax_element(v.begin(), v.end());
-    char a[32], b[32], c[32];
-    std::snprintf(a, sizeof a, format, median(v));
-    std::snprintf(b, sizeof b, format, *low);
-    std::snprintf(c, sizeof c, format, *high);
-    return v.size() == 1 ? std::string(a) : std::string(a) + " (" + b + " to " + c + ")";
-}
 
 }  // namespace
 
@@ -627,7 +600,7 @@ int main(int argc, char** argv) {
     QTemporaryDir configuration;
     qputenv("XDG_CONFIG_HOME", configuration.path().toUtf8());
     settleConfiguration();
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     // The first opening may bring the tables up to date; it is not timed.
     if (!runChild({self, "--step", "open", "--company", folder.path.string()}, true).ok) {
         std::fprintf(stderr, "the company could not be opened\n");
@@ -665,8 +638,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double loadAfter = loadAverage();
-    const double plain = median(plainReads);
+    const double loadAfter = bench::loadAverage();
+    const double plain = bench::Runs{plainReads}.median();
 
     auto figures = [&](const char* step, const char* name) {
         std::vector<double> v;
@@ -730,7 +703,7 @@ int main(int argc, char** argv) {
                 peak.push_back(r.peakMb);
                 anonymous.push_back(r.anonymousMb);
             }
-        peer.seconds = median(peerSeconds(peer));
+        peer.seconds = bench::Runs{peerSeconds(peer)}.median();
         rows.push_back({std::string(peer.label) + " (output to /dev/null)", peerSeconds(peer), peak, anonymous});
     }
 
@@ -743,13 +716,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", std::string(130, '-').c_str());
     for (const Row& r : rows) {
         if (r.seconds.empty()) continue;
-        const double s = median(r.seconds);
+        const double s = bench::Runs{r.seconds}.median();
         if (r.peaks.empty())
             std::printf("%s %10.4f %13.2f %10s %10s  %s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0, "", "",
-                        withSpread(r.seconds, "%.4f").c_str());
+                        bench::Runs{r.seconds}.text().c_str());
         else
             std::printf("%s %10.4f %13.2f %7.0f MB %7.0f MB  %s\n", label(r.label).c_str(), s, plain > 0 ? s / plain : 0.0,
-                        median(r.peaks), median(r.anonymous), withSpread(r.seconds, "%.4f").c_str());
+                        bench::Runs{r.peaks}.median(), bench::Runs{r.anonymous}.median(), bench::Runs{r.seconds}.text().c_str());
     }
     std::printf("(%llu run%s, the program's steps and ledger's runs interleaved; a peak is the whole child\n"
                 " process's: the window, the opening and the step.  The peak RSS counts the pages of the mapped\n"
@@ -775,7 +748,7 @@ int main(int argc, char** argv) {
     // The median of a row's figures (its seconds unless named), 0 without the row.
     auto rowMedian = [&](const char* label, std::vector<double> Row::*figures = &Row::seconds) {
         for (const Row& r : rows)
-            if (r.label == label) return median(r.*figures);
+            if (r.label == label) return bench::Runs{r.*figures}.median();
         return 0.0;
     };
     if (chosen("open")) {
@@ -800,14 +773,14 @@ int main(int argc, char** argv) {
         auto faster = [&](const std::string& what, const char* step, const Peer& peer, double times) {
             const std::vector<double> ours = whole(step), theirs = peerSeconds(peer);
             if (ours.empty() || theirs.empty()) return;
-            const double x = peer.seconds / median(ours);
+            const double x = peer.seconds / bench::Runs{ours}.median();
             std::vector<double> rounds;
             for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) rounds.push_back(theirs[i] / ours[i]);
             const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
             char aimText[200];
             if (times == 1) std::snprintf(aimText, sizeof aimText, "%s faster than `%s`", what.c_str(), peer.label);
             else std::snprintf(aimText, sizeof aimText, "%s at least %gx faster than `%s`", what.c_str(), times, peer.label);
-            std::string measured = fixed("%.2f s against %.2f s: %.1fx", median(ours), peer.seconds, x);
+            std::string measured = fixed("%.2f s against %.2f s: %.1fx", bench::Runs{ours}.median(), peer.seconds, x);
             if (rounds.size() > 1) measured += fixed(" (rounds %.1fx to %.1fx)", *low, *high);
             aims.push_back({aimText, measured, x >= times});
         };

@@ -39,7 +39,8 @@
 namespace fs = std::filesystem;
 namespace tb = reports::trial_balance;
 using Clock = std::chrono::steady_clock;
-using bench::best;
+using bench::Runs;
+using bench::timed;
 using bench::makeChart;
 using bench::OwnedFolder;
 using bench::plainRead;
@@ -61,26 +62,26 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(lines), chartAccounts.size(), secondsSince(start), folder.path.c_str());
 
     plainRead(journalFile);
-    const double plain = best(3, [&] { plainRead(journalFile); });
+    const Runs plain = timed(bench::kRuns, [&] { plainRead(journalFile); });
     auto chart = tables::Table::open(folder.path / std::string(tables::layout::kChart), tables::OpenMode::Exclusive);
     chart->addTags(tables::layout::chartTags());
     std::unique_ptr<tables::Table> journal;
-    const double reopen = best(3, [&] {
+    const Runs reopen = timed(bench::kRuns, [&] {
         journal.reset();
         journal = tables::Table::open(journalFile, tables::OpenMode::Shared);
         journal->addTags(tables::layout::journalTags());
     });
-    const double refresh = best(3, [&] { journal->refresh(); });
+    const Runs refresh = timed(bench::kRuns, [&] { journal->refresh(); });
     tb::Figures year, quarter;
-    const double yearTime = best(3, [&] { year = tb::build(*journal, *chart, {1, 12, "0", "9"}); });
-    const double quarterTime = best(3, [&] { quarter = tb::build(*journal, *chart, {4, 6, "3", "5"}); });
+    const Runs yearTime = timed(bench::kRuns, [&] { year = tb::build(*journal, *chart, {1, 12, "0", "9"}); });
+    const Runs quarterTime = timed(bench::kRuns, [&] { quarter = tb::build(*journal, *chart, {4, 6, "3", "5"}); });
     uint64_t progressCalls = 0;
-    const double withProgress =
-        best(3, [&] { tb::build(*journal, *chart, {1, 12, "0", "9"}, [&](uint64_t, uint64_t) { ++progressCalls; }); });
+    const Runs withProgress =
+        timed(bench::kRuns, [&] { tb::build(*journal, *chart, {1, 12, "0", "9"}, [&](uint64_t, uint64_t) { ++progressCalls; }); });
     tb::Layout layout;
-    const double layOutTime = best(3, [&] { layout = tb::layOut(year.rows); });
+    const Runs layOutTime = timed(bench::kRuns, [&] { layout = tb::layOut(year.rows); });
     reports::report_lines::Balances balances;
-    const double balancesTime = best(3, [&] { balances = reports::report_lines::accountBalances(*journal, *chart); });
+    const Runs balancesTime = timed(bench::kRuns, [&] { balances = reports::report_lines::accountBalances(*journal, *chart); });
     int64_t threeDigits = 0;  // every line counts in one three-digit account: 0 for balanced books
     for (const auto& [account, balance] : balances)
         if (account.size() == 3) threeDigits += balance;
@@ -104,6 +105,6 @@ int main(int argc, char** argv) {
         {"printed lines and group totals", layOutTime},
         {"report-line balances, whole journal", balancesTime},
     }, plain);
-    std::printf("progress calls per build: %llu\n", static_cast<unsigned long long>(progressCalls / 3));
+    std::printf("progress calls per build: %llu\n", static_cast<unsigned long long>(progressCalls / bench::kRuns));
     return 0;
 }

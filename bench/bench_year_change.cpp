@@ -53,6 +53,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int64_t kPartners = 2000;
+// The runs that write, each on a fresh copy of the company or of its tree.
+constexpr int kWritingRuns = 5;
 
 // Partner codes on the lines of classes 3 and 4, four in five settled.
 void withPartners(bench::Random& r, journal_lines::Line& line) {
@@ -119,13 +121,13 @@ int main(int argc, char** argv) {
     const fs::path memoFile = fs::path(journalFile).replace_extension(".dbt");
     auto plainReads = [&] { return bench::plainRead(journalFile) + bench::plainRead(memoFile); };
     plainReads();
-    const double plain = bench::best(3, plainReads);
+    const bench::Runs plain = bench::timed(bench::kRuns, plainReads);
 
     const QDate closingDate(2025, 12, 31);
     auto journal = tables::Table::open(journalFile, tables::OpenMode::ReadOnly);
     auto chart = tables::Table::open(company / std::string(layout::kChart), tables::OpenMode::ReadOnly);
     std::vector<tables::Record> entries;
-    const double compute = bench::best(3, [&] {
+    const bench::Runs compute = bench::timed(bench::kRuns, [&] {
         entries = books::openingEntries(*journal, *chart, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)},
                                         kPartnerAccounts);
     });
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
         t->append(r);
     }
     auto oneAccount = tables::Table::open(resultChart, tables::OpenMode::ReadOnly);
-    const double walkAlone = bench::best(3, [&] {
+    const bench::Runs walkAlone = bench::timed(bench::kRuns, [&] {
         books::openingEntries(*journal, *oneAccount, *journal, {QStringLiteral("491"), 1, 1, closingDate.addDays(1)},
                                         kPartnerAccounts);
     });
@@ -149,35 +151,35 @@ int main(int argc, char** argv) {
     // (its work copy) each make: the floor of both.
     const fs::path copyFile = folder.path / "masolat.dbf";
     ::sync();
-    const double copy = bench::best(3, [&] { tables::copyTable(journalFile, copyFile); });
+    const bench::Runs copy = bench::timed(bench::kRuns, [&] { tables::copyTable(journalFile, copyFile); });
     fs::remove(copyFile);
     fs::remove(fs::path(copyFile).replace_extension(".dbt"));
 
     // The runs that write: each on a fresh copy of the company.
     const fs::path work = folder.path / "munka";
     auto onCopy = [&](auto&& run) {
-        double b = 1e30;
-        for (int i = 0; i < 3; ++i) {
+        bench::Runs r;
+        for (int i = 0; i < kWritingRuns; ++i) {
             copyCompany(company, work);
             ::sync();  // the copy's writing is not charged to the run
             auto t = Clock::now();
             run();
-            b = std::min(b, bench::secondsSince(t));
+            r.seconds.push_back(bench::secondsSince(t));
         }
-        return b;
+        return r;
     };
     books::OpeningInput opening;
     opening.posting.date = closingDate;
     opening.writeEntries = true;
     QStringList openingErrors;
-    const double open = onCopy([&] { openingErrors = books::openYear(work, opening, {}); });
+    const bench::Runs open = onCopy([&] { openingErrors = books::openYear(work, opening, {}); });
     const uint32_t opened = tables::Table::open(work / std::string(layout::kJournal), tables::OpenMode::ReadOnly)->recordCount();
 
-    const double close = onCopy([&] { books::closeYear(work, {QStringLiteral("493"), QStringLiteral("492"), closingDate, QStringLiteral("25")}); });
+    const bench::Runs close = onCopy([&] { books::closeYear(work, {QStringLiteral("493"), QStringLiteral("492"), closingDate, QStringLiteral("25")}); });
 
     const fs::path target = folder.path / "uj";
     books::TransferResult transferred;
-    const double transfer = onCopy([&] {
+    const bench::Runs transfer = onCopy([&] {
         fs::remove_all(target);
         fs::create_directories(target);
         tables::Table::create(target / std::string(layout::kJournal), layout::journalFields(), layout::kHungarian852);
@@ -200,39 +202,40 @@ int main(int argc, char** argv) {
         copyCompany(company, programFolder / "ceg");
         ::sync();
     };
-    const double plainCopy = [&] {
-        double b = 1e30;
-        for (int i = 0; i < 3; ++i) {
-            freshProgramFolder();
-            auto t = Clock::now();
-            fs::copy(programFolder, newYear, fs::copy_options::recursive);
-            const int fd = ::open(newYear.c_str(), O_RDONLY | O_DIRECTORY);
-            ::syncfs(fd);
-            ::close(fd);
-            b = std::min(b, bench::secondsSince(t));
-        }
-        return b;
-    }();
-    // The run as the program makes it: every write of the table layer synced.
-    tables::setSyncWrites(true);
+    // The plain copy and the run as the program makes it (every write of
+    // the table layer synced) take turns, so that a change of the load
+    // falls on both.
+    auto plainCopyRun = [&] {
+        freshProgramFolder();
+        auto t = Clock::now();
+        fs::copy(programFolder, newYear, fs::copy_options::recursive);
+        const int fd = ::open(newYear.c_str(), O_RDONLY | O_DIRECTORY);
+        ::syncfs(fd);
+        ::close(fd);
+        return bench::secondsSince(t);
+    };
     bool yearChanged = true;
-    const double wholeRun = [&] {
-        double b = 1e30;
-        for (int i = 0; i < 3; ++i) {
-            freshProgramFolder();
-            yearopen::TForm2 window(QString::fromStdString(programFolder.string()));
-            window.taskName = QStringLiteral("tavira-bench-no-such-program");
-            window.Edit1->setText(QString::fromStdString(newYear.string()));
-            window.DateTimePicker1->setDate(closingDate);
-            window.CheckBox1->setChecked(true);
-            window.CheckBox2->setChecked(true);
-            auto t = Clock::now();
-            window.Button1Click();
-            b = std::min(b, bench::secondsSince(t));
-            yearChanged = yearChanged && window.Label2->text() == QStringLiteral("Átalakítás befejezve");
-        }
-        return b;
-    }();
+    auto wholeRun = [&] {
+        tables::setSyncWrites(true);
+        freshProgramFolder();
+        yearopen::TForm2 window(QString::fromStdString(programFolder.string()));
+        window.taskName = QStringLiteral("tavira-bench-no-such-program");
+        window.Edit1->setText(QString::fromStdString(newYear.string()));
+        window.DateTimePicker1->setDate(closingDate);
+        window.CheckBox1->setChecked(true);
+        window.CheckBox2->setChecked(true);
+        auto t = Clock::now();
+        window.Button1Click();
+        const double seconds = bench::secondsSince(t);
+        yearChanged = yearChanged && window.Label2->text() == QStringLiteral("Átalakítás befejezve");
+        return seconds;
+    };
+    bench::Runs plainCopy, whole, ratios;
+    for (int i = 0; i < kWritingRuns; ++i) {
+        plainCopy.seconds.push_back(plainCopyRun());
+        whole.seconds.push_back(wholeRun());
+        ratios.seconds.push_back(whole.seconds.back() / plainCopy.seconds.back());
+    }
     fs::remove_all(newYear);
     fs::remove_all(programFolder);
     if (!yearChanged) std::printf("the year change did not finish\n");
@@ -252,7 +255,8 @@ int main(int argc, char** argv) {
     std::printf("\nthe whole run, its ratio to the plain copy (not to the plain read):");
     bench::printSteps({
         {"plain copy of the program folder, one sync", plainCopy},
-        {"the year change, whole (yearopen's run)", wholeRun},
+        {"the year change, whole (yearopen's run)", whole},
     }, plainCopy);
+    std::printf("the rounds' own ratios of the whole run to the plain copy: %s\n", ratios.text("%.2f").c_str());
     return 0;
 }
