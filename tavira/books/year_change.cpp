@@ -102,23 +102,25 @@ struct Sums {
 };
 
 Sums sumAccounts(const tables::Table& journal, const AccountPrefixes* partnerItems) {
-    tables::RecordWalk walk(journal);
-    const auto account = walk.field("szamlaszam");
-    const auto amount = walk.field("osszeg");
-    const auto debit = walk.field("tartozik");
+    // The records are read from the file a piece at a time, not through the
+    // mapping (tables::RecordWalk::readInPieces).
+    const tables::RecordWalk whole(journal, tables::RecordWalk::Pages::None);
+    const auto account = whole.field("szamlaszam");
+    const auto amount = whole.field("osszeg");
+    const auto debit = whole.field("tartozik");
     const bool apart = partnerItems != nullptr;
     auto optional = [&](std::string_view name) {
-        return apart && journal.hasField(name) ? std::optional(walk.field(name)) : std::nullopt;
+        return apart && journal.hasField(name) ? std::optional(whole.field(name)) : std::nullopt;
     };
-    const auto partner = apart ? walk.field("partnerkod") : tables::RecordWalk::Field{};
-    const auto settled = apart ? walk.field("rendezve") : tables::RecordWalk::Field{};
+    const auto partner = apart ? whole.field("partnerkod") : tables::RecordWalk::Field{};
+    const auto settled = apart ? whole.field("rendezve") : tables::RecordWalk::Field{};
     const auto contra = optional("ellszamla");
     const auto vat = optional("afa");
     const auto vatKind = optional("afatipus");
     const std::optional<ControlAccounts> controls =
         apart ? std::optional<ControlAccounts>(std::in_place, journal, *partnerItems) : std::nullopt;
     const bool hasKind = journal.hasField("tipus");
-    const auto kind = hasKind ? walk.field("tipus") : tables::RecordWalk::Field{};
+    const auto kind = hasKind ? whole.field("tipus") : tables::RecordWalk::Field{};
 
     // The walk sums by the account's stored bytes; each is decoded once after it.
     std::unordered_map<std::string, size_t, StoredBytesHash, std::equal_to<>> slotOf;
@@ -131,10 +133,12 @@ Sums sumAccounts(const tables::Table& journal, const AccountPrefixes* partnerIte
         }
         return it->second;
     };
-    std::optional<std::string_view> lastBytes;
-    size_t last = 0;  // consecutive lines often share their account
+    // Consecutive lines often share their account.  The last one is kept as
+    // a copy: a view would point into a piece read over since.
+    std::optional<std::string> lastBytes;
+    size_t last = 0;
     size_t items = 0;
-    walk.forEachLive([&](uint32_t r) {
+    auto sumLine = [&](const tables::RecordWalk& walk, uint32_t r) {
         if (hasKind && trimRight(walk.raw(r, kind)) == layout::kind::kClosing) return;
         const std::string_view bytes = walk.raw(r, account);
         if (!lastBytes || bytes != *lastBytes) {
@@ -168,6 +172,10 @@ Sums sumAccounts(const tables::Table& journal, const AccountPrefixes* partnerIte
         if (!addToBalance(to.carried, carried, true)) tooLarge(journal, r, on);
         to.openItems.push_back({r, carried});
         ++items;
+    };
+    whole.readInPieces(0, whole.count(), [&](const tables::RecordWalk& piece, uint32_t first, uint32_t end) {
+        for (uint32_t r = first; r < end; ++r)
+            if (!piece.deleted(r)) sumLine(piece, r);
     });
 
     Sums sums;

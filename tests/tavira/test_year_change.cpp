@@ -197,6 +197,31 @@ TEST(YearClosing, ClosesEveryAccountOfTheChartAgainstTheClosingOrResultAccount) 
     EXPECT_EQ(Company::count(c.folder / "25sz_tavir.dbf"), 4u);
 }
 
+// A journal read in many pieces: the accounts change in runs of uneven
+// length, so that some change falls where one piece ends and the next begins.
+TEST(YearClosing, AJournalOfManyPiecesIsSummedWhole) {
+    std::vector<Line> lines;
+    long long debits = 0, credits = 0;
+    for (long long i = 0, run = 0; i < 5000; ++run)
+        for (long long k = 0; k < 1 + run % 13 && i < 5000; ++k, ++i) {
+            const bool asset = run % 2 == 0;
+            lines.push_back({asset ? "384" : "911", asset, i + 1, 0, 0, "", 1 + i / 2, 1 + i % 2});
+            (asset ? debits : credits) += i + 1;
+        }
+    Company c({"384", "911"}, lines);
+
+    EXPECT_EQ(books::closeYear(c.folder, closing()), books::ClosingResult::Closed);
+
+    auto closed = [](std::string account, bool side, long long amount, long long number, std::string contra) {
+        return Line{account, side, amount, 0, 0, "4", 2501, number, contra, 12, "zárás"};
+    };
+    const std::vector<Line> expected = {
+        closed("492", T, debits, 1, ""), closed("384", K, debits, 2, "492"),
+        closed("493", K, credits, 3, ""), closed("911", T, credits, 4, "493"),
+    };
+    EXPECT_EQ(Company::read(c.journal(), 5000), expected);
+}
+
 TEST(YearClosing, AnAccountStartingWithALetterIsClosedAgainstTheResultAccount) {
     // "ÁFA", the placeholder account of older journals, stored in code page 852.
     Company c({"ÁFA", "AB"}, {{"ÁFA", T, 1'000, 0, 0, "", 2, 1}, {"AB", K, 1'000, 0, 0, "", 2, 2}});
