@@ -232,50 +232,67 @@ PostingPanel::PostingPanel(Workspace& ws, QWidget* parent) : QWidget(parent), ws
 PostingPanel::~PostingPanel() = default;
 
 void PostingPanel::build() {
-    QWidget* p = this;
-    auto* outer = new QVBoxLayout(p);
+    auto* outer = new QVBoxLayout(this);
+    buildTopRow(outer);
+    buildPartnerChoice(outer);
+    auto* entry = new QHBoxLayout;
+    entry->addWidget(buildHead(), 1);
+    entry->addWidget(buildItems(), 1);
+    outer->addLayout(entry);
+    buildRecordGroups(outer);
+    buildBottomRow(outer);
+    orderTabs();
+    setUpAmountFields();
+    connectScreenHandlers();
+    connectRecordHandlers();
+    connectAccountBoxes();
+}
 
-    // The month, the next posting number and the corrected document.
+// The month, the next posting number and the corrected document.
+void PostingPanel::buildTopRow(QVBoxLayout* outer) {
     auto* top = new QHBoxLayout;
-    QLineEdit* month = Edit66 = newEdit(p, "Edit66");
-    QLineEdit* number = Edit67 = newEdit(p, "Edit67");
-    QLineEdit* previous = Edit77 = newEdit(p, "Edit77");
+    QLineEdit* month = Edit66 = newEdit(this, "Edit66");
+    QLineEdit* number = Edit67 = newEdit(this, "Edit67");
+    QLineEdit* previous = Edit77 = newEdit(this, "Edit77");
     for (QLineEdit* e : {month, number}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
     previous->setToolTip(QStringLiteral("Módosítandó bizonylat száma"));
-    top->addWidget(newLabel(p, QStringLiteral("Könyvelési hónap"), month));
+    top->addWidget(newLabel(this, QStringLiteral("Könyvelési hónap"), month));
     top->addWidget(month);
-    top->addWidget(newLabel(p, QStringLiteral("Iktatószám"), number));
+    top->addWidget(newLabel(this, QStringLiteral("Iktatószám"), number));
     top->addWidget(number);
-    top->addWidget(newLabel(p, QStringLiteral("Előzmény"), previous));
+    top->addWidget(newLabel(this, QStringLiteral("Előzmény"), previous));
     top->addWidget(previous);
     top->addStretch();
     outer->addLayout(top);
+}
 
-    // The partner search and the grid of the partner and open-item choice.
+// The partner search and the grid of the partner and open-item choice.
+void PostingPanel::buildPartnerChoice(QVBoxLayout* outer) {
     auto* searchRow = new QHBoxLayout;
-    QLineEdit* search = Edit8 = newEdit(p, "Edit8");
-    searchRow->addWidget(Label15 = newLabel(p, QStringLiteral("Keresés"), search, "Label15"));
+    QLineEdit* search = Edit8 = newEdit(this, "Edit8");
+    searchRow->addWidget(Label15 = newLabel(this, QStringLiteral("Keresés"), search, "Label15"));
     searchRow->addWidget(search, 1);
     // Said while the text typed begins no partner's name.
-    auto* searchMissed = Label_nincs_partner = new QLabel(p);
+    auto* searchMissed = Label_nincs_partner = new QLabel(this);
     searchMissed->setObjectName(QStringLiteral("Label_nincs_partner"));
     searchMissed->setStyleSheet(QStringLiteral("color: #b00000"));
     searchMissed->hide();
     searchRow->addWidget(searchMissed);
     outer->addLayout(searchRow);
-    auto* grid = DBGrid1 = new DbGrid(p);
+    auto* grid = DBGrid1 = new DbGrid(this);
     grid->setObjectName(QStringLiteral("DBGrid1"));
     outer->addWidget(grid, 1);
-    auto* itemCaption = Label99 = new QLabel(p);
+    auto* itemCaption = Label99 = new QLabel(this);
     itemCaption->setObjectName(QStringLiteral("Label99"));
     outer->addWidget(itemCaption);
+}
 
-    // BANK/PÉNZTÁR: the head.
-    auto* entry = new QHBoxLayout;
-    QGroupBox* head = GroupBox1 = newGroup(p, QStringLiteral("BANK/PÉNZTÁR"), "GroupBox1");
+// BANK/PÉNZTÁR: the head.
+QGroupBox* PostingPanel::buildHead() {
+    QGroupBox* head = GroupBox1 = newGroup(this, QStringLiteral("BANK/PÉNZTÁR"), "GroupBox1");
     auto* hg = new QGridLayout(head);
     QLineEdit* documentNo = Edit1 = newEdit(head, "Edit1");
     QDateEdit* documentDate = DateTimePicker2 = panel_widgets::newDatePicker(head, "DateTimePicker2");
@@ -285,31 +302,31 @@ void PostingPanel::build() {
     QLineEdit* headGross = Edit3 = newEdit(head, "Edit3");
     QPushButton* side = Button42 = newButton(head, kCredit, "Button42");
     QLineEdit* headText = Edit2 = newEdit(head, "Edit2");
-    {
-        int row = 0;
-        auto add = [&](const QString& caption, QWidget* w, const char* labelName = nullptr) {
-            QLabel* l = newLabel(head, caption, w, labelName);
-            hg->addWidget(l, row, 0);
-            hg->addWidget(w, row++, 1);
-            return l;
-        };
-        add(QStringLiteral("Bizonylat száma"), documentNo);
-        add(QStringLiteral("Bizonylat kelte"), documentDate);
-        add(QStringLiteral("Teljesiítés dátuma"), performanceDate);
-        add(QStringLiteral("Fizetési határidő"), dueDate);
-        add(QStringLiteral("Főkönyvi szám"), headAccount);
-        add(QStringLiteral("Bruttó összeg"), headGross);
-        QLabel* sideLabel = add(QStringLiteral("Mozgás iránya"), side, "Label_mozgas");
-        sideLabel->setToolTip(QStringList{QStringLiteral("K - Követel"), QStringLiteral("T - Tarozik"),
-                                          QStringLiteral("Space - Csere"), QStringLiteral("Enter - Tovább")}
-                                  .join(QLatin1Char('\r')));
-        add(QStringLiteral("Megnevezés"), headText);
-        hg->setRowStretch(row, 1);
-    }
-    entry->addWidget(head, 1);
+    int row = 0;
+    auto add = [&](const QString& caption, QWidget* w, const char* labelName = nullptr) {
+        QLabel* l = newLabel(head, caption, w, labelName);
+        hg->addWidget(l, row, 0);
+        hg->addWidget(w, row++, 1);
+        return l;
+    };
+    add(QStringLiteral("Bizonylat száma"), documentNo);
+    add(QStringLiteral("Bizonylat kelte"), documentDate);
+    add(QStringLiteral("Teljesiítés dátuma"), performanceDate);
+    add(QStringLiteral("Fizetési határidő"), dueDate);
+    add(QStringLiteral("Főkönyvi szám"), headAccount);
+    add(QStringLiteral("Bruttó összeg"), headGross);
+    QLabel* sideLabel = add(QStringLiteral("Mozgás iránya"), side, "Label_mozgas");
+    sideLabel->setToolTip(QStringList{QStringLiteral("K - Követel"), QStringLiteral("T - Tarozik"),
+                                      QStringLiteral("Space - Csere"), QStringLiteral("Enter - Tovább")}
+                              .join(QLatin1Char('\r')));
+    add(QStringLiteral("Megnevezés"), headText);
+    hg->setRowStretch(row, 1);
+    return head;
+}
 
-    // VEVŐ/SZÁLLÍTÓ: the items, one shown at a time.
-    QGroupBox* items = GroupBox2 = newGroup(p, QStringLiteral("VEVŐ/SZÁLLÍTÓ"), "GroupBox2");
+// VEVŐ/SZÁLLÍTÓ: the items, one shown at a time.
+QGroupBox* PostingPanel::buildItems() {
+    QGroupBox* items = GroupBox2 = newGroup(this, QStringLiteral("VEVŐ/SZÁLLÍTÓ"), "GroupBox2");
     auto* ig = new QGridLayout(items);
     auto* itemNumber = Label20 = new QLabel(QStringLiteral("1/1"), items);
     itemNumber->setObjectName(QStringLiteral("Label20"));
@@ -332,38 +349,72 @@ void PostingPanel::build() {
     QLineEdit* itemText = Edit5 = newEdit(items, "Edit5");
     QPushButton* newItem = Button3 = newButton(items, QStringLiteral("Új tétel"), "Button3");
     QPushButton* removeItem = Button4 = newButton(items, QStringLiteral("Töröl"), "Button4");
-    {
-        int row = 0;
-        ig->addWidget(itemNumber, row, 0);
-        ig->addWidget(scroll, row++, 1);
-        auto add = [&](const QString& caption, QWidget* w) {
-            ig->addWidget(newLabel(items, caption, w), row, 0);
-            ig->addWidget(w, row++, 1);
-        };
-        add(QStringLiteral("Számlaszám"), itemAccount);
-        add(QStringLiteral("Bruttó összeg"), gross);
-        add(QStringLiteral("Nettó összeg"), net);
-        add(QStringLiteral("ÁFA összeg"), vat);
-        add(QStringLiteral("ÁFA tipus"), vatType);
-        auto* marks = new QHBoxLayout;
-        marks->addWidget(reverseCharge);
-        marks->addWidget(intraCommunity);
-        marks->addStretch();
-        ig->addLayout(marks, row++, 1);
-        add(QStringLiteral("Megnevezés"), itemText);
-        auto* itemButtons = new QHBoxLayout;
-        itemButtons->addWidget(newItem);
-        itemButtons->addWidget(removeItem);
-        itemButtons->addStretch();
-        ig->addLayout(itemButtons, row++, 1);
-        ig->setRowStretch(row, 1);
-    }
-    entry->addWidget(items, 1);
-    outer->addLayout(entry);
+    int row = 0;
+    ig->addWidget(itemNumber, row, 0);
+    ig->addWidget(scroll, row++, 1);
+    auto add = [&](const QString& caption, QWidget* w) {
+        ig->addWidget(newLabel(items, caption, w), row, 0);
+        ig->addWidget(w, row++, 1);
+    };
+    add(QStringLiteral("Számlaszám"), itemAccount);
+    add(QStringLiteral("Bruttó összeg"), gross);
+    add(QStringLiteral("Nettó összeg"), net);
+    add(QStringLiteral("ÁFA összeg"), vat);
+    add(QStringLiteral("ÁFA tipus"), vatType);
+    auto* marks = new QHBoxLayout;
+    marks->addWidget(reverseCharge);
+    marks->addWidget(intraCommunity);
+    marks->addStretch();
+    ig->addLayout(marks, row++, 1);
+    add(QStringLiteral("Megnevezés"), itemText);
+    auto* itemButtons = new QHBoxLayout;
+    itemButtons->addWidget(newItem);
+    itemButtons->addWidget(removeItem);
+    itemButtons->addStretch();
+    ig->addLayout(itemButtons, row++, 1);
+    ig->setRowStretch(row, 1);
+    return items;
+}
 
-    // The posting record's groups.
+// The posting record's groups.
+void PostingPanel::buildRecordGroups(QVBoxLayout* outer) {
     auto* extras = new QHBoxLayout;
-    QGroupBox* settlement = GroupBox3 = newGroup(p, QStringLiteral("Összevezetés"), "GroupBox3");
+    QGroupBox* settlement = buildSettlementGroup();
+    extras->addWidget(settlement);
+
+    QGroupBox* job = GroupBox4 = newGroup(this, QStringLiteral("Munkaszám"), "GroupBox4");
+    auto* jg = new QVBoxLayout(job);
+    auto* jobs = ComboBox8 = new QComboBox(job);
+    jobs->setObjectName(QStringLiteral("ComboBox8"));
+    QPushButton* jobRecord = Button16 = newButton(job, QStringLiteral("Rögzít"), "Button16");
+    QPushButton* jobOn = Button5 = newButton(job, QStringLiteral("tovább"), "Button5");
+    jg->addWidget(jobs);
+    auto* jb = new QHBoxLayout;
+    jb->addWidget(jobRecord);
+    jb->addWidget(jobOn);
+    jg->addLayout(jb);
+    extras->addWidget(job);
+
+    QGroupBox* transfer = GroupBox5 = newGroup(this, QStringLiteral("5-ös 8-as átvezetés"), "GroupBox5");
+    auto* tg = new QVBoxLayout(transfer);
+    QComboBox* transferAccount = DBLookupCombo4 = panel_widgets::newAccountBox(transfer, "DBLookupCombo4", 8);
+    QPushButton* transferRecord = Button15 =
+        newButton(transfer, QStringLiteral("Rögzít"), "Button15", QStringLiteral("Befejezes átvezetés nélkül"));
+    QPushButton* transferOn = Button14 = newButton(transfer, QStringLiteral("tovább"), "Button14", QStringLiteral("Befejezés rögzítéssel"));
+    tg->addWidget(transferAccount);
+    auto* tb = new QHBoxLayout;
+    tb->addWidget(transferRecord);
+    tb->addWidget(transferOn);
+    tg->addLayout(tb);
+    extras->addWidget(transfer);
+    extras->addStretch();
+    outer->addLayout(extras);
+    for (QWidget* g : std::initializer_list<QWidget*>{settlement, job, transfer}) g->hide();
+}
+
+// "Összevezetés": the amount to settle on the open items, or the partner choice.
+QGroupBox* PostingPanel::buildSettlementGroup() {
+    QGroupBox* settlement = GroupBox3 = newGroup(this, QStringLiteral("Összevezetés"), "GroupBox3");
     auto* sg = new QGridLayout(settlement);
     QLineEdit* remaining = Edit9 = newEdit(settlement, "Edit9");
     remaining->setReadOnly(true);
@@ -386,119 +437,106 @@ void PostingPanel::build() {
     auto* sb = new QHBoxLayout;
     for (QPushButton* b : {partnerToggle, newPartner, settleOn, settleFinish}) sb->addWidget(b);
     sg->addLayout(sb, 2, 0, 1, 2);
-    extras->addWidget(settlement);
+    return settlement;
+}
 
-    QGroupBox* job = GroupBox4 = newGroup(p, QStringLiteral("Munkaszám"), "GroupBox4");
-    auto* jg = new QVBoxLayout(job);
-    auto* jobs = ComboBox8 = new QComboBox(job);
-    jobs->setObjectName(QStringLiteral("ComboBox8"));
-    QPushButton* jobRecord = Button16 = newButton(job, QStringLiteral("Rögzít"), "Button16");
-    QPushButton* jobOn = Button5 = newButton(job, QStringLiteral("tovább"), "Button5");
-    jg->addWidget(jobs);
-    auto* jb = new QHBoxLayout;
-    jb->addWidget(jobRecord);
-    jb->addWidget(jobOn);
-    jg->addLayout(jb);
-    extras->addWidget(job);
-
-    QGroupBox* transfer = GroupBox5 = newGroup(p, QStringLiteral("5-ös 8-as átvezetés"), "GroupBox5");
-    auto* tg = new QVBoxLayout(transfer);
-    QComboBox* transferAccount = DBLookupCombo4 = panel_widgets::newAccountBox(transfer, "DBLookupCombo4", 8);
-    QPushButton* transferRecord = Button15 =
-        newButton(transfer, QStringLiteral("Rögzít"), "Button15", QStringLiteral("Befejezes átvezetés nélkül"));
-    QPushButton* transferOn = Button14 = newButton(transfer, QStringLiteral("tovább"), "Button14", QStringLiteral("Befejezés rögzítéssel"));
-    tg->addWidget(transferAccount);
-    auto* tb = new QHBoxLayout;
-    tb->addWidget(transferRecord);
-    tb->addWidget(transferOn);
-    tg->addLayout(tb);
-    extras->addWidget(transfer);
-    extras->addStretch();
-    outer->addLayout(extras);
-    for (QWidget* g : std::initializer_list<QWidget*>{settlement, job, transfer}) g->hide();
-
-    // The bottom row.
+// The bottom row.
+void PostingPanel::buildBottomRow(QVBoxLayout* outer) {
     auto* bottom = new QHBoxLayout;
-    QPushButton* record = Button1 = newButton(p, QStringLiteral("Rögzít"), "Button1", QStringLiteral("Adatok rögzítése"));
-    QPushButton* finish = Button2 = newButton(p, QStringLiteral("Befejezés"), "Button2", QStringLiteral("Könyvelés befejezése"));
-    QPushButton* drop = Button44 = newButton(p, QStringLiteral("Eldob"), "Button44", QStringLiteral("Jelenlegi könyvelés törlése"));
-    auto* payable = CheckBox18 = new QCheckBox(QStringLiteral("Befizetendő ÁFA"), p);
+    QPushButton* record = Button1 = newButton(this, QStringLiteral("Rögzít"), "Button1", QStringLiteral("Adatok rögzítése"));
+    QPushButton* finish = Button2 = newButton(this, QStringLiteral("Befejezés"), "Button2", QStringLiteral("Könyvelés befejezése"));
+    QPushButton* drop = Button44 = newButton(this, QStringLiteral("Eldob"), "Button44", QStringLiteral("Jelenlegi könyvelés törlése"));
+    auto* payable = CheckBox18 = new QCheckBox(QStringLiteral("Befizetendő ÁFA"), this);
     payable->setObjectName(QStringLiteral("CheckBox18"));
-    auto* reclaimable = CheckBox19 = new QCheckBox(QStringLiteral("Levonható ÁFA"), p);
+    auto* reclaimable = CheckBox19 = new QCheckBox(QStringLiteral("Levonható ÁFA"), this);
     reclaimable->setObjectName(QStringLiteral("CheckBox19"));
     for (QWidget* w : std::initializer_list<QWidget*>{record, finish, drop, payable, reclaimable}) bottom->addWidget(w);
     bottom->addStretch();
     outer->addLayout(bottom);
+}
 
-    // Tab order: the screen from top to bottom, then the record's groups.
+// Tab order: the screen from top to bottom, then the record's groups.
+void PostingPanel::orderTabs() {
     const std::vector<QWidget*> order = {
-        previous,      search,       grid,           documentNo,  documentDate,  performanceDate, dueDate,
-        headAccount,   headGross,    side,           headText,    itemAccount,   gross,           net,
-        vat,           vatType,      reverseCharge,  intraCommunity, itemText,   newItem,         removeItem,
-        record,        finish,       drop,           payable,     reclaimable,   toSettle,        partnerToggle,
-        newPartner,    settleOn,     settleFinish,   jobs,        jobRecord,     jobOn,           transferAccount,
-        transferRecord, transferOn,
+        Edit77, Edit8, DBGrid1,                                                                            // the top, the choice
+        Edit1, DateTimePicker2, DateTimePicker3, DateTimePicker4, DBLookupCombo1, Edit3, Button42, Edit2,  // the head
+        DBLookupCombo2, Edit4, Edit6, Edit7, ComboBox3, CheckBox22, CheckBox1, Edit5, Button3, Button4,    // the items
+        Button1, Button2, Button44, CheckBox18, CheckBox19,                                                // the bottom row
+        Edit10, Button18, Button32, Button6, Button17,                                                     // Összevezetés
+        ComboBox8, Button16, Button5,                                                                      // Munkaszám
+        DBLookupCombo4, Button15, Button14,                                                                // 5-ös 8-as átvezetés
     };
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
-    for (QLineEdit* e : {headGross, gross, net, vat, toSettle}) {
+// The amount fields take the amount keys and show a text that is not a whole
+// number.
+void PostingPanel::setUpAmountFields() {
+    for (QLineEdit* e : {Edit3, Edit4, Edit6, Edit7, Edit10}) {
         ws_.useAmountKeys(e);
         connect(e, &QLineEdit::textChanged, e, [e] { markAmount(e); });
     }
+}
 
-    // The screen's handlers.
-    connect(documentNo, &QLineEdit::textChanged, this, &PostingPanel::Edit1Change);
-    connect(headText, &QLineEdit::textChanged, this, &PostingPanel::Edit2Change);
-    connect(headGross, &QLineEdit::textChanged, this, &PostingPanel::Edit3Change);
-    connect(gross, &QLineEdit::textChanged, this, &PostingPanel::Edit4Change);
-    connect(itemText, &QLineEdit::textChanged, this, &PostingPanel::Edit5Change);
-    connect(net, &QLineEdit::textChanged, this, &PostingPanel::Edit6Change);
-    connect(vat, &QLineEdit::textChanged, this, &PostingPanel::Edit7Change);
-    connect(search, &QLineEdit::textChanged, this, &PostingPanel::Edit8Change);
+// The screen's handlers.
+void PostingPanel::connectScreenHandlers() {
+    connect(Edit1, &QLineEdit::textChanged, this, &PostingPanel::Edit1Change);
+    connect(Edit2, &QLineEdit::textChanged, this, &PostingPanel::Edit2Change);
+    connect(Edit3, &QLineEdit::textChanged, this, &PostingPanel::Edit3Change);
+    connect(Edit4, &QLineEdit::textChanged, this, &PostingPanel::Edit4Change);
+    connect(Edit5, &QLineEdit::textChanged, this, &PostingPanel::Edit5Change);
+    connect(Edit6, &QLineEdit::textChanged, this, &PostingPanel::Edit6Change);
+    connect(Edit7, &QLineEdit::textChanged, this, &PostingPanel::Edit7Change);
+    connect(Edit8, &QLineEdit::textChanged, this, &PostingPanel::Edit8Change);
     // A partner clicked in the grid is chosen, whatever the search said.
-    connect(grid, &QAbstractItemView::clicked, this, [this] {
+    connect(DBGrid1, &QAbstractItemView::clicked, this, [this] {
         if (ws_.mode == modes::kChoosePartner) clearPartnerSearch();
     });
-    connect(documentDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker2Change);
-    connect(performanceDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker3Change);
-    connect(dueDate, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker4Change);
-    connect(headAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo1Change);
-    connect(itemAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo2Change);
-    connect(vatType, &QComboBox::activated, this, &PostingPanel::ComboBox3Change);
-    connect(scroll, &QScrollBar::valueChanged, this, &PostingPanel::ScrollBar1Change);
-    connect(side, &QPushButton::clicked, this, &PostingPanel::Button42Click);
-    connect(newItem, &QPushButton::clicked, this, &PostingPanel::Button3Click);
-    connect(removeItem, &QPushButton::clicked, this, &PostingPanel::Button4Click);
-    connect(finish, &QPushButton::clicked, this, &PostingPanel::Button2Click);
-    connect(drop, &QPushButton::clicked, this, &PostingPanel::Button44Click);
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker2Change);
+    connect(DateTimePicker3, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker3Change);
+    connect(DateTimePicker4, &QDateEdit::dateChanged, this, &PostingPanel::DateTimePicker4Change);
+    connect(DBLookupCombo1, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo1Change);
+    connect(DBLookupCombo2, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo2Change);
+    connect(ComboBox3, &QComboBox::activated, this, &PostingPanel::ComboBox3Change);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &PostingPanel::ScrollBar1Change);
+    connect(Button42, &QPushButton::clicked, this, &PostingPanel::Button42Click);
+    connect(Button3, &QPushButton::clicked, this, &PostingPanel::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &PostingPanel::Button4Click);
+    connect(Button2, &QPushButton::clicked, this, &PostingPanel::Button2Click);
+    connect(Button44, &QPushButton::clicked, this, &PostingPanel::Button44Click);
     // Escape does what "Eldob" does while the record waits for the user.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (posting_session_) Button44Click();
     });
-    connect(payable, &QCheckBox::clicked, this, &PostingPanel::CheckBox18Click);
-    connect(reclaimable, &QCheckBox::clicked, this, &PostingPanel::CheckBox19Click);
+    connect(CheckBox18, &QCheckBox::clicked, this, &PostingPanel::CheckBox18Click);
+    connect(CheckBox19, &QCheckBox::clicked, this, &PostingPanel::CheckBox19Click);
     auto* events = new ScreenEvents(this);
-    for (QObject* o : std::initializer_list<QObject*>{side, grid, headText, headAccount, itemAccount}) o->installEventFilter(events);
+    for (QObject* o : std::initializer_list<QObject*>{Button42, DBGrid1, Edit2, DBLookupCombo1, DBLookupCombo2})
+        o->installEventFilter(events);
+}
 
-    // The posting record's handlers.
-    connect(record, &QPushButton::clicked, this, &PostingPanel::Button1Click);
-    connect(settleOn, &QPushButton::clicked, this, &PostingPanel::Button6Click);
-    connect(partnerToggle, &QPushButton::clicked, this, &PostingPanel::Button18Click);
-    connect(settleFinish, &QPushButton::clicked, this, &PostingPanel::Button17Click);
-    connect(newPartner, &QPushButton::clicked, this, &PostingPanel::Button32Click);
-    connect(jobRecord, &QPushButton::clicked, this, &PostingPanel::Button16Click);
-    connect(jobOn, &QPushButton::clicked, this, &PostingPanel::Button5Click);
-    connect(transferRecord, &QPushButton::clicked, this, &PostingPanel::Button15Click);
-    connect(transferOn, &QPushButton::clicked, this, &PostingPanel::Button14Click);
-    connect(toSettle, &QLineEdit::textChanged, this, &PostingPanel::Edit10Change);
-    connect(grid, &DbGrid::rowDoubleClicked, this, [this] { DBGrid1DblClick(); });
-    connect(transferAccount, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo4Change);
+// The posting record's handlers.
+void PostingPanel::connectRecordHandlers() {
+    connect(Button1, &QPushButton::clicked, this, &PostingPanel::Button1Click);
+    connect(Button6, &QPushButton::clicked, this, &PostingPanel::Button6Click);
+    connect(Button18, &QPushButton::clicked, this, &PostingPanel::Button18Click);
+    connect(Button17, &QPushButton::clicked, this, &PostingPanel::Button17Click);
+    connect(Button32, &QPushButton::clicked, this, &PostingPanel::Button32Click);
+    connect(Button16, &QPushButton::clicked, this, &PostingPanel::Button16Click);
+    connect(Button5, &QPushButton::clicked, this, &PostingPanel::Button5Click);
+    connect(Button15, &QPushButton::clicked, this, &PostingPanel::Button15Click);
+    connect(Button14, &QPushButton::clicked, this, &PostingPanel::Button14Click);
+    connect(Edit10, &QLineEdit::textChanged, this, &PostingPanel::Edit10Change);
+    connect(DBGrid1, &DbGrid::rowDoubleClicked, this, [this] { DBGrid1DblClick(); });
+    connect(DBLookupCombo4, &QComboBox::editTextChanged, this, &PostingPanel::DBLookupCombo4Change);
+}
 
-    // The account boxes list what the chart lets through.
-    connect(&ws_.Table2, &TableComponent::changed, this, [this, headAccount, itemAccount, transferAccount] {
-        for (QComboBox* box : {headAccount, itemAccount, transferAccount}) fillLookupBox(box, ws_.Table2);
+// The account boxes list what the chart lets through.
+void PostingPanel::connectAccountBoxes() {
+    connect(&ws_.Table2, &TableComponent::changed, this, [this] {
+        for (QComboBox* box : {DBLookupCombo1, DBLookupCombo2, DBLookupCombo4}) fillLookupBox(box, ws_.Table2);
     });
 }
 

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QVBoxLayout;
 class Workspace;
 
 namespace posting {
@@ -181,7 +182,23 @@ public:
     QCheckBox* CheckBox19 = nullptr;  // "Levonható ÁFA"
 
 private:
+    // build(): the widgets, top to bottom, then their tab order and
+    // connections, in the steps below (the settlement group is one of the
+    // record's groups).
     void build();
+    void buildTopRow(QVBoxLayout* outer);
+    void buildPartnerChoice(QVBoxLayout* outer);
+    QGroupBox* buildHead();
+    QGroupBox* buildItems();
+    void buildRecordGroups(QVBoxLayout* outer);
+    QGroupBox* buildSettlementGroup();
+    void buildBottomRow(QVBoxLayout* outer);
+    void orderTabs();
+    void setUpAmountFields();
+    void connectScreenHandlers();
+    void connectRecordHandlers();
+    void connectAccountBoxes();
+
     // The field that posting::check names.
     QWidget* checkedField(Field field) const;
     bool headDebit() const;
