@@ -64,114 +64,122 @@ CorrectionPanel::CorrectionPanel(Workspace& ws, QWidget* parent) : QWidget(paren
     Pagecontrol1 = new QTabWidget(this);
     Pagecontrol1->setObjectName(QStringLiteral("Pagecontrol1"));
     outer->addWidget(Pagecontrol1, 1);
-
-    // "Szétvezetés"
-    auto* unlinkPage = new QWidget(Pagecontrol1);
-    unlinkPage->setObjectName(QStringLiteral("TabSheet1"));
-    {
-        auto* l = new QVBoxLayout(unlinkPage);
-        DBGrid10 = newGrid(unlinkPage, "DBGrid10");
-        l->addWidget(DBGrid10, 1);
-        auto* row = new QHBoxLayout;
-        Button45 = addButton(unlinkPage, row, QStringLiteral("Szétvezetés"), QStringLiteral("Button45"));
-        row->addStretch();
-        l->addLayout(row);
-        connect(Button45, &QPushButton::clicked, this, &CorrectionPanel::Button45Click);
-    }
-    Pagecontrol1->addTab(unlinkPage, QStringLiteral("Szétvezetés"));
-
-    // "Partner módosítás"
-    auto* partnerPage = new QWidget(Pagecontrol1);
-    partnerPage->setObjectName(QStringLiteral("TabSheet2"));
-    {
-        auto* l = new QVBoxLayout(partnerPage);
-        auto* form = new QFormLayout;
-        Edit78 = addEdit(partnerPage, form, QStringLiteral("Iktatószám"), QStringLiteral("Edit78"));
-        Edit81 = addEdit(partnerPage, form, QStringLiteral("Aktuális partner"), QStringLiteral("Edit81"));
-        Edit83 = addEdit(partnerPage, form, QStringLiteral("Összeg"), QStringLiteral("Edit83"));
-        Edit82 = addEdit(partnerPage, form, QStringLiteral("Keresés"), QStringLiteral("Edit82"));
-        Edit81->setReadOnly(true);
-        Edit83->setReadOnly(true);
-        l->addLayout(form);
-        DBGrid11 = newGrid(partnerPage, "DBGrid11");
-        l->addWidget(DBGrid11, 1);
-        auto* row = new QHBoxLayout;
-        Button48 = addButton(partnerPage, row, QStringLiteral("Keres"), QStringLiteral("Button48"));
-        Button47 = addButton(partnerPage, row, QStringLiteral("Csere"), QStringLiteral("Button47"));
-        Button49 = addButton(partnerPage, row, QStringLiteral("Tovább"), QStringLiteral("Button49"));
-        Button51 = addButton(partnerPage, row, QStringLiteral("Törlés"), QStringLiteral("Button51"));
-        row->addStretch();
-        l->addLayout(row);
-        // Csere, Tovább and Törlés act on the line at which the stepper waits.
-        for (QPushButton* b : {Button47, Button49, Button51}) b->setEnabled(false);
-        ws_.useWholeNumberKeys(Edit78);
-        QWidget::setTabOrder(Edit78, Button48);
-        QWidget::setTabOrder(Button48, Edit82);
-        QWidget::setTabOrder(Edit82, DBGrid11);
-        QWidget::setTabOrder(DBGrid11, Button47);
-        QWidget::setTabOrder(Button47, Button49);
-        QWidget::setTabOrder(Button49, Button51);
-        connect(Edit82, &QLineEdit::textChanged, this, &CorrectionPanel::Edit82Change);
-        connect(Button48, &QPushButton::clicked, this, &CorrectionPanel::Button48Click);
-        connect(Button47, &QPushButton::clicked, this, &CorrectionPanel::Button47Click);
-        connect(Button49, &QPushButton::clicked, this, &CorrectionPanel::Button49Click);
-        connect(Button51, &QPushButton::clicked, this, &CorrectionPanel::Button51Click);
-    }
-    Pagecontrol1->addTab(partnerPage, QStringLiteral("Partner módosítás"));
-
-    // "Összeg keresése"
-    auto* amountPage = new QWidget(Pagecontrol1);
-    amountPage->setObjectName(QStringLiteral("TabSheet3"));
-    {
-        auto* l = new QVBoxLayout(amountPage);
-        auto* row = new QHBoxLayout;
-        Edit84 = panel_widgets::newEdit(amountPage, QStringLiteral("Edit84"));
-        row->addWidget(newLabel(amountPage, QStringLiteral("Keresendő összeg : "), Edit84));
-        row->addWidget(Edit84);
-        Button50 = addButton(amountPage, row, QStringLiteral("Keresés"), QStringLiteral("Button50"));
-        row->addStretch();
-        l->addLayout(row);
-        DBGrid12 = newGrid(amountPage, "DBGrid12");
-        DBGrid12->hide();
-        l->addWidget(DBGrid12, 1);
-        ws_.useWholeNumberKeys(Edit84);
-        connect(Button50, &QPushButton::clicked, this, &CorrectionPanel::Button50Click);
-    }
-    Pagecontrol1->addTab(amountPage, QStringLiteral("Összeg keresése"));
-
-    // "Könyvelés cseréje"
-    auto* swapPage = new QWidget(Pagecontrol1);
-    swapPage->setObjectName(QStringLiteral("TabSheet4"));
-    {
-        auto* l = new QVBoxLayout(swapPage);
-        auto* form = new QFormLayout;
-        swap_original_edit = addEdit(swapPage, form, QStringLiteral("Eredeti iktatószám "), QStringLiteral("Edit52"));
-        swap_last_edit = addEdit(swapPage, form, QStringLiteral("Új iktatószám"), QStringLiteral("Edit53"));
-        swap_last_edit->setReadOnly(true);
-        l->addLayout(form);
-        auto* row = new QHBoxLayout;
-        Button61 = addButton(swapPage, row, QStringLiteral("Csere"), QStringLiteral("Button61"));
-        row->addStretch();
-        l->addLayout(row);
-        l->addWidget(newLabel(swapPage, QStringLiteral("FIGYELEM"), nullptr, QStringLiteral("Label_figyelem")));
-        for (const char* text : {"A könyvelés cseréje az utlolsóként könyvelt tételt (Új iktatószám) ",
-                                 "az Eredeti iktatószámban megadott tétel helyére teszi.",
-                                 "A helyes működéshez először le kell könyvelnie a tételt helyesen majd ",
-                                 "végrehajtani a cserét.", "Csere után a programot újra kell indítani!"})
-            l->addWidget(newLabel(swapPage, QString::fromUtf8(text), nullptr));
-        auto* restartRow = new QHBoxLayout;
-        Button60 = addButton(swapPage, restartRow, QStringLiteral("Újraindítás"), QStringLiteral("Button60"));
-        restartRow->addStretch();
-        l->addLayout(restartRow);
-        l->addStretch();
-        ws_.useWholeNumberKeys(swap_original_edit);
-        connect(Button61, &QPushButton::clicked, this, &CorrectionPanel::Button61Click);
-        connect(Button60, &QPushButton::clicked, this, &CorrectionPanel::Button60Click);
-    }
-    Pagecontrol1->addTab(swapPage, QStringLiteral("Könyvelés cseréje"));
+    Pagecontrol1->addTab(buildUnlinkPage(), QStringLiteral("Szétvezetés"));
+    Pagecontrol1->addTab(buildPartnerPage(), QStringLiteral("Partner módosítás"));
+    Pagecontrol1->addTab(buildAmountPage(), QStringLiteral("Összeg keresése"));
+    Pagecontrol1->addTab(buildSwapPage(), QStringLiteral("Könyvelés cseréje"));
     Pagecontrol1->setCurrentIndex(0);
     connect(Pagecontrol1, &QTabWidget::currentChanged, this, &CorrectionPanel::Pagecontrol1Change);
+    buildExitRow(outer);
+}
 
+// "Szétvezetés"
+QWidget* CorrectionPanel::buildUnlinkPage() {
+    auto* unlinkPage = new QWidget(Pagecontrol1);
+    unlinkPage->setObjectName(QStringLiteral("TabSheet1"));
+    auto* l = new QVBoxLayout(unlinkPage);
+    DBGrid10 = newGrid(unlinkPage, "DBGrid10");
+    l->addWidget(DBGrid10, 1);
+    auto* row = new QHBoxLayout;
+    Button45 = addButton(unlinkPage, row, QStringLiteral("Szétvezetés"), QStringLiteral("Button45"));
+    row->addStretch();
+    l->addLayout(row);
+    connect(Button45, &QPushButton::clicked, this, &CorrectionPanel::Button45Click);
+    return unlinkPage;
+}
+
+// "Partner módosítás"
+QWidget* CorrectionPanel::buildPartnerPage() {
+    auto* partnerPage = new QWidget(Pagecontrol1);
+    partnerPage->setObjectName(QStringLiteral("TabSheet2"));
+    auto* l = new QVBoxLayout(partnerPage);
+    auto* form = new QFormLayout;
+    Edit78 = addEdit(partnerPage, form, QStringLiteral("Iktatószám"), QStringLiteral("Edit78"));
+    Edit81 = addEdit(partnerPage, form, QStringLiteral("Aktuális partner"), QStringLiteral("Edit81"));
+    Edit83 = addEdit(partnerPage, form, QStringLiteral("Összeg"), QStringLiteral("Edit83"));
+    Edit82 = addEdit(partnerPage, form, QStringLiteral("Keresés"), QStringLiteral("Edit82"));
+    Edit81->setReadOnly(true);
+    Edit83->setReadOnly(true);
+    l->addLayout(form);
+    DBGrid11 = newGrid(partnerPage, "DBGrid11");
+    l->addWidget(DBGrid11, 1);
+    auto* row = new QHBoxLayout;
+    Button48 = addButton(partnerPage, row, QStringLiteral("Keres"), QStringLiteral("Button48"));
+    Button47 = addButton(partnerPage, row, QStringLiteral("Csere"), QStringLiteral("Button47"));
+    Button49 = addButton(partnerPage, row, QStringLiteral("Tovább"), QStringLiteral("Button49"));
+    Button51 = addButton(partnerPage, row, QStringLiteral("Törlés"), QStringLiteral("Button51"));
+    row->addStretch();
+    l->addLayout(row);
+    // Csere, Tovább and Törlés act on the line at which the stepper waits.
+    for (QPushButton* b : {Button47, Button49, Button51}) b->setEnabled(false);
+    ws_.useWholeNumberKeys(Edit78);
+    QWidget::setTabOrder(Edit78, Button48);
+    QWidget::setTabOrder(Button48, Edit82);
+    QWidget::setTabOrder(Edit82, DBGrid11);
+    QWidget::setTabOrder(DBGrid11, Button47);
+    QWidget::setTabOrder(Button47, Button49);
+    QWidget::setTabOrder(Button49, Button51);
+    connect(Edit82, &QLineEdit::textChanged, this, &CorrectionPanel::Edit82Change);
+    connect(Button48, &QPushButton::clicked, this, &CorrectionPanel::Button48Click);
+    connect(Button47, &QPushButton::clicked, this, &CorrectionPanel::Button47Click);
+    connect(Button49, &QPushButton::clicked, this, &CorrectionPanel::Button49Click);
+    connect(Button51, &QPushButton::clicked, this, &CorrectionPanel::Button51Click);
+    return partnerPage;
+}
+
+// "Összeg keresése"
+QWidget* CorrectionPanel::buildAmountPage() {
+    auto* amountPage = new QWidget(Pagecontrol1);
+    amountPage->setObjectName(QStringLiteral("TabSheet3"));
+    auto* l = new QVBoxLayout(amountPage);
+    auto* row = new QHBoxLayout;
+    Edit84 = panel_widgets::newEdit(amountPage, QStringLiteral("Edit84"));
+    row->addWidget(newLabel(amountPage, QStringLiteral("Keresendő összeg : "), Edit84));
+    row->addWidget(Edit84);
+    Button50 = addButton(amountPage, row, QStringLiteral("Keresés"), QStringLiteral("Button50"));
+    row->addStretch();
+    l->addLayout(row);
+    DBGrid12 = newGrid(amountPage, "DBGrid12");
+    DBGrid12->hide();
+    l->addWidget(DBGrid12, 1);
+    ws_.useWholeNumberKeys(Edit84);
+    connect(Button50, &QPushButton::clicked, this, &CorrectionPanel::Button50Click);
+    return amountPage;
+}
+
+// "Könyvelés cseréje"
+QWidget* CorrectionPanel::buildSwapPage() {
+    auto* swapPage = new QWidget(Pagecontrol1);
+    swapPage->setObjectName(QStringLiteral("TabSheet4"));
+    auto* l = new QVBoxLayout(swapPage);
+    auto* form = new QFormLayout;
+    swap_original_edit = addEdit(swapPage, form, QStringLiteral("Eredeti iktatószám "), QStringLiteral("Edit52"));
+    swap_last_edit = addEdit(swapPage, form, QStringLiteral("Új iktatószám"), QStringLiteral("Edit53"));
+    swap_last_edit->setReadOnly(true);
+    l->addLayout(form);
+    auto* row = new QHBoxLayout;
+    Button61 = addButton(swapPage, row, QStringLiteral("Csere"), QStringLiteral("Button61"));
+    row->addStretch();
+    l->addLayout(row);
+    l->addWidget(newLabel(swapPage, QStringLiteral("FIGYELEM"), nullptr, QStringLiteral("Label_figyelem")));
+    for (const char* text : {"A könyvelés cseréje az utlolsóként könyvelt tételt (Új iktatószám) ",
+                             "az Eredeti iktatószámban megadott tétel helyére teszi.",
+                             "A helyes működéshez először le kell könyvelnie a tételt helyesen majd ",
+                             "végrehajtani a cserét.", "Csere után a programot újra kell indítani!"})
+        l->addWidget(newLabel(swapPage, QString::fromUtf8(text), nullptr));
+    auto* restartRow = new QHBoxLayout;
+    Button60 = addButton(swapPage, restartRow, QStringLiteral("Újraindítás"), QStringLiteral("Button60"));
+    restartRow->addStretch();
+    l->addLayout(restartRow);
+    l->addStretch();
+    ws_.useWholeNumberKeys(swap_original_edit);
+    connect(Button61, &QPushButton::clicked, this, &CorrectionPanel::Button61Click);
+    connect(Button60, &QPushButton::clicked, this, &CorrectionPanel::Button60Click);
+    return swapPage;
+}
+
+// "Kilépés", below the pages.
+void CorrectionPanel::buildExitRow(QVBoxLayout* outer) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     Button46 = addButton(this, row, QStringLiteral("Kilépés"), QStringLiteral("Button46"));

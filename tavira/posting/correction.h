@@ -14,6 +14,7 @@ class DbGrid;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class Workspace;
 
 namespace posting {
@@ -71,6 +72,13 @@ public:
     QPushButton* Button46 = nullptr;  // "Kilépés"
 
 private:
+    // The pages, each with its handlers, and the row below them.
+    QWidget* buildUnlinkPage();
+    QWidget* buildPartnerPage();
+    QWidget* buildAmountPage();
+    QWidget* buildSwapPage();
+    void buildExitRow(QVBoxLayout* outer);
+
     Workspace& ws_;
 };
 
