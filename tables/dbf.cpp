@@ -392,7 +392,7 @@ void Table::Impl::mapFile(size_t minimum) {
 }
 
 void Table::Impl::forEachPiece(uint32_t from, uint32_t to,
-                               const std::function<void(const char* records, uint32_t first, uint32_t end)>& visit) const {
+                               const std::function<bool(const char* records, uint32_t first, uint32_t end)>& visit) const {
     to = std::min(to, recordCount);
     if (from >= to) return;
     const size_t length = static_cast<size_t>(layout->recordLength);
@@ -406,7 +406,7 @@ void Table::Impl::forEachPiece(uint32_t from, uint32_t to,
             if (errno == 0) errno = EIO;  // the file ends before its counted records
             ioError("Nem olvasható", path);
         }
-        visit(buffer.get(), first, end);
+        if (!visit(buffer.get(), first, end)) return;
         first = end;
     }
 }
@@ -1017,6 +1017,7 @@ void RecordWalk::readInPieces(
     uint32_t from, uint32_t to, const std::function<void(const RecordWalk& piece, uint32_t first, uint32_t end)>& visitPiece) const {
     table_->impl_->forEachPiece(from, std::min(to, count_), [&](const char* records, uint32_t first, uint32_t end) {
         visitPiece(RecordWalk(*this, records, first, end), first, end);
+        return true;
     });
 }
 

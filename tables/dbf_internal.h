@@ -116,13 +116,14 @@ struct Table::Impl {
     // The records [from, to) read from the file a piece at a time, some
     // 256 KiB, into a buffer of this call's own instead of through the
     // mapping: visit(records, first, end) for each piece, records holding
-    // the records [first, end) one after another.  A read copies the pages
+    // the records [first, end) one after another; a visit that returns false
+    // ends the walk.  A read copies the pages
     // of the page cache; a first walk through a new mapping takes each page
     // in at a cost of its own, which on a virtual machine makes it several
     // times slower than a plain read of the file.  Safe on any thread (pread).
     // A file that ends before its counted records is a TableError.
     void forEachPiece(uint32_t from, uint32_t to,
-                      const std::function<void(const char* records, uint32_t first, uint32_t end)>& visit) const;
+                      const std::function<bool(const char* records, uint32_t first, uint32_t end)>& visit) const;
     void mapMemo();
     void unmapMemo();
     uint32_t countOnDisk() const;

@@ -262,6 +262,7 @@ void Tag::Impl::build() {
     const size_t length = static_cast<size_t>(table->layout->recordLength);
     table->forEachPiece(0, n, [&](const char* records, uint32_t first, uint32_t end) {
         for (uint32_t r = first; r < end; ++r) extract(r, records + (r - first) * length + 1);
+        return true;
     });
     std::vector<uint32_t> sorted;
     if (kind == Kind::Collated || !sortByDistinctKeys(n, sorted)) {
@@ -302,6 +303,7 @@ bool Tag::Impl::keysMatchFile() const {
     bool same = true;
     table->forEachPiece(0, covered, [&](const char* records, uint32_t first, uint32_t end) {
         for (uint32_t r = first; same && r < end; ++r) same = matches(r, records + (r - first) * length + 1);
+        return same;  // the first key that differs ends the reading
     });
     return same;
 }

@@ -195,20 +195,11 @@ public:
     std::string_view account(uint32_t r) const { return trimmedRight(walk_.raw(r, account_)); }
 
 private:
-    JournalWalk(const JournalWalk& whole, const tables::RecordWalk& piece)
-        : journal_(whole.journal_),
-          walk_(piece),
-          account_(whole.account_),
-          debitSide_(whole.debitSide_),
-          amount_(whole.amount_),
-          month_(whole.month_),
-          amountIndex_(whole.amountIndex_),
-          wholeAmounts_(whole.wholeAmounts_),
-          monthIndex_(whole.monthIndex_),
-          wholeMonths_(whole.wholeMonths_) {}
+    // The same walk over a piece: every field as whole's, the records the piece's.
+    JournalWalk(const JournalWalk& whole, const tables::RecordWalk& piece) : JournalWalk(whole) { walk_ = piece; }
 
     const tables::Table& journal_;
-    const tables::RecordWalk walk_;
+    tables::RecordWalk walk_;  // a piece's walk in place of the whole's (forEachLiveRead)
     const tables::RecordWalk::Field account_;
     const tables::RecordWalk::Field debitSide_;
     const tables::RecordWalk::Field amount_;
